@@ -1,0 +1,26 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+
+// The root window: one page per stage of the terminal. Until start-up has chosen a stage it
+// shows the loading page.
+ApplicationWindow {
+    id: root
+
+    width: 1280
+    height: 800
+    visible: true
+    title: Qt.application.displayName
+    color: "#0f172a"
+
+    Item {
+        id: loadingPage
+
+        anchors.fill: parent
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: true
+        }
+    }
+}

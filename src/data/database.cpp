@@ -1,0 +1,256 @@
+#include "database.h"
+
+#include "schema.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+std::string selectFrom(const TableDef &table, const std::string &clauses)
+{
+    return table.selectAllSql() + " " + clauses;
+}
+
+} // namespace
+
+qint64 OutboxStatusCounts::count(const QString &status) const
+{
+    for (const auto &[word, n] : entries) {
+        if (word == status)
+            return n;
+    }
+    return 0;
+}
+
+DatabaseConnection::DatabaseConnection(QString filePath)
+    : m_filePath(std::move(filePath))
+{
+}
+
+DatabaseConnection::~DatabaseConnection() = default;
+
+SQLite::Database &DatabaseConnection::database()
+{
+    if (!m_database) {
+        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+        auto db = std::make_unique<SQLite::Database>(m_filePath.toStdString(),
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        migrateSchema(*db);
+        m_database = std::move(db);
+    }
+    return *m_database;
+}
+
+AppDatabase::AppDatabase(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_connection(new DatabaseConnection(std::move(filePath)))
+{
+    m_thread.setObjectName(QStringLiteral("database"));
+    m_connection->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+AppDatabase::~AppDatabase()
+{
+    m_thread.quit();
+    m_thread.wait();
+    delete m_connection; // the thread has stopped, so nothing else can touch the connection
+}
+
+QString AppDatabase::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+           + QStringLiteral("/orvane_pos.sqlite");
+}
+
+QCoro::Task<QList<OutboxEvent>> AppDatabase::pendingOutbox()
+{
+    co_return co_await run([](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::outboxEvents,
+                                            "WHERE status = 'PENDING' ORDER BY occurred_at ASC"));
+        return readRows<OutboxEvent>(st);
+    });
+}
+
+QCoro::Task<qint64> AppDatabase::pendingOutboxCount()
+{
+    co_return co_await run([](SQLite::Database &db) -> qint64 {
+        return db.execAndGet("SELECT COUNT(*) FROM outbox_events WHERE status = 'PENDING'")
+            .getInt64();
+    });
+}
+
+QCoro::Task<> AppDatabase::markSynced(QString clientEventId)
+{
+    co_await run([id = clientEventId](SQLite::Database &db) {
+        SQLite::Statement st(db, "UPDATE outbox_events SET status = 'SYNCED' "
+                                 "WHERE client_event_id = ?");
+        sqlvalue::bind(st, 1, id);
+        st.exec();
+    });
+}
+
+QCoro::Task<> AppDatabase::markFailed(QString clientEventId)
+{
+    co_await run([id = clientEventId](SQLite::Database &db) {
+        SQLite::Statement read(db, "SELECT retry_count FROM outbox_events "
+                                   "WHERE client_event_id = ? LIMIT 1");
+        sqlvalue::bind(read, 1, id);
+        const qint64 retries = read.executeStep() ? read.getColumn(0).getInt64() : 0;
+        SQLite::Statement write(db, "UPDATE outbox_events SET status = 'FAILED', retry_count = ? "
+                                    "WHERE client_event_id = ?");
+        sqlvalue::bind(write, 1, retries + 1);
+        sqlvalue::bind(write, 2, id);
+        write.exec();
+    });
+}
+
+QCoro::Task<qint64> AppDatabase::retryFailedOutbox()
+{
+    co_return co_await run([](SQLite::Database &db) -> qint64 {
+        const qint64 failed =
+            db.execAndGet("SELECT COUNT(*) FROM outbox_events WHERE status = 'FAILED'").getInt64();
+        if (failed > 0)
+            db.exec("UPDATE outbox_events SET status = 'PENDING' WHERE status = 'FAILED'");
+        return failed;
+    });
+}
+
+QCoro::Task<OutboxStatusCounts> AppDatabase::outboxCountsByStatus()
+{
+    co_return co_await run([](SQLite::Database &db) {
+        OutboxStatusCounts counts{{{QStringLiteral("PENDING"), 0},
+                                   {QStringLiteral("SYNCED"), 0},
+                                   {QStringLiteral("FAILED"), 0}}};
+        SQLite::Statement st(db, "SELECT status FROM outbox_events");
+        while (st.executeStep()) {
+            const QString status = sqlvalue::read<QString>(st.getColumn(0));
+            auto it = std::find_if(counts.entries.begin(), counts.entries.end(),
+                                   [&](const auto &entry) { return entry.first == status; });
+            if (it == counts.entries.end())
+                counts.entries.emplace_back(status, 1);
+            else
+                ++it->second;
+        }
+        return counts;
+    });
+}
+
+QCoro::Task<std::optional<QDateTime>> AppDatabase::lastSuccessfulSyncAt()
+{
+    co_return co_await run([](SQLite::Database &db) {
+        SQLite::Statement st(db, "SELECT occurred_at FROM outbox_events WHERE status = 'SYNCED' "
+                                 "ORDER BY occurred_at DESC LIMIT 1");
+        return st.executeStep() ? std::optional(sqlvalue::read<QDateTime>(st.getColumn(0)))
+                                : std::nullopt;
+    });
+}
+
+QCoro::Task<QList<OutboxEvent>> AppDatabase::recentOutboxEvents(qint64 limit)
+{
+    co_return co_await run([limit](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::outboxEvents,
+                                            "ORDER BY occurred_at DESC LIMIT ?"));
+        sqlvalue::bind(st, 1, limit);
+        return readRows<OutboxEvent>(st);
+    });
+}
+
+QCoro::Task<std::optional<Sale>> AppDatabase::saleById(QString saleId)
+{
+    co_return co_await run([id = saleId](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::sales, "WHERE id = ?"));
+        sqlvalue::bind(st, 1, id);
+        return readFirstRow<Sale>(st);
+    });
+}
+
+QCoro::Task<QList<SaleLine>> AppDatabase::linesForSale(QString saleId)
+{
+    co_return co_await run([id = saleId](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::saleLines, "WHERE sale_id = ?"));
+        sqlvalue::bind(st, 1, id);
+        return readRows<SaleLine>(st);
+    });
+}
+
+QCoro::Task<QList<Sale>> AppDatabase::recentSales(qint64 limit)
+{
+    co_return co_await run([limit](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::sales, "ORDER BY completed_at DESC LIMIT ?"));
+        sqlvalue::bind(st, 1, limit);
+        return readRows<Sale>(st);
+    });
+}
+
+QCoro::Task<QList<Sale>> AppDatabase::salesForDrawerSession(QString drawerSessionId)
+{
+    co_return co_await run([id = drawerSessionId](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::sales, "WHERE drawer_session_id = ?"));
+        sqlvalue::bind(st, 1, id);
+        return readRows<Sale>(st);
+    });
+}
+
+QCoro::Task<QList<HeldSale>> AppDatabase::listHeldSales(std::optional<QString> cashierId)
+{
+    co_return co_await run([cashierId](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::heldSales,
+                                            "WHERE ?1 IS NULL OR cashier_id = ?1 "
+                                            "ORDER BY created_at DESC"));
+        sqlvalue::bind(st, 1, cashierId);
+        return readRows<HeldSale>(st);
+    });
+}
+
+QCoro::Task<qint64> AppDatabase::heldSalesCount(std::optional<QString> cashierId)
+{
+    co_return co_await run([cashierId](SQLite::Database &db) -> qint64 {
+        SQLite::Statement st(db, "SELECT COUNT(*) FROM held_sales "
+                                 "WHERE ?1 IS NULL OR cashier_id = ?1");
+        sqlvalue::bind(st, 1, cashierId);
+        st.executeStep();
+        return st.getColumn(0).getInt64();
+    });
+}
+
+QCoro::Task<std::optional<HeldSale>> AppDatabase::heldSaleById(QString heldSaleId)
+{
+    co_return co_await run([id = heldSaleId](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::heldSales, "WHERE id = ?"));
+        sqlvalue::bind(st, 1, id);
+        return readFirstRow<HeldSale>(st);
+    });
+}
+
+QCoro::Task<std::optional<DrawerSession>> AppDatabase::activeDrawerSession(QString terminalId)
+{
+    co_return co_await run([id = terminalId](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::drawerSessions,
+                                            "WHERE terminal_id = ? AND status = 'OPEN' "
+                                            "ORDER BY opened_at DESC LIMIT 1"));
+        sqlvalue::bind(st, 1, id);
+        return readFirstRow<DrawerSession>(st);
+    });
+}
+
+QCoro::Task<QList<Product>> AppDatabase::allProducts()
+{
+    co_return co_await run([](SQLite::Database &db) {
+        SQLite::Statement st(db, Tables::products.selectAllSql());
+        return readRows<Product>(st);
+    });
+}
+
+QCoro::Task<> AppDatabase::clearLocalData()
+{
+    co_await transaction([](SQLite::Database &db) {
+        for (const char *table : {"sale_lines", "sales", "drawer_sessions", "held_sales",
+                                  "outbox_events", "sync_cursor", "inventory_stock", "products",
+                                  "employees", "currencies"})
+            db.exec(std::string("DELETE FROM \"") + table + "\"");
+    });
+}

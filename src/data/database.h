@@ -1,0 +1,153 @@
+#pragma once
+
+// The local SQLite database. One background thread owns the only connection; everything that
+// touches the file is a closure sent to that thread and awaited here, so the interface never
+// blocks on disk and no two statements ever interleave inside a closure.
+
+#include "tables.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QThread>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class DatabaseConnection;
+
+// Outbox rows by status: PENDING, SYNCED and FAILED first (zero when absent), then any other
+// status word in the order it was first met.
+struct OutboxStatusCounts {
+    std::vector<std::pair<QString, qint64>> entries;
+
+    qint64 count(const QString &status) const;
+    bool operator==(const OutboxStatusCounts &) const = default;
+};
+
+class AppDatabase : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDatabase(QString filePath = defaultFilePath(), QObject *parent = nullptr);
+    ~AppDatabase() override;
+
+    // "orvane_pos.sqlite" in the user's application data folder.
+    static QString defaultFilePath();
+
+    // Runs `work(SQLite::Database &)` on the database thread; its return value, or what it
+    // throws, comes back to the awaiting coroutine.
+    template <typename F>
+    auto run(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>;
+
+    // Like run, inside one transaction that commits when `work` returns and rolls back when it
+    // throws. Anything that must be atomic belongs in one such closure.
+    template <typename F>
+    auto transaction(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>;
+
+    QCoro::Task<QList<OutboxEvent>> pendingOutbox();
+    QCoro::Task<qint64> pendingOutboxCount();
+    QCoro::Task<> markSynced(QString clientEventId);
+    QCoro::Task<> markFailed(QString clientEventId);
+    QCoro::Task<qint64> retryFailedOutbox();
+    QCoro::Task<OutboxStatusCounts> outboxCountsByStatus();
+    QCoro::Task<std::optional<QDateTime>> lastSuccessfulSyncAt();
+    QCoro::Task<QList<OutboxEvent>> recentOutboxEvents(qint64 limit = 50);
+
+    QCoro::Task<std::optional<Sale>> saleById(QString saleId);
+    QCoro::Task<QList<SaleLine>> linesForSale(QString saleId);
+    QCoro::Task<QList<Sale>> recentSales(qint64 limit);
+    QCoro::Task<QList<Sale>> salesForDrawerSession(QString drawerSessionId);
+
+    QCoro::Task<QList<HeldSale>> listHeldSales(std::optional<QString> cashierId = std::nullopt);
+    QCoro::Task<qint64> heldSalesCount(std::optional<QString> cashierId = std::nullopt);
+    QCoro::Task<std::optional<HeldSale>> heldSaleById(QString heldSaleId);
+    QCoro::Task<std::optional<DrawerSession>> activeDrawerSession(QString terminalId);
+    QCoro::Task<QList<Product>> allProducts();
+
+    // Empties all ten tables in one transaction: all of them or, on a failure, none.
+    QCoro::Task<> clearLocalData();
+
+private:
+    QThread m_thread;
+    DatabaseConnection *m_connection; // lives on m_thread
+};
+
+// Owns the SQLite connection on the database thread and opens it on first use.
+class DatabaseConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DatabaseConnection(QString filePath);
+    ~DatabaseConnection() override;
+
+    SQLite::Database &database();
+
+private:
+    QString m_filePath;
+    std::unique_ptr<SQLite::Database> m_database;
+};
+
+// Reads every row of a prepared select whose columns are the row's columns in table order.
+template <typename Row> QList<Row> readRows(SQLite::Statement &st)
+{
+    QList<Row> rows;
+    while (st.executeStep())
+        rows.append(Row::fromStatement(st));
+    return rows;
+}
+
+template <typename Row> std::optional<Row> readFirstRow(SQLite::Statement &st)
+{
+    if (!st.executeStep())
+        return std::nullopt;
+    return Row::fromStatement(st);
+}
+
+template <typename F>
+auto AppDatabase::run(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>
+{
+    using Result = std::invoke_result_t<F &, SQLite::Database &>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        m_connection,
+        [connection = m_connection, promise, work = std::move(work)]() mutable {
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    work(connection->database());
+                else
+                    promise->addResult(work(connection->database()));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    co_return co_await future;
+}
+
+template <typename F>
+auto AppDatabase::transaction(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>
+{
+    co_return co_await run([work = std::move(work)](SQLite::Database &db) mutable {
+        SQLite::Transaction tx(db);
+        if constexpr (std::is_void_v<std::invoke_result_t<F &, SQLite::Database &>>) {
+            work(db);
+            tx.commit();
+        } else {
+            auto result = work(db);
+            tx.commit();
+            return result;
+        }
+    });
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+inline constexpr int kSchemaVersion = 6;
+
+// Creates a new database at the current version, or upgrades an older one step by step.
+// Runs in one transaction, so a failed upgrade leaves the file as it was.
+void migrateSchema(SQLite::Database &db);

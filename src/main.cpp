@@ -1,0 +1,97 @@
+// Start-up: parse the command line, create the long-lived objects in order, show the root.
+
+#include "app_config.h"
+#include "data/database.h"
+#include "data/secure_store.h"
+#include "data/session.h"
+#include "services/pos_settings.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Orvane_PosPlugin)
+
+namespace {
+
+struct CommandLine {
+    QString apiBaseUrl;
+    QString downloadsOrigin;
+};
+
+void describeApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("orvane-pos"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+}
+
+// Exits the process for --help, --version and unknown options.
+CommandLine parseCommandLine(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orvane Rurore point-of-sale terminal"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption apiBaseUrl(
+        QStringLiteral("api-base-url"),
+        QStringLiteral("Back-office API base URL (overrides ORVANE_API_BASE_URL)."),
+        QStringLiteral("url"));
+    const QCommandLineOption downloadsOrigin(
+        QStringLiteral("downloads-origin"),
+        QStringLiteral("Origin of the update manifest (overrides ORVANE_DOWNLOADS_ORIGIN)."),
+        QStringLiteral("url"));
+    parser.addOptions({apiBaseUrl, downloadsOrigin});
+    parser.process(app);
+    return {parser.value(apiBaseUrl), parser.value(downloadsOrigin)};
+}
+
+// --help and --version answer without a display, so they work on a bare console too.
+bool answersOnConsole(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" || arg == "-v"
+            || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    describeApplication();
+    if (answersOnConsole(argc, argv)) {
+        QCoreApplication console(argc, argv);
+        parseCommandLine(console);
+        return 0;
+    }
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane Rurore POS"));
+    const CommandLine options = parseCommandLine(app);
+    AppConfig config;
+    try {
+        config = AppConfig::resolve(options.apiBaseUrl, options.downloadsOrigin);
+    } catch (const ConfigError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+
+    AppDatabase database; // opened by its own thread on the first query
+    TerminalSession session(createPlatformSecureStore());
+    PosSettingsStore settingsStore;
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,308 @@
+#include "pos_settings.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+QString storedName(ReceiptPrinterType type)
+{
+    switch (type) {
+    case ReceiptPrinterType::networkEscPos:
+        return u"networkEscPos"_s;
+    case ReceiptPrinterType::usbEscPos:
+        return u"usbEscPos"_s;
+    case ReceiptPrinterType::serialEscPos:
+        return u"serialEscPos"_s;
+    case ReceiptPrinterType::bluetoothEscPos:
+        return u"bluetoothEscPos"_s;
+    case ReceiptPrinterType::windowsSystem:
+        return u"windowsSystem"_s;
+    case ReceiptPrinterType::fileReceipt:
+        return u"fileReceipt"_s;
+    case ReceiptPrinterType::console:
+        return u"console"_s;
+    case ReceiptPrinterType::disabled:
+        return u"disabled"_s;
+    }
+    Q_UNREACHABLE();
+}
+
+QString label(ReceiptPrinterType type)
+{
+    // Escapes keep the em dash and the non-breaking hyphen of "Wi-Fi" safe from editors.
+    switch (type) {
+    case ReceiptPrinterType::networkEscPos:
+        return u"Thermal \u2014 Network (LAN/Wi\u2011Fi)"_s;
+    case ReceiptPrinterType::usbEscPos:
+        return u"Thermal \u2014 USB (ESC/POS)"_s;
+    case ReceiptPrinterType::serialEscPos:
+        return u"Thermal \u2014 Serial (COM port)"_s;
+    case ReceiptPrinterType::bluetoothEscPos:
+        return u"Thermal \u2014 Bluetooth"_s;
+    case ReceiptPrinterType::windowsSystem:
+        return u"Windows / macOS system printer"_s;
+    case ReceiptPrinterType::fileReceipt:
+        return u"Save receipt to file"_s;
+    case ReceiptPrinterType::console:
+        return u"Debug console (development)"_s;
+    case ReceiptPrinterType::disabled:
+        return u"Disabled"_s;
+    }
+    Q_UNREACHABLE();
+}
+
+bool usesThermalPaper(ReceiptPrinterType type)
+{
+    switch (type) {
+    case ReceiptPrinterType::networkEscPos:
+    case ReceiptPrinterType::usbEscPos:
+    case ReceiptPrinterType::serialEscPos:
+    case ReceiptPrinterType::bluetoothEscPos:
+    case ReceiptPrinterType::console: // lays receipts out as a thermal roll would
+        return true;
+    case ReceiptPrinterType::windowsSystem:
+    case ReceiptPrinterType::fileReceipt:
+    case ReceiptPrinterType::disabled:
+        return false;
+    }
+    Q_UNREACHABLE();
+}
+
+ReceiptPrinterType parseReceiptPrinterType(const QString &name)
+{
+    const auto match = std::find_if(allReceiptPrinterTypes.begin(), allReceiptPrinterTypes.end(),
+        [&](ReceiptPrinterType type) { return storedName(type) == name; });
+    return match == allReceiptPrinterTypes.end() ? ReceiptPrinterType::windowsSystem : *match;
+}
+
+QString label(ReceiptPaperWidth width)
+{
+    return width == ReceiptPaperWidth::mm58 ? u"58 mm (narrow)"_s : u"80 mm (standard)"_s;
+}
+
+int millimetres(ReceiptPaperWidth width)
+{
+    return width == ReceiptPaperWidth::mm58 ? 58 : 80;
+}
+
+ReceiptPaperWidth receiptPaperWidthFromMillimetres(qint64 millimetres)
+{
+    return millimetres == 58 ? ReceiptPaperWidth::mm58 : ReceiptPaperWidth::mm80;
+}
+
+QString storedName(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::system:
+        return u"system"_s;
+    case ThemeMode::light:
+        return u"light"_s;
+    case ThemeMode::dark:
+        return u"dark"_s;
+    }
+    Q_UNREACHABLE();
+}
+
+ThemeMode parseThemeMode(const QString &name)
+{
+    for (const ThemeMode mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
+        if (storedName(mode) == name)
+            return mode;
+    }
+    return ThemeMode::dark;
+}
+
+PosTerminalSettings PosTerminalSettings::copyWith(const PosTerminalSettingsChanges &changes) const
+{
+    PosTerminalSettings next = *this;
+    next.autoPrintReceipts = changes.autoPrintReceipts.value_or(autoPrintReceipts);
+    next.printerType = changes.printerType.value_or(printerType);
+    next.paperWidth = changes.paperWidth.value_or(paperWidth);
+    next.copies = changes.copies.value_or(copies);
+    next.receiptHeader = changes.receiptHeader.value_or(receiptHeader);
+    next.networkHost = changes.networkHost.value_or(networkHost);
+    next.networkPort = changes.networkPort.value_or(networkPort);
+    next.serialPort = changes.serialPort.value_or(serialPort);
+    next.serialBaudRate = changes.serialBaudRate.value_or(serialBaudRate);
+    next.bluetoothAddress = changes.bluetoothAddress.value_or(bluetoothAddress);
+    next.bluetoothDeviceName = changes.bluetoothDeviceName.value_or(bluetoothDeviceName);
+    next.windowsPrinterName = changes.windowsPrinterName.value_or(windowsPrinterName);
+    next.fileOutputDirectory = changes.fileOutputDirectory.value_or(fileOutputDirectory);
+    return next;
+}
+
+namespace {
+
+namespace Key {
+constexpr QLatin1StringView autoPrintReceipts{"pos.auto_print_receipts"};
+constexpr QLatin1StringView printerType{"pos.printer_type"};
+constexpr QLatin1StringView paperWidth{"pos.paper_width_mm"};
+constexpr QLatin1StringView copies{"pos.receipt_copies"};
+constexpr QLatin1StringView receiptHeader{"pos.receipt_header"};
+constexpr QLatin1StringView networkHost{"pos.network_host"};
+constexpr QLatin1StringView networkPort{"pos.network_port"};
+constexpr QLatin1StringView serialPort{"pos.serial_port"};
+constexpr QLatin1StringView serialBaudRate{"pos.serial_baud"};
+constexpr QLatin1StringView bluetoothAddress{"pos.bluetooth_address"};
+constexpr QLatin1StringView bluetoothDeviceName{"pos.bluetooth_device_name"};
+constexpr QLatin1StringView windowsPrinterName{"pos.windows_printer_name"};
+constexpr QLatin1StringView fileOutputDirectory{"pos.file_output_directory"};
+constexpr QLatin1StringView tillVarianceThreshold{"pos.till_variance_threshold_minor"};
+constexpr QLatin1StringView themeMode{"pos.theme_mode"};
+} // namespace Key
+
+constexpr int minCopies = 1;
+constexpr int maxCopies = 3;
+
+// Text formats (INI) hand every value back as text, the registry keeps its type; a value that
+// reads as neither is treated as never written.
+
+std::optional<bool> readBool(const QSettings &storage, QAnyStringView key)
+{
+    const QVariant value = storage.value(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == "true"_L1)
+            return true;
+        if (text == "false"_L1)
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> readInteger(const QSettings &storage, QAnyStringView key)
+{
+    const QVariant value = storage.value(key);
+    if (!value.isValid() || value.typeId() == QMetaType::Bool)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+int readInt(const QSettings &storage, QAnyStringView key, int fallback)
+{
+    const std::optional<qint64> number = readInteger(storage, key);
+    if (!number || *number < std::numeric_limits<int>::min()
+        || *number > std::numeric_limits<int>::max())
+        return fallback;
+    return int(*number);
+}
+
+QString readText(const QSettings &storage, QAnyStringView key, const QString &fallback)
+{
+    QVariant value = storage.value(key);
+    if (!value.isValid() || !value.convert(QMetaType::fromType<QString>()))
+        return fallback;
+    return value.toString();
+}
+
+int clampCopies(qint64 copies)
+{
+    return int(std::clamp<qint64>(copies, minCopies, maxCopies));
+}
+
+} // namespace
+
+PosSettingsStore::PosSettingsStore(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PosSettingsStore::~PosSettingsStore() = default;
+
+QSettings &PosSettingsStore::storage()
+{
+    if (!m_storage)
+        m_storage = std::make_unique<QSettings>();
+    return *m_storage;
+}
+
+// Qt records storage errors instead of throwing; turn them into a failure the caller must see.
+void PosSettingsStore::flush()
+{
+    QSettings &settings = storage();
+    settings.sync();
+    const QSettings::Status status = settings.status();
+    if (status == QSettings::NoError)
+        return;
+    const QString message = status == QSettings::FormatError
+        ? u"The terminal settings file %1 is damaged."_s
+        : u"The terminal settings file %1 cannot be read or written."_s;
+    const std::string text = message.arg(settings.fileName()).toStdString();
+    // A QSettings reports its first error for ever; a fresh handle lets the next save succeed
+    // once the storage is usable again.
+    m_storage.reset();
+    throw SettingsStorageError(text);
+}
+
+void PosSettingsStore::load()
+{
+    // Syncing first picks up the file as it is now and surfaces an unreadable one.
+    flush();
+    const QSettings &stored = storage();
+    const PosTerminalSettings defaults;
+    m_settings = PosTerminalSettings{
+        .autoPrintReceipts
+        = readBool(stored, Key::autoPrintReceipts).value_or(defaults.autoPrintReceipts),
+        .printerType = parseReceiptPrinterType(readText(stored, Key::printerType, {})),
+        .paperWidth = receiptPaperWidthFromMillimetres(
+            readInteger(stored, Key::paperWidth).value_or(millimetres(defaults.paperWidth))),
+        .copies = clampCopies(readInteger(stored, Key::copies).value_or(defaults.copies)),
+        .receiptHeader = readText(stored, Key::receiptHeader, defaults.receiptHeader),
+        .networkHost = readText(stored, Key::networkHost, defaults.networkHost),
+        .networkPort = readInt(stored, Key::networkPort, defaults.networkPort),
+        .serialPort = readText(stored, Key::serialPort, defaults.serialPort),
+        .serialBaudRate = readInt(stored, Key::serialBaudRate, defaults.serialBaudRate),
+        .bluetoothAddress = readText(stored, Key::bluetoothAddress, defaults.bluetoothAddress),
+        .bluetoothDeviceName
+        = readText(stored, Key::bluetoothDeviceName, defaults.bluetoothDeviceName),
+        .windowsPrinterName
+        = readText(stored, Key::windowsPrinterName, defaults.windowsPrinterName),
+        .fileOutputDirectory
+        = readText(stored, Key::fileOutputDirectory, defaults.fileOutputDirectory),
+        .tillVarianceThresholdMinor = readInteger(stored, Key::tillVarianceThreshold)
+                                          .value_or(defaults.tillVarianceThresholdMinor),
+    };
+    m_themeMode = parseThemeMode(readText(stored, Key::themeMode, {}));
+    Q_EMIT changed();
+}
+
+void PosSettingsStore::update(PosTerminalSettings settings)
+{
+    settings.copies = clampCopies(settings.copies);
+    m_settings = std::move(settings);
+
+    const PosTerminalSettings &s = m_settings;
+    QSettings &stored = storage();
+    stored.setValue(Key::autoPrintReceipts, s.autoPrintReceipts);
+    stored.setValue(Key::printerType, storedName(s.printerType));
+    stored.setValue(Key::paperWidth, millimetres(s.paperWidth));
+    stored.setValue(Key::copies, s.copies);
+    stored.setValue(Key::receiptHeader, s.receiptHeader);
+    stored.setValue(Key::networkHost, s.networkHost);
+    stored.setValue(Key::networkPort, s.networkPort);
+    stored.setValue(Key::serialPort, s.serialPort);
+    stored.setValue(Key::serialBaudRate, s.serialBaudRate);
+    stored.setValue(Key::bluetoothAddress, s.bluetoothAddress);
+    stored.setValue(Key::bluetoothDeviceName, s.bluetoothDeviceName);
+    stored.setValue(Key::windowsPrinterName, s.windowsPrinterName);
+    stored.setValue(Key::fileOutputDirectory, s.fileOutputDirectory);
+    stored.setValue(Key::tillVarianceThreshold, s.tillVarianceThresholdMinor);
+    flush();
+    Q_EMIT changed();
+}
+
+void PosSettingsStore::setThemeMode(ThemeMode mode)
+{
+    m_themeMode = mode;
+    storage().setValue(Key::themeMode, storedName(mode));
+    flush();
+    Q_EMIT changed();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The terminal's own device settings: receipt output, paper, copies, theme and the till-variance
+// threshold. They belong to the machine, so they live in local preferences ("pos." keys) and are
+// never sent to the back office.
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QSettings;
+
+// Declaration order is the order of the printer choice list.
+enum class ReceiptPrinterType {
+    networkEscPos,
+    usbEscPos,
+    serialEscPos,
+    bluetoothEscPos,
+    windowsSystem,
+    fileReceipt,
+    console,
+    disabled,
+};
+
+inline constexpr std::array allReceiptPrinterTypes{
+    ReceiptPrinterType::networkEscPos,
+    ReceiptPrinterType::usbEscPos,
+    ReceiptPrinterType::serialEscPos,
+    ReceiptPrinterType::bluetoothEscPos,
+    ReceiptPrinterType::windowsSystem,
+    ReceiptPrinterType::fileReceipt,
+    ReceiptPrinterType::console,
+    ReceiptPrinterType::disabled,
+};
+
+QString storedName(ReceiptPrinterType type);
+QString label(ReceiptPrinterType type);
+bool usesThermalPaper(ReceiptPrinterType type);
+// Exact, case-sensitive match on the stored name; anything else is the system printer.
+ReceiptPrinterType parseReceiptPrinterType(const QString &name);
+
+enum class ReceiptPaperWidth { mm58, mm80 };
+
+QString label(ReceiptPaperWidth width);
+int millimetres(ReceiptPaperWidth width);
+// 58 is the narrow roll; every other width is treated as the standard one.
+ReceiptPaperWidth receiptPaperWidthFromMillimetres(qint64 millimetres);
+
+enum class ThemeMode { system, light, dark };
+
+QString storedName(ThemeMode mode);
+// Exact, case-sensitive; anything unknown is the dark theme.
+ThemeMode parseThemeMode(const QString &name);
+
+// The fields a caller may change; the till-variance threshold is deliberately absent because the
+// terminal offers no way to edit it.
+struct PosTerminalSettingsChanges {
+    std::optional<bool> autoPrintReceipts = {};
+    std::optional<ReceiptPrinterType> printerType = {};
+    std::optional<ReceiptPaperWidth> paperWidth = {};
+    std::optional<int> copies = {};
+    std::optional<QString> receiptHeader = {};
+    std::optional<QString> networkHost = {};
+    std::optional<int> networkPort = {};
+    std::optional<QString> serialPort = {};
+    std::optional<int> serialBaudRate = {};
+    std::optional<QString> bluetoothAddress = {};
+    std::optional<QString> bluetoothDeviceName = {};
+    std::optional<QString> windowsPrinterName = {};
+    std::optional<QString> fileOutputDirectory = {};
+};
+
+struct PosTerminalSettings {
+    bool autoPrintReceipts = true;
+    ReceiptPrinterType printerType = ReceiptPrinterType::windowsSystem;
+    ReceiptPaperWidth paperWidth = ReceiptPaperWidth::mm80;
+    int copies = 1;
+    QString receiptHeader; // empty: the enrolment's company or store name
+    QString networkHost;
+    int networkPort = 9100;
+    QString serialPort = QStringLiteral("COM1");
+    int serialBaudRate = 9600;
+    QString bluetoothAddress;
+    QString bluetoothDeviceName;
+    QString windowsPrinterName; // empty: the default printer
+    QString fileOutputDirectory; // empty: the default receipts folder
+    qint64 tillVarianceThresholdMinor = 500;
+
+    PosTerminalSettings copyWith(const PosTerminalSettingsChanges &changes) const;
+    bool operator==(const PosTerminalSettings &) const = default;
+};
+
+// The preference storage itself failed (unwritable or malformed file); what() is shown to the user.
+class SettingsStorageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PosSettingsStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PosSettingsStore(QObject *parent = nullptr);
+    ~PosSettingsStore() override;
+
+    const PosTerminalSettings &settings() const { return m_settings; }
+    ThemeMode themeMode() const { return m_themeMode; }
+
+    // Each throws SettingsStorageError when the storage fails. update and setThemeMode change
+    // the in-memory value before writing, so readers see it at once even if the write fails.
+    void load();
+    void update(PosTerminalSettings settings);
+    void setThemeMode(ThemeMode mode);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QSettings &storage();
+    void flush();
+
+    std::unique_ptr<QSettings> m_storage;
+    PosTerminalSettings m_settings;
+    ThemeMode m_themeMode = ThemeMode::dark;
+};

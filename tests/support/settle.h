@@ -1,0 +1,64 @@
+#pragma once
+
+// QCoro 0.8's waitFor never returns when the awaited task throws, so tests wait on a wrapper
+// that catches and hands back the outcome.
+
+#include <QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <> struct Outcome<void> {
+    std::exception_ptr error;
+};
+
+template <typename T> QCoro::Task<Outcome<T>> settleTask(QCoro::Task<T> task)
+{
+    Outcome<T> outcome;
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            outcome.value = co_await std::move(task);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+// Runs the task to its end and returns its outcome.
+template <typename T> Outcome<T> settle(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(settleTask(std::move(task)));
+}
+
+// Runs the task to its end and returns its value; a throw is rethrown, so the test fails with
+// its message.
+template <typename T> T await(QCoro::Task<T> task)
+{
+    Outcome<T> outcome = settle(std::move(task));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome.value);
+}
+
+// The text of a captured exception, for assertions on messages.
+inline std::string errorText(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+    return {};
+}

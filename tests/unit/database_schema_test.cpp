@@ -1,0 +1,244 @@
+// The file the terminal creates or upgrades: its exact columns, its version, and old files
+// brought forward without losing a sale.
+
+#include "data/database.h"
+#include "settle.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ColumnInfo {
+    std::string name;
+    std::string type;
+    int notNull;
+    std::string defaultValue; // "" when the column has none
+    int primaryKeyPosition;
+    bool operator==(const ColumnInfo &) const = default;
+};
+
+void PrintTo(const ColumnInfo &c, std::ostream *os)
+{
+    *os << c.name << " " << c.type << " notnull=" << c.notNull << " default=" << c.defaultValue
+        << " pk=" << c.primaryKeyPosition;
+}
+
+std::vector<ColumnInfo> tableInfo(SQLite::Database &db, const std::string &table)
+{
+    std::vector<ColumnInfo> columns;
+    SQLite::Statement st(db, "PRAGMA table_info(\"" + table + "\")");
+    while (st.executeStep()) {
+        columns.push_back({st.getColumn(1).getString(), st.getColumn(2).getString(),
+                           st.getColumn(3).getInt(),
+                           st.getColumn(4).isNull() ? "" : st.getColumn(4).getString(),
+                           st.getColumn(5).getInt()});
+    }
+    return columns;
+}
+
+using Columns = std::vector<ColumnInfo>;
+const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
+    {"products",
+     {{"id", "TEXT", 1, "", 1},
+      {"sku", "TEXT", 1, "", 0},
+      {"manufacturer_part_number", "TEXT", 0, "", 0},
+      {"hs_code", "TEXT", 0, "", 0},
+      {"description", "TEXT", 1, "", 0},
+      {"price_minor", "INTEGER", 1, "", 0},
+      {"cost_base_minor", "INTEGER", 1, "", 0},
+      {"requires_serial", "INTEGER", 1, "0", 0}}},
+    {"inventory_stock",
+     {{"product_id", "TEXT", 1, "", 1},
+      {"branch_id", "TEXT", 1, "", 2},
+      {"quantity", "INTEGER", 1, "0", 0},
+      {"reorder_threshold", "INTEGER", 1, "0", 0}}},
+    {"employees",
+     {{"id", "TEXT", 1, "", 1},
+      {"full_name", "TEXT", 1, "", 0},
+      {"role", "TEXT", 1, "", 0},
+      {"pin_hash", "TEXT", 1, "", 0}}},
+    {"currencies",
+     {{"code", "TEXT", 1, "", 1},
+      {"name", "TEXT", 1, "", 0},
+      {"is_base", "INTEGER", 1, "0", 0},
+      {"rate_to_base", "TEXT", 1, "'1000000'", 0},
+      {"minor_unit_digits", "INTEGER", 1, "2", 0}}},
+    {"sales",
+     {{"id", "TEXT", 1, "", 1},
+      {"branch_id", "TEXT", 1, "", 0},
+      {"terminal_id", "TEXT", 1, "", 0},
+      {"cashier_id", "TEXT", 1, "", 0},
+      {"currency_code", "TEXT", 1, "", 0},
+      {"total_minor", "INTEGER", 1, "", 0},
+      {"tax_minor", "INTEGER", 1, "0", 0},
+      {"status", "TEXT", 1, "'COMPLETED'", 0},
+      {"payment_method", "TEXT", 1, "'CASH'", 0},
+      {"payments_json", "TEXT", 1, "'[]'", 0},
+      {"drawer_session_id", "TEXT", 0, "", 0},
+      {"fiscal_number", "TEXT", 0, "", 0},
+      {"fiscal_qr_url", "TEXT", 0, "", 0},
+      {"fiscal_status", "TEXT", 0, "", 0},
+      {"completed_at", "INTEGER", 1, "", 0}}},
+    {"sale_lines",
+     {{"id", "TEXT", 1, "", 1},
+      {"sale_id", "TEXT", 1, "", 0},
+      {"product_id", "TEXT", 1, "", 0},
+      {"quantity", "INTEGER", 1, "", 0},
+      {"returned_quantity", "INTEGER", 1, "0", 0},
+      {"unit_price_minor", "INTEGER", 1, "", 0},
+      {"unit_cost_base_minor", "INTEGER", 1, "", 0},
+      {"serial_number", "TEXT", 0, "", 0}}},
+    {"drawer_sessions",
+     {{"id", "TEXT", 1, "", 1},
+      {"branch_id", "TEXT", 1, "", 0},
+      {"terminal_id", "TEXT", 1, "", 0},
+      {"cashier_id", "TEXT", 1, "", 0},
+      {"opening_minor", "INTEGER", 1, "0", 0},
+      {"closing_minor", "INTEGER", 0, "", 0},
+      {"opened_at", "INTEGER", 1, "", 0},
+      {"closed_at", "INTEGER", 0, "", 0},
+      {"status", "TEXT", 1, "'OPEN'", 0}}},
+    {"held_sales",
+     {{"id", "TEXT", 1, "", 1},
+      {"label", "TEXT", 1, "", 0},
+      {"cashier_id", "TEXT", 1, "", 0},
+      {"drawer_session_id", "TEXT", 0, "", 0},
+      {"currency_code", "TEXT", 1, "", 0},
+      {"total_minor", "INTEGER", 1, "", 0},
+      {"payload_json", "TEXT", 1, "", 0},
+      {"created_at", "INTEGER", 1, "", 0}}},
+    {"outbox_events",
+     {{"client_event_id", "TEXT", 1, "", 1},
+      {"type", "TEXT", 1, "", 0},
+      {"payload_json", "TEXT", 1, "", 0},
+      {"occurred_at", "INTEGER", 1, "", 0},
+      {"status", "TEXT", 1, "'PENDING'", 0},
+      {"retry_count", "INTEGER", 1, "0", 0}}},
+    {"sync_cursor",
+     {{"id", "INTEGER", 1, "1", 1}, {"last_server_sequence", "INTEGER", 1, "0", 0}}},
+};
+
+// Opens the file through AppDatabase (which creates or upgrades it), then inspects it with a
+// connection of its own.
+void openThroughApp(const QString &path)
+{
+    AppDatabase database(path);
+    await(database.pendingOutboxCount());
+}
+
+Columns sortedByName(Columns columns)
+{
+    std::sort(columns.begin(), columns.end(),
+              [](const ColumnInfo &a, const ColumnInfo &b) { return a.name < b.name; });
+    return columns;
+}
+
+// An upgraded file has its added columns at the end of each table, so there only the set of
+// columns is compared.
+enum class ColumnOrder { exact, any };
+
+void expectCurrentSchema(const QString &path, ColumnOrder order)
+{
+    SQLite::Database db(path.toStdString());
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 6);
+    for (const auto &[table, columns] : kExpectedSchema) {
+        if (order == ColumnOrder::exact)
+            EXPECT_EQ(tableInfo(db, table), columns) << table;
+        else
+            EXPECT_EQ(sortedByName(tableInfo(db, table)), sortedByName(columns)) << table;
+    }
+    // Only the primary keys are indexed, nothing refers to anything else.
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 10);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master "
+                            "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
+                  .getInt(),
+              0);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%REFERENCES%'")
+                  .getInt(),
+              0);
+}
+
+QString fixture(const char *name)
+{
+    QFile file(QStringLiteral(ORVANE_TEST_FIXTURES "/") + QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(file.readAll());
+}
+
+// A database file exactly as the release with the given schema version left it.
+void writeOldDatabase(const QString &path, int version)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(fixture("schema_v1.sql").toStdString());
+    for (int v = 2; v <= version; ++v)
+        db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
+}
+
+TEST(DatabaseSchemaTest, NewFileHasVersionSixExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
+    openThroughApp(path);
+    expectCurrentSchema(path, ColumnOrder::exact);
+}
+
+TEST(DatabaseSchemaTest, FileIsOpenedOnFirstQueryOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orvane_pos.sqlite"));
+    {
+        AppDatabase database(path);
+        EXPECT_FALSE(QFile::exists(path));
+        await(database.allProducts());
+        EXPECT_TRUE(QFile::exists(path));
+    }
+}
+
+TEST(DatabaseSchemaTest, DefaultFileLivesInApplicationData)
+{
+    EXPECT_TRUE(AppDatabase::defaultFilePath().endsWith(QStringLiteral("/orvane_pos.sqlite")));
+}
+
+class DatabaseUpgradeTest : public testing::TestWithParam<int> {};
+
+TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orvane_pos.sqlite"));
+    writeOldDatabase(path, GetParam());
+
+    AppDatabase database(path);
+    const std::optional<Sale> sale = await(database.saleById(QStringLiteral("s-1")));
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->totalMinor, 2500);
+    EXPECT_EQ(sale->taxMinor, 326);
+    EXPECT_EQ(sale->paymentMethod, u"CASH");
+    EXPECT_EQ(sale->paymentsJson, u"[]");
+    EXPECT_EQ(sale->drawerSessionId, std::nullopt);
+    EXPECT_EQ(sale->fiscalNumber, std::nullopt);
+    EXPECT_EQ(sale->fiscalQrUrl, std::nullopt);
+    EXPECT_EQ(sale->fiscalStatus, std::nullopt);
+    EXPECT_EQ(sale->completedAt.toSecsSinceEpoch(), 1700000000);
+
+    const QList<SaleLine> lines = await(database.linesForSale(QStringLiteral("s-1")));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].quantity, 2);
+    EXPECT_EQ(lines[0].returnedQuantity, 0);
+
+    const QList<Product> products = await(database.allProducts());
+    ASSERT_EQ(products.size(), 1);
+    EXPECT_EQ(products[0].hsCode, std::nullopt);
+
+    expectCurrentSchema(path, ColumnOrder::any);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 6));
+
+} // namespace

@@ -1,0 +1,323 @@
+#include "services/pos_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+// Lets GoogleTest print the values it compares.
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const PosTerminalSettings &s, std::ostream *out)
+{
+    *out << "{autoPrint=" << s.autoPrintReceipts
+         << " type=" << storedName(s.printerType).toStdString()
+         << " mm=" << millimetres(s.paperWidth) << " copies=" << s.copies << " header=\""
+         << s.receiptHeader.toStdString() << "\" host=\"" << s.networkHost.toStdString()
+         << "\" port=" << s.networkPort << " serial=\"" << s.serialPort.toStdString()
+         << "\" baud=" << s.serialBaudRate << " bt=\"" << s.bluetoothAddress.toStdString()
+         << "\" btName=\"" << s.bluetoothDeviceName.toStdString() << "\" printer=\""
+         << s.windowsPrinterName.toStdString() << "\" dir=\"" << s.fileOutputDirectory.toStdString()
+         << "\" threshold=" << s.tillVarianceThresholdMinor << '}';
+}
+
+namespace {
+
+TEST(PosSettingsTypes, PrinterTypesKeepTheirNamesLabelsAndPaperKind)
+{
+    struct Row {
+        ReceiptPrinterType type;
+        QString name;
+        QString label;
+        bool thermal;
+    };
+    const std::vector<Row> rows{
+        {ReceiptPrinterType::networkEscPos, u"networkEscPos"_s,
+            u"Thermal \u2014 Network (LAN/Wi\u2011Fi)"_s, true},
+        {ReceiptPrinterType::usbEscPos, u"usbEscPos"_s, u"Thermal \u2014 USB (ESC/POS)"_s, true},
+        {ReceiptPrinterType::serialEscPos, u"serialEscPos"_s, u"Thermal \u2014 Serial (COM port)"_s,
+            true},
+        {ReceiptPrinterType::bluetoothEscPos, u"bluetoothEscPos"_s, u"Thermal \u2014 Bluetooth"_s,
+            true},
+        {ReceiptPrinterType::windowsSystem, u"windowsSystem"_s, u"Windows / macOS system printer"_s,
+            false},
+        {ReceiptPrinterType::fileReceipt, u"fileReceipt"_s, u"Save receipt to file"_s, false},
+        {ReceiptPrinterType::console, u"console"_s, u"Debug console (development)"_s, true},
+        {ReceiptPrinterType::disabled, u"disabled"_s, u"Disabled"_s, false},
+    };
+    ASSERT_EQ(allReceiptPrinterTypes.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row.name.toStdString());
+        EXPECT_EQ(allReceiptPrinterTypes[i], row.type) << "choice-list order";
+        EXPECT_EQ(storedName(row.type), row.name);
+        EXPECT_EQ(label(row.type), row.label);
+        EXPECT_EQ(usesThermalPaper(row.type), row.thermal);
+        EXPECT_EQ(parseReceiptPrinterType(row.name), row.type);
+    }
+}
+
+TEST(PosSettingsTypes, UnknownNamesFallBack)
+{
+    for (const QString &name : {u"NetworkEscPos"_s, u" console"_s, u""_s, u"network"_s})
+        EXPECT_EQ(parseReceiptPrinterType(name), ReceiptPrinterType::windowsSystem)
+            << name.toStdString();
+
+    for (const QString &name : {u"Light"_s, u"SYSTEM"_s, u""_s})
+        EXPECT_EQ(parseThemeMode(name), ThemeMode::dark) << name.toStdString();
+    EXPECT_EQ(parseThemeMode(u"system"_s), ThemeMode::system);
+    EXPECT_EQ(parseThemeMode(u"light"_s), ThemeMode::light);
+}
+
+TEST(PosSettingsTypes, PaperWidthsTravelAsMillimetres)
+{
+    EXPECT_EQ(label(ReceiptPaperWidth::mm58), u"58 mm (narrow)"_s);
+    EXPECT_EQ(label(ReceiptPaperWidth::mm80), u"80 mm (standard)"_s);
+    EXPECT_EQ(millimetres(ReceiptPaperWidth::mm58), 58);
+    EXPECT_EQ(millimetres(ReceiptPaperWidth::mm80), 80);
+}
+
+TEST(PosSettingsTypes, CopyWithReplacesGivenFieldsAndKeepsTheThreshold)
+{
+    PosTerminalSettings original;
+    original.networkHost = u"10.0.0.5"_s;
+    original.tillVarianceThresholdMinor = 1250;
+
+    const PosTerminalSettings changed = original.copyWith({
+        .autoPrintReceipts = false,
+        .printerType = ReceiptPrinterType::networkEscPos,
+        .copies = 2,
+        .receiptHeader = u""_s,
+    });
+
+    PosTerminalSettings expected = original;
+    expected.autoPrintReceipts = false;
+    expected.printerType = ReceiptPrinterType::networkEscPos;
+    expected.copies = 2;
+    EXPECT_EQ(changed, expected);
+    EXPECT_EQ(original.copyWith({}), original);
+}
+
+// Every test starts from an empty preference file of its own process.
+class PosSettingsStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearPreferences(); }
+    void TearDown() override { clearPreferences(); }
+
+    static void clearPreferences()
+    {
+        QSettings preferences;
+        const QString path = preferences.fileName();
+        QDir(path).removeRecursively(); // left behind by the storage-failure test
+        preferences.clear();
+        preferences.sync();
+    }
+
+    static void seed(const QString &key, const QVariant &value)
+    {
+        QSettings preferences;
+        preferences.setValue(key, value);
+        preferences.sync();
+    }
+
+    static PosTerminalSettings loadedSettings()
+    {
+        PosSettingsStore store;
+        store.load();
+        return store.settings();
+    }
+};
+
+TEST_F(PosSettingsStoreTest, FirstStartYieldsTheDefaults)
+{
+    PosSettingsStore store;
+    store.load();
+
+    PosTerminalSettings expected;
+    expected.autoPrintReceipts = true;
+    expected.printerType = ReceiptPrinterType::windowsSystem;
+    expected.paperWidth = ReceiptPaperWidth::mm80;
+    expected.copies = 1;
+    expected.receiptHeader = u""_s;
+    expected.networkHost = u""_s;
+    expected.networkPort = 9100;
+    expected.serialPort = u"COM1"_s;
+    expected.serialBaudRate = 9600;
+    expected.bluetoothAddress = expected.bluetoothDeviceName = u""_s;
+    expected.windowsPrinterName = expected.fileOutputDirectory = u""_s;
+    expected.tillVarianceThresholdMinor = 500;
+    EXPECT_EQ(store.settings(), expected);
+    EXPECT_EQ(store.settings(), PosTerminalSettings{});
+    EXPECT_EQ(store.themeMode(), ThemeMode::dark);
+}
+
+TEST_F(PosSettingsStoreTest, LoadAppliesTheReadingRules)
+{
+    const PosTerminalSettings defaults;
+    PosTerminalSettings threshold = defaults;
+    threshold.tillVarianceThresholdMinor = 1250;
+    struct Case {
+        QString key;
+        QVariant stored;
+        PosTerminalSettings expected;
+    };
+    // Typed values as the registry returns them, texts as an INI file does after a restart.
+    const std::vector<Case> cases{
+        {u"pos.paper_width_mm"_s, 58, defaults.copyWith({.paperWidth = ReceiptPaperWidth::mm58})},
+        {u"pos.paper_width_mm"_s, u"58"_s,
+            defaults.copyWith({.paperWidth = ReceiptPaperWidth::mm58})},
+        {u"pos.paper_width_mm"_s, 76, defaults},
+        {u"pos.paper_width_mm"_s, 0, defaults},
+        {u"pos.receipt_copies"_s, 0, defaults},
+        {u"pos.receipt_copies"_s, -4, defaults},
+        {u"pos.receipt_copies"_s, 2, defaults.copyWith({.copies = 2})},
+        {u"pos.receipt_copies"_s, 7, defaults.copyWith({.copies = 3})},
+        {u"pos.receipt_copies"_s, u"abc"_s, defaults},
+        {u"pos.printer_type"_s, u"bluetoothEscPos"_s,
+            defaults.copyWith({.printerType = ReceiptPrinterType::bluetoothEscPos})},
+        {u"pos.printer_type"_s, u"NetworkEscPos"_s, defaults},
+        {u"pos.auto_print_receipts"_s, false, defaults.copyWith({.autoPrintReceipts = false})},
+        {u"pos.auto_print_receipts"_s, u"false"_s, defaults.copyWith({.autoPrintReceipts = false})},
+        {u"pos.auto_print_receipts"_s, u"yes"_s, defaults},
+        {u"pos.network_port"_s, 9101, defaults.copyWith({.networkPort = 9101})},
+        {u"pos.network_port"_s, u"abc"_s, defaults},
+        {u"pos.serial_baud"_s, 115200, defaults.copyWith({.serialBaudRate = 115200})},
+        {u"pos.serial_port"_s, u""_s, defaults.copyWith({.serialPort = u""_s})},
+        {u"pos.receipt_header"_s, u"  Shop, Main St  "_s,
+            defaults.copyWith({.receiptHeader = u"  Shop, Main St  "_s})},
+        {u"pos.till_variance_threshold_minor"_s, 1250, threshold},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.key + u" = "_s + c.stored.toString()).toStdString());
+        clearPreferences();
+        seed(c.key, c.stored);
+        EXPECT_EQ(loadedSettings(), c.expected);
+    }
+}
+
+TEST_F(PosSettingsStoreTest, LoadReadsTheThemeExactly)
+{
+    const std::vector<std::pair<QString, ThemeMode>> cases{
+        {u"light"_s, ThemeMode::light},
+        {u"system"_s, ThemeMode::system},
+        {u"dark"_s, ThemeMode::dark},
+        {u"Light"_s, ThemeMode::dark},
+    };
+    for (const auto &[stored, expected] : cases) {
+        SCOPED_TRACE(stored.toStdString());
+        seed(u"pos.theme_mode"_s, stored);
+        PosSettingsStore store;
+        store.load();
+        EXPECT_EQ(store.themeMode(), expected);
+    }
+}
+
+TEST_F(PosSettingsStoreTest, UpdateStoresEveryKeyAndClampsCopies)
+{
+    PosSettingsStore store;
+    const PosTerminalSettings edited = PosTerminalSettings{}.copyWith({
+        .autoPrintReceipts = false,
+        .printerType = ReceiptPrinterType::bluetoothEscPos,
+        .paperWidth = ReceiptPaperWidth::mm58,
+        .copies = 5,
+        .receiptHeader = u" Corner Shop "_s,
+        .networkHost = u"printer.local"_s,
+        .networkPort = 9101,
+        .serialPort = u"COM4"_s,
+        .serialBaudRate = 19200,
+        .bluetoothAddress = u"66:22:B3:1A:00:01"_s,
+        .bluetoothDeviceName = u"MTP-II"_s,
+        .windowsPrinterName = u"EPSON TM-T20"_s,
+        .fileOutputDirectory = u"/srv/receipts"_s,
+    });
+    store.update(edited);
+
+    const PosTerminalSettings expected = edited.copyWith({.copies = 3});
+    EXPECT_EQ(store.settings(), expected);
+
+    QSettings stored;
+    EXPECT_EQ(stored.value("pos.auto_print_receipts").toString(), u"false"_s);
+    EXPECT_EQ(stored.value("pos.printer_type").toString(), u"bluetoothEscPos"_s);
+    EXPECT_EQ(stored.value("pos.paper_width_mm").toInt(), 58);
+    EXPECT_EQ(stored.value("pos.receipt_copies").toInt(), 3);
+    EXPECT_EQ(stored.value("pos.receipt_header").toString(), u" Corner Shop "_s);
+    EXPECT_EQ(stored.value("pos.till_variance_threshold_minor").toInt(), 500);
+    EXPECT_FALSE(stored.contains("pos.theme_mode"));
+
+    EXPECT_EQ(loadedSettings(), expected);
+}
+
+TEST_F(PosSettingsStoreTest, SavingWritesBackTheLoadedThreshold)
+{
+    seed(u"pos.till_variance_threshold_minor"_s, 2000);
+    PosSettingsStore store;
+    store.load();
+
+    store.update(store.settings().copyWith({.copies = 2}));
+
+    EXPECT_EQ(QSettings().value("pos.till_variance_threshold_minor").toLongLong(), 2000);
+    EXPECT_EQ(store.settings().tillVarianceThresholdMinor, 2000);
+}
+
+TEST_F(PosSettingsStoreTest, ThemeIsStoredByName)
+{
+    PosSettingsStore store;
+    store.setThemeMode(ThemeMode::light);
+
+    EXPECT_EQ(store.themeMode(), ThemeMode::light);
+    EXPECT_EQ(QSettings().value("pos.theme_mode").toString(), u"light"_s);
+    PosSettingsStore restarted;
+    restarted.load();
+    EXPECT_EQ(restarted.themeMode(), ThemeMode::light);
+}
+
+TEST_F(PosSettingsStoreTest, ListenersAreToldAfterTheNewValueIsInPlace)
+{
+    PosSettingsStore store;
+    std::vector<std::pair<int, ThemeMode>> seen; // copies and theme at each notification
+    QObject::connect(&store, &PosSettingsStore::changed,
+        [&] { seen.emplace_back(store.settings().copies, store.themeMode()); });
+
+    seed(u"pos.receipt_copies"_s, 2);
+    store.load();
+    store.update(store.settings().copyWith({.copies = 3}));
+    store.setThemeMode(ThemeMode::system);
+
+    const std::vector<std::pair<int, ThemeMode>> expected{
+        {2, ThemeMode::dark}, {3, ThemeMode::dark}, {3, ThemeMode::system}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(PosSettingsStoreTest, StorageFailureReachesTheCaller)
+{
+    // A directory where the preference file belongs cannot be written, even by root.
+    const QString path = QSettings().fileName();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+
+    PosSettingsStore store;
+    int notifications = 0;
+    QObject::connect(&store, &PosSettingsStore::changed, [&] { ++notifications; });
+
+    const PosTerminalSettings edited = PosTerminalSettings{}.copyWith({.copies = 2});
+    EXPECT_THROW(store.update(edited), SettingsStorageError);
+    EXPECT_EQ(store.settings(), edited) << "memory changes before the write";
+    EXPECT_THROW(store.setThemeMode(ThemeMode::light), SettingsStorageError);
+    EXPECT_THROW(PosSettingsStore().load(), SettingsStorageError);
+    EXPECT_EQ(notifications, 0);
+
+    QDir(path).removeRecursively();
+    store.update(edited);
+    EXPECT_EQ(QSettings().value("pos.receipt_copies").toInt(), 2) << "saves again once repaired";
+}
+
+} // namespace
