@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,10 +25,12 @@ public:
 };
 
 namespace rowwriter {
-template <typename Partial> std::vector<std::string> presentColumns(const Partial &row)
+// Column names are string literals of tables.h: the same row type gives the same addresses, so
+// a bulk load recognises its repeated column set cheaply.
+template <typename Partial> std::vector<const char *> presentColumns(const Partial &row)
 {
-    std::vector<std::string> names;
-    row.forEachPresent([&](const char *column, const auto &) { names.emplace_back(column); });
+    std::vector<const char *> names;
+    row.forEachPresent([&](const char *column, const auto &) { names.push_back(column); });
     return names;
 }
 
@@ -38,24 +42,54 @@ template <typename Partial> int bindPresent(SQLite::Statement &st, const Partial
 }
 } // namespace rowwriter
 
-// Checks every required column before anything is sent to SQLite.
+// Inserts partial rows, checking every required column before anything is sent to SQLite. Rows
+// that give the same columns reuse one prepared statement, as bulk loads do.
+template <typename Partial> class RowInserter
+{
+public:
+    explicit RowInserter(SQLite::Database &db)
+        : m_db(db)
+    {
+    }
+
+    void insert(const Partial &row)
+    {
+        std::vector<const char *> names = rowwriter::presentColumns(row);
+        if (!m_statement || names != m_columns)
+            prepare(std::move(names));
+        else
+            m_statement->reset();
+        rowwriter::bindPresent(*m_statement, row);
+        m_statement->exec();
+    }
+
+private:
+    void prepare(std::vector<const char *> names)
+    {
+        const TableDef &table = Partial::tableDef();
+        for (const ColumnDef &column : table.columns) {
+            const auto given = [&](const char *name) { return std::strcmp(name, column.name) == 0; };
+            if (column.required() && std::none_of(names.begin(), names.end(), given))
+                throw MissingColumnError(table, column);
+        }
+        std::string sql = "INSERT INTO \"" + std::string(table.name) + "\" (";
+        std::string values;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            sql += (i ? ", \"" : "\"") + std::string(names[i]) + "\"";
+            values += i ? ", ?" : "?";
+        }
+        m_statement = std::make_unique<SQLite::Statement>(m_db, sql + ") VALUES (" + values + ")");
+        m_columns = std::move(names);
+    }
+
+    SQLite::Database &m_db;
+    std::unique_ptr<SQLite::Statement> m_statement;
+    std::vector<const char *> m_columns;
+};
+
 template <typename Partial> void insertRow(SQLite::Database &db, const Partial &row)
 {
-    const TableDef &table = Partial::tableDef();
-    const std::vector<std::string> names = rowwriter::presentColumns(row);
-    for (const ColumnDef &column : table.columns) {
-        if (column.required() && std::find(names.begin(), names.end(), column.name) == names.end())
-            throw MissingColumnError(table, column);
-    }
-    std::string sql = "INSERT INTO \"" + std::string(table.name) + "\" (";
-    std::string values;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        sql += (i ? ", \"" : "\"") + names[i] + "\"";
-        values += i ? ", ?" : "?";
-    }
-    SQLite::Statement st(db, sql + ") VALUES (" + values + ")");
-    rowwriter::bindPresent(st, row);
-    st.exec();
+    RowInserter<Partial>(db).insert(row);
 }
 
 // Writes the present slots of `changes` to the rows matching `where` (a clause with `?`
@@ -64,12 +98,12 @@ template <typename Partial, typename... Args>
 int updateRows(SQLite::Database &db, const Partial &changes, const std::string &where,
                const Args &...args)
 {
-    const std::vector<std::string> names = rowwriter::presentColumns(changes);
+    const std::vector<const char *> names = rowwriter::presentColumns(changes);
     if (names.empty())
         return 0;
     std::string sql = "UPDATE \"" + std::string(Partial::tableDef().name) + "\" SET ";
     for (std::size_t i = 0; i < names.size(); ++i)
-        sql += (i ? ", \"" : "\"") + names[i] + "\" = ?";
+        sql += (i ? ", \"" : "\"") + std::string(names[i]) + "\" = ?";
     SQLite::Statement st(db, sql + " WHERE " + where);
     int index = rowwriter::bindPresent(st, changes);
     (sqlvalue::bind(st, index++, args), ...);

@@ -1,0 +1,77 @@
+// Till sessions: opening and closing the cash drawer, each with its outbox event.
+
+#include "pos_repository.h"
+
+#include "outbox_writer.h"
+#include "row_writer.h"
+#include "utils/ids.h"
+#include "utils/state_error.h"
+
+#include <string>
+
+namespace {
+
+// The back office reads every value of these payloads as text, amounts included.
+std::string amountText(qint64 minor)
+{
+    return std::to_string(minor);
+}
+
+bool hasOpenSession(SQLite::Database &db, const QString &terminalId)
+{
+    SQLite::Statement st(db,
+        "SELECT 1 FROM drawer_sessions "
+        "WHERE terminal_id = ? AND status = 'OPEN' LIMIT 1");
+    sqlvalue::bind(st, 1, terminalId);
+    return st.executeStep();
+}
+
+} // namespace
+
+QCoro::Task<QString> PosRepository::openDrawerSession(OpenDrawerSessionInput in)
+{
+    const QDateTime openedAt = m_clock().toUTC();
+    // The check and the insert share one closure, so two overlapping opens cannot both pass
+    // the check before either has inserted.
+    return m_database.transaction([in = std::move(in), openedAt](SQLite::Database &db) {
+        if (hasOpenSession(db, in.terminalId))
+            throw StateError("A till session is already open on this terminal.");
+        const QString sessionId = newUuid();
+        insertRow(db,
+            PartialDrawerSession{.id = sessionId,
+                .branchId = in.branchId,
+                .terminalId = in.terminalId,
+                .cashierId = in.cashierId,
+                .openingMinor = in.openingMinor,
+                .openedAt = openedAt,
+                .status = QStringLiteral("OPEN")});
+        const Json payload{{"sessionId", toStd(sessionId)}, {"cashierId", toStd(in.cashierId)},
+            {"openingMinor", amountText(in.openingMinor)}, {"branchId", toStd(in.branchId)},
+            {"terminalId", toStd(in.terminalId)}};
+        insertOutboxEvent(db, "CASH_DRAWER_OPENED", payload, openedAt);
+        return sessionId;
+    });
+}
+
+QCoro::Task<> PosRepository::closeDrawerSession(CloseDrawerSessionInput in)
+{
+    const QDateTime closedAt = m_clock().toUTC();
+    return m_database.transaction([in = std::move(in), closedAt](SQLite::Database &db) {
+        const int changed = updateRows(db,
+            PartialDrawerSession{
+                .closingMinor = std::optional<qint64>(in.closingMinor),
+                .closedAt = std::optional<QDateTime>(closedAt),
+                .status = QStringLiteral("CLOSED"),
+            },
+            "id = ? AND status = 'OPEN'", in.sessionId);
+        if (changed == 0)
+            throw StateError("No open till session found to close.");
+        const Json payload{{"sessionId", toStd(in.sessionId)}, {"cashierId", toStd(in.cashierId)},
+            {"closingMinor", amountText(in.closingMinor)},
+            {"expectedCashMinor", amountText(in.expectedCashMinor)},
+            {"countedCashMinor", amountText(in.closingMinor)},
+            {"varianceMinor", amountText(in.varianceMinor)}, {"branchId", toStd(in.branchId)},
+            {"terminalId", toStd(in.terminalId)}};
+        insertOutboxEvent(db, "CASH_DRAWER_CLOSED", payload, closedAt);
+    });
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// The domain writes of the terminal. Each operation stores its facts and the outbox event that
+// tells the back office about them in one closure on the database thread, in one transaction:
+// both are written or neither is.
+
+#include "data/database.h"
+#include "utils/clock.h"
+#include "utils/json.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One line of a cart, as sold, held or recalled.
+struct CartLine {
+    QString productId;
+    QString sku;
+    QString description;
+    qint64 quantity = 0;
+    qint64 unitPriceMinor = 0;
+    qint64 unitCostBaseMinor = 0;
+    std::optional<QString> serialNumber = std::nullopt;
+
+    bool operator==(const CartLine &) const = default;
+};
+
+// One payment of a sale: "CASH", "CARD" or "MOBILE", in minor units of the sale's currency.
+struct SalePaymentInput {
+    QString method;
+    qint64 amountMinor = 0;
+
+    bool operator==(const SalePaymentInput &) const = default;
+};
+
+struct RecordSaleInput {
+    QString branchId;
+    QString terminalId;
+    QString cashierId;
+    QString currencyCode;
+    QString exchangeRate; // rate text of the currency (utils/money.h)
+    std::optional<QString> drawerSessionId = std::nullopt;
+    bool fiscalizationEnabled = false;
+    QList<CartLine> lines;
+    QList<SalePaymentInput> payments;
+    qint64 taxMinor = 0;
+};
+
+struct HoldSaleInput {
+    QString cashierId;
+    QString currencyCode;
+    std::optional<QString> drawerSessionId = std::nullopt;
+    QList<CartLine> lines;
+    qint64 totalMinor = 0;
+};
+
+// A recalled cart on its way from the held-sales list to the register.
+struct HeldCartSnapshot {
+    QString label;
+    QList<CartLine> lines;
+
+    bool operator==(const HeldCartSnapshot &) const = default;
+};
+
+struct OpenDrawerSessionInput {
+    QString branchId;
+    QString cashierId;
+    qint64 openingMinor = 0;
+    QString terminalId;
+};
+
+struct CloseDrawerSessionInput {
+    QString branchId;
+    QString cashierId; // who closes, who may not be who opened
+    qint64 closingMinor = 0;
+    qint64 expectedCashMinor = 0;
+    QString sessionId;
+    QString terminalId;
+    qint64 varianceMinor = 0;
+};
+
+// One line to take back: the sale line as last read, and the units to return now.
+struct ReturnLineInput {
+    SaleLine saleLine;
+    qint64 quantity = 0;
+};
+
+struct RecordReturnInput {
+    QString approverId;
+    QHash<QString, Product> productsById; // for SKU and description in the event
+    QList<ReturnLineInput> lines;
+    Sale sale;
+};
+
+struct UpdateSaleFiscalInput {
+    std::optional<QString> fiscalNumber = std::nullopt;
+    std::optional<QString> qrUrl = std::nullopt;
+    QString saleId;
+    std::optional<QString> status = std::nullopt;
+};
+
+class PosRepository
+{
+public:
+    explicit PosRepository(AppDatabase &database, Clock clock = systemClock);
+
+    // Replaces products, stock, employees and currencies with those of a bootstrap reply, all
+    // or nothing. Throws JsonShapeError for a reply of the wrong shape.
+    QCoro::Task<> hydrate(Json reply);
+
+    // Returns the new sale's id.
+    QCoro::Task<QString> recordSale(RecordSaleInput in);
+
+    // Returns the held cart's id. Holding reserves no stock.
+    QCoro::Task<QString> holdSale(HoldSaleInput in);
+    // None when no held cart has that id; the row stays (the caller deletes it).
+    QCoro::Task<std::optional<HeldCartSnapshot>> recallHeldSale(QString heldSaleId);
+    QCoro::Task<> deleteHeldSale(QString heldSaleId);
+    QCoro::Task<QList<HeldSale>> listHeldSales(std::optional<QString> cashierId);
+
+    QCoro::Task<std::optional<DrawerSession>> activeDrawerSession(QString terminalId);
+    // Returns the new session's id; StateError when the terminal already has an open one.
+    QCoro::Task<QString> openDrawerSession(OpenDrawerSessionInput in);
+    // StateError when the session is not open.
+    QCoro::Task<> closeDrawerSession(CloseDrawerSessionInput in);
+
+    // Returns the return's id; StateError when the sale or the quantities do not allow it.
+    QCoro::Task<QString> recordReturn(RecordReturnInput in);
+
+    // The newest sales still waiting for fiscal data, at most 10.
+    QCoro::Task<QStringList> recentSaleIdsAwaitingFiscal();
+    QCoro::Task<> updateSaleFiscal(UpdateSaleFiscalInput in);
+
+private:
+    AppDatabase &m_database;
+    Clock m_clock;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+// Money is an integer count of minor units. Exchange rates travel as the decimal text of the
+// rate times 1,000,000, and a rate says how many units of its currency one unit of the base
+// currency buys: "13500000" is 13.5 per base unit, "1000000" is the base currency itself.
+// Going out (amount due shown in the other currency) multiplies by the rate; coming back
+// (a payment taken in it, in base units) divides, so for rates of 1 or more a full payment in
+// the other currency converts back to exactly the amount that was due.
+
+#include <QString>
+
+#include <optional>
+
+inline constexpr qint64 kRateScale = 1'000'000;
+
+// A decimal integer with an optional leading minus sign and nothing else around it.
+std::optional<qint64> parseDecimalInteger(const QString &text);
+
+// The rate's millionths; a text that is not a positive integer counts as a rate of 1.
+qint64 rateMillionths(const QString &rateText);
+
+// Rounds half away from zero.
+qint64 roundMinor(double value);
+
+qint64 toBaseMinor(qint64 amountMinor, const QString &rateText);
+qint64 fromBaseMinor(qint64 baseMinor, const QString &rateText);

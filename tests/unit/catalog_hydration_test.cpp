@@ -1,0 +1,144 @@
+// Replacing the local catalog from a bootstrap reply: all of it, or nothing.
+
+#include "data/pos_repository.h"
+#include "data/row_writer.h"
+#include "settle.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+Json product(const char *id, const char *price = "1250")
+{
+    return {{"id", id},           {"sku", std::string("SKU-") + id},
+            {"manufacturerPartNumber", nullptr},
+            {"hsCode", "1905.90"}, {"description", std::string("Product ") + id},
+            {"priceMinor", price}, {"costBaseMinor", "900"},
+            {"requiresSerial", false}};
+}
+
+Json reply()
+{
+    return {{"products", {product("p1"), product("p2", "-5")}},
+            {"stock",
+             {{{"productId", "p1"}, {"branchId", "b1"}, {"quantity", 7}, {"reorderThreshold", 2}},
+              {{"productId", "p1"}, {"branchId", "b2"}, {"quantity", 3}, {"reorderThreshold", 0}}}},
+            {"employees",
+             {{{"id", "e1"}, {"fullName", "Ann"}, {"role", "CASHIER"}, {"pinHash", "$2b$10$x"}}}},
+            {"currencies",
+             {{{"code", "USD"}, {"name", "US Dollar"}, {"isBase", true}, {"rateToBase", "1000000"},
+               {"minorUnitDigits", 2}},
+              {{"code", "ZWG"}, {"name", "Zimbabwe Gold"}, {"isBase", false},
+               {"rateToBase", "13500000"}, {"minorUnitDigits", 2}}}},
+            {"runtimeSettings", {{"fiscalizationEnabled", true}}}};
+}
+
+class CatalogHydrationTest : public testing::Test
+{
+protected:
+    qint64 count(const char *table)
+    {
+        return await(database.run([table = std::string(table)](SQLite::Database &db) {
+            return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
+        }));
+    }
+
+    QTemporaryDir dir;
+    AppDatabase database{dir.filePath(QStringLiteral("orvane_pos.sqlite"))};
+    PosRepository repository{database};
+};
+
+TEST_F(CatalogHydrationTest, StoresEveryTableAsSent)
+{
+    await(repository.hydrate(reply()));
+
+    const QList<Product> products = await(database.allProducts());
+    ASSERT_EQ(products.size(), 2);
+    EXPECT_EQ(products[0], (Product{.id = QStringLiteral("p1"),
+                                    .sku = QStringLiteral("SKU-p1"),
+                                    .manufacturerPartNumber = std::nullopt,
+                                    .hsCode = QStringLiteral("1905.90"),
+                                    .description = QStringLiteral("Product p1"),
+                                    .priceMinor = 1250,
+                                    .costBaseMinor = 900,
+                                    .requiresSerial = false}));
+    EXPECT_EQ(products[1].priceMinor, -5);
+    EXPECT_EQ(count("inventory_stock"), 2); // both branches are kept
+    EXPECT_EQ(count("employees"), 1);
+    const Currency zwg = await(database.run([](SQLite::Database &db) {
+        SQLite::Statement st(db, Tables::currencies.selectAllSql() + " WHERE code = 'ZWG'");
+        return *readFirstRow<Currency>(st);
+    }));
+    EXPECT_EQ(zwg.rateToBase, u"13500000");
+    EXPECT_FALSE(zwg.isBase);
+}
+
+TEST_F(CatalogHydrationTest, NextReplyReplacesCatalogButKeepsHistory)
+{
+    await(repository.hydrate(reply()));
+    await(database.run([](SQLite::Database &db) {
+        insertRow(db, PartialSale{.id = QStringLiteral("s1"), .branchId = QStringLiteral("b1"),
+                                  .terminalId = QStringLiteral("t1"),
+                                  .cashierId = QStringLiteral("e1"),
+                                  .currencyCode = QStringLiteral("USD"), .totalMinor = 1250,
+                                  .completedAt = QDateTime::currentDateTimeUtc()});
+    }));
+
+    Json empty = {{"products", Json::array()}, {"stock", Json::array()},
+                  {"employees", Json::array()}, {"currencies", Json::array()}};
+    await(repository.hydrate(empty));
+    for (const char *table : {"products", "inventory_stock", "employees", "currencies"})
+        EXPECT_EQ(count(table), 0) << table;
+    EXPECT_EQ(count("sales"), 1); // the removed cashier's sale stays
+}
+
+struct BadReply {
+    const char *name;
+    std::function<void(Json &)> spoil;
+    const char *message; // part of the error text
+};
+
+class BadReplyTest : public CatalogHydrationTest, public testing::WithParamInterface<BadReply> {};
+
+TEST_P(BadReplyTest, FailsWholeAndKeepsOldCatalog)
+{
+    await(repository.hydrate(reply()));
+    Json bad = reply();
+    GetParam().spoil(bad);
+
+    const Outcome<void> outcome = settle(repository.hydrate(bad));
+    EXPECT_NE(errorText(outcome.error).find(GetParam().message), std::string::npos)
+        << errorText(outcome.error);
+    EXPECT_EQ(count("products"), 2);
+    EXPECT_EQ(count("inventory_stock"), 2);
+    EXPECT_EQ(count("employees"), 1);
+    EXPECT_EQ(count("currencies"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadReplyTest,
+    testing::Values(
+        BadReply{"MissingArray", [](Json &r) { r.erase("stock"); }, "stock is missing"},
+        BadReply{"NotAnArray", [](Json &r) { r["employees"] = Json::object(); }, "employees"},
+        BadReply{"ElementNotObject", [](Json &r) { r["products"].push_back(3); },
+                 "products[2] is not an object"},
+        BadReply{"PriceAsNumber", [](Json &r) { r["products"][0]["priceMinor"] = 1250; },
+                 "products[0].priceMinor"},
+        BadReply{"PriceNotInteger", [](Json &r) { r["products"][1]["costBaseMinor"] = "9.50"; },
+                 "products[1].costBaseMinor"},
+        BadReply{"SerialFlagMissing", [](Json &r) { r["products"][0].erase("requiresSerial"); },
+                 "products[0].requiresSerial"},
+        BadReply{"QuantityAsText", [](Json &r) { r["stock"][0]["quantity"] = "7"; },
+                 "stock[0].quantity"},
+        BadReply{"DuplicateProduct", [](Json &r) { r["products"].push_back(product("p1")); },
+                 "UNIQUE constraint failed: products.id"},
+        BadReply{"DuplicateStockRow", [](Json &r) { r["stock"].push_back(r["stock"][0]); },
+                 "UNIQUE constraint failed: inventory_stock"},
+        BadReply{"DuplicateCurrency",
+                 [](Json &r) { r["currencies"].push_back(r["currencies"][0]); },
+                 "UNIQUE constraint failed: currencies.code"},
+        BadReply{"NotAnObject", [](Json &r) { r = Json::array(); }, "not an object"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
