@@ -16,11 +16,13 @@ ApplicationWindow {
     Item {
         id: loadingPage
 
+        objectName: "loadingPage"
         anchors.fill: parent
 
         BusyIndicator {
             anchors.centerIn: parent
             running: true
+            palette.dark: "#e2e8f0" // the Basic spinner's own grey vanishes on the dark page
         }
     }
 }
