@@ -83,29 +83,34 @@ QCoro::Task<qint64> AppDatabase::pendingOutboxCount()
     });
 }
 
+void markSyncedIn(SQLite::Database &db, const QString &clientEventId)
+{
+    SQLite::Statement st(db, "UPDATE outbox_events SET status = 'SYNCED' WHERE client_event_id = ?");
+    sqlvalue::bind(st, 1, clientEventId);
+    st.exec();
+}
+
+void markFailedIn(SQLite::Database &db, const QString &clientEventId)
+{
+    SQLite::Statement read(db, "SELECT retry_count FROM outbox_events "
+                               "WHERE client_event_id = ? LIMIT 1");
+    sqlvalue::bind(read, 1, clientEventId);
+    const qint64 retries = read.executeStep() ? read.getColumn(0).getInt64() : 0;
+    SQLite::Statement write(db, "UPDATE outbox_events SET status = 'FAILED', retry_count = ? "
+                                "WHERE client_event_id = ?");
+    sqlvalue::bind(write, 1, retries + 1);
+    sqlvalue::bind(write, 2, clientEventId);
+    write.exec();
+}
+
 QCoro::Task<> AppDatabase::markSynced(QString clientEventId)
 {
-    co_await run([id = clientEventId](SQLite::Database &db) {
-        SQLite::Statement st(db, "UPDATE outbox_events SET status = 'SYNCED' "
-                                 "WHERE client_event_id = ?");
-        sqlvalue::bind(st, 1, id);
-        st.exec();
-    });
+    return run([id = clientEventId](SQLite::Database &db) { markSyncedIn(db, id); });
 }
 
 QCoro::Task<> AppDatabase::markFailed(QString clientEventId)
 {
-    co_await run([id = clientEventId](SQLite::Database &db) {
-        SQLite::Statement read(db, "SELECT retry_count FROM outbox_events "
-                                   "WHERE client_event_id = ? LIMIT 1");
-        sqlvalue::bind(read, 1, id);
-        const qint64 retries = read.executeStep() ? read.getColumn(0).getInt64() : 0;
-        SQLite::Statement write(db, "UPDATE outbox_events SET status = 'FAILED', retry_count = ? "
-                                    "WHERE client_event_id = ?");
-        sqlvalue::bind(write, 1, retries + 1);
-        sqlvalue::bind(write, 2, id);
-        write.exec();
-    });
+    return run([id = clientEventId](SQLite::Database &db) { markFailedIn(db, id); });
 }
 
 QCoro::Task<qint64> AppDatabase::retryFailedOutbox()
@@ -159,22 +164,37 @@ QCoro::Task<QList<OutboxEvent>> AppDatabase::recentOutboxEvents(qint64 limit)
     });
 }
 
+std::optional<Sale> saleByIdIn(SQLite::Database &db, const QString &saleId)
+{
+    SQLite::Statement st(db, selectFrom(Tables::sales, "WHERE id = ?"));
+    sqlvalue::bind(st, 1, saleId);
+    return readFirstRow<Sale>(st);
+}
+
+QList<SaleLine> linesForSaleIn(SQLite::Database &db, const QString &saleId)
+{
+    SQLite::Statement st(db, selectFrom(Tables::saleLines, "WHERE sale_id = ?"));
+    sqlvalue::bind(st, 1, saleId);
+    return readRows<SaleLine>(st);
+}
+
+std::optional<DrawerSession> activeDrawerSessionIn(SQLite::Database &db, const QString &terminalId)
+{
+    SQLite::Statement st(db, selectFrom(Tables::drawerSessions,
+                                        "WHERE terminal_id = ? AND status = 'OPEN' "
+                                        "ORDER BY opened_at DESC LIMIT 1"));
+    sqlvalue::bind(st, 1, terminalId);
+    return readFirstRow<DrawerSession>(st);
+}
+
 QCoro::Task<std::optional<Sale>> AppDatabase::saleById(QString saleId)
 {
-    co_return co_await run([id = saleId](SQLite::Database &db) {
-        SQLite::Statement st(db, selectFrom(Tables::sales, "WHERE id = ?"));
-        sqlvalue::bind(st, 1, id);
-        return readFirstRow<Sale>(st);
-    });
+    return run([id = saleId](SQLite::Database &db) { return saleByIdIn(db, id); });
 }
 
 QCoro::Task<QList<SaleLine>> AppDatabase::linesForSale(QString saleId)
 {
-    co_return co_await run([id = saleId](SQLite::Database &db) {
-        SQLite::Statement st(db, selectFrom(Tables::saleLines, "WHERE sale_id = ?"));
-        sqlvalue::bind(st, 1, id);
-        return readRows<SaleLine>(st);
-    });
+    return run([id = saleId](SQLite::Database &db) { return linesForSaleIn(db, id); });
 }
 
 QCoro::Task<QList<Sale>> AppDatabase::recentSales(qint64 limit)
@@ -228,13 +248,7 @@ QCoro::Task<std::optional<HeldSale>> AppDatabase::heldSaleById(QString heldSaleI
 
 QCoro::Task<std::optional<DrawerSession>> AppDatabase::activeDrawerSession(QString terminalId)
 {
-    co_return co_await run([id = terminalId](SQLite::Database &db) {
-        SQLite::Statement st(db, selectFrom(Tables::drawerSessions,
-                                            "WHERE terminal_id = ? AND status = 'OPEN' "
-                                            "ORDER BY opened_at DESC LIMIT 1"));
-        sqlvalue::bind(st, 1, id);
-        return readFirstRow<DrawerSession>(st);
-    });
+    return run([id = terminalId](SQLite::Database &db) { return activeDrawerSessionIn(db, id); });
 }
 
 QCoro::Task<QList<Product>> AppDatabase::allProducts()

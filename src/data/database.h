@@ -96,6 +96,14 @@ private:
     std::unique_ptr<SQLite::Database> m_database;
 };
 
+// Queries for use inside a closure, where a read and the writes that depend on it must not be
+// separated by another caller's statements.
+std::optional<Sale> saleByIdIn(SQLite::Database &db, const QString &saleId);
+QList<SaleLine> linesForSaleIn(SQLite::Database &db, const QString &saleId);
+std::optional<DrawerSession> activeDrawerSessionIn(SQLite::Database &db, const QString &terminalId);
+void markSyncedIn(SQLite::Database &db, const QString &clientEventId);
+void markFailedIn(SQLite::Database &db, const QString &clientEventId);
+
 // Reads every row of a prepared select whose columns are the row's columns in table order.
 template <typename Row> QList<Row> readRows(SQLite::Statement &st)
 {

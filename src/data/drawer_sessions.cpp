@@ -17,15 +17,6 @@ std::string amountText(qint64 minor)
     return std::to_string(minor);
 }
 
-bool hasOpenSession(SQLite::Database &db, const QString &terminalId)
-{
-    SQLite::Statement st(db,
-        "SELECT 1 FROM drawer_sessions "
-        "WHERE terminal_id = ? AND status = 'OPEN' LIMIT 1");
-    sqlvalue::bind(st, 1, terminalId);
-    return st.executeStep();
-}
-
 } // namespace
 
 QCoro::Task<QString> PosRepository::openDrawerSession(OpenDrawerSessionInput in)
@@ -34,7 +25,7 @@ QCoro::Task<QString> PosRepository::openDrawerSession(OpenDrawerSessionInput in)
     // The check and the insert share one closure, so two overlapping opens cannot both pass
     // the check before either has inserted.
     return m_database.transaction([in = std::move(in), openedAt](SQLite::Database &db) {
-        if (hasOpenSession(db, in.terminalId))
+        if (activeDrawerSessionIn(db, in.terminalId))
             throw StateError("A till session is already open on this terminal.");
         const QString sessionId = newUuid();
         insertRow(db,

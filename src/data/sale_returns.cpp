@@ -42,18 +42,14 @@ StateError invalidQuantity(const QString &productId)
 // screen holding rows from before another return must not hand back the same units twice.
 AcceptedReturn acceptReturn(SQLite::Database &db, const RecordReturnInput &in)
 {
-    SQLite::Statement saleQuery(db, Tables::sales.selectAllSql() + " WHERE id = ?");
-    sqlvalue::bind(saleQuery, 1, in.sale.id);
-    const std::optional<Sale> sale = readFirstRow<Sale>(saleQuery);
+    const std::optional<Sale> sale = saleByIdIn(db, in.sale.id);
     if (!sale || (sale->status != u"COMPLETED" && sale->status != u"PARTIALLY_RETURNED"))
         throw StateError("This sale cannot be returned.");
     if (in.lines.isEmpty())
         throw StateError("Select at least one line to return.");
 
-    SQLite::Statement linesQuery(db, Tables::saleLines.selectAllSql() + " WHERE sale_id = ?");
-    sqlvalue::bind(linesQuery, 1, sale->id);
     QHash<QString, SaleLine> stored;
-    for (const SaleLine &line : readRows<SaleLine>(linesQuery))
+    for (const SaleLine &line : linesForSaleIn(db, sale->id))
         stored.insert(line.id, line);
 
     AcceptedReturn accepted{.sale = *sale};

@@ -95,7 +95,8 @@ TEST(RefundPayments, UnusablePaymentsGiveTheWholeRefundToTheSaleMethod)
         R"([{"method":"CASH","amountMinor":0}])",
         R"([{"method":"CASH","amountMinor":-100},{"method":"CARD","amountMinor":50}])",
         R"([{"method":7,"amountMinor":1000}])",
-        R"([{"method":"CASH","amountMinor":9223372036854775807},{"method":"CARD","amountMinor":1}])",
+        (R"([{"method":"CASH","amountMinor":9223372036854775807},)"
+         R"({"method":"CARD","amountMinor":1}])"),
     };
     for (const char *payments : unusable) {
         SCOPED_TRACE(payments);
