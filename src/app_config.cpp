@@ -1,23 +1,24 @@
 #include "app_config.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 
 namespace {
 
-QUrl pick(const QString &option, const char *variable, const char *buildDefault)
+QString pick(const QString &option, const char *variable, const char *buildDefault)
 {
     if (!option.isEmpty())
-        return QUrl(option);
+        return option;
     const QString fromEnvironment = qEnvironmentVariable(variable);
-    return QUrl(fromEnvironment.isEmpty() ? QString::fromUtf8(buildDefault) : fromEnvironment);
+    return fromEnvironment.isEmpty() ? QString::fromUtf8(buildDefault) : fromEnvironment;
 }
 
 void checkWebUrl(const QUrl &url, const char *what)
 {
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
-        throw ConfigError(std::string(what) + " is not a web address: "
-                          + url.toString().toStdString());
+        throw ConfigError(
+            std::string(what) + " is not a web address: " + url.toString().toStdString());
 }
 
 } // namespace
@@ -35,17 +36,22 @@ void checkApiBaseUrl(const QUrl &url)
     checkWebUrl(url, "The back-office address");
     if (url.scheme() != u"https" && !isLoopbackHost(url.host()))
         throw ConfigError("The back-office address must use https unless it is on this machine: "
-                          + url.toString().toStdString());
+            + url.toString().toStdString());
 }
 
-AppConfig AppConfig::resolve(const QString &apiBaseUrlOption, const QString &downloadsOriginOption)
+AppConfig AppConfig::resolve(const AppConfigOptions &options)
 {
     AppConfig config{
-        .apiBaseUrl = pick(apiBaseUrlOption, "ORVANE_API_BASE_URL", ORVANE_DEFAULT_API_BASE_URL),
-        .downloadsOrigin = pick(downloadsOriginOption, "ORVANE_DOWNLOADS_ORIGIN",
-                                ORVANE_DEFAULT_DOWNLOADS_ORIGIN),
+        .apiBaseUrl
+        = QUrl(pick(options.apiBaseUrl, "ORVANE_API_BASE_URL", ORVANE_DEFAULT_API_BASE_URL)),
+        .downloadsOrigin = QUrl(pick(
+            options.downloadsOrigin, "ORVANE_DOWNLOADS_ORIGIN", ORVANE_DEFAULT_DOWNLOADS_ORIGIN)),
+        .caFile = pick(options.caFile, "ORVANE_CA_FILE", ""),
     };
     checkApiBaseUrl(config.apiBaseUrl);
     checkWebUrl(config.downloadsOrigin, "The downloads address");
+    if (!config.caFile.isEmpty() && !QFileInfo(config.caFile).isReadable())
+        throw ConfigError(
+            "The certificate authority file cannot be read: " + config.caFile.toStdString());
     return config;
 }

@@ -1,6 +1,7 @@
 // Start-up: parse the command line, create the long-lived objects in order, show the root.
 
 #include "app_config.h"
+#include "data/api_client.h"
 #include "data/database.h"
 #include "data/secure_store.h"
 #include "data/session.h"
@@ -18,11 +19,6 @@ Q_IMPORT_QML_PLUGIN(Orvane_PosPlugin)
 
 namespace {
 
-struct CommandLine {
-    QString apiBaseUrl;
-    QString downloadsOrigin;
-};
-
 void describeApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
@@ -31,23 +27,25 @@ void describeApplication()
 }
 
 // Exits the process for --help, --version and unknown options.
-CommandLine parseCommandLine(const QCoreApplication &app)
+AppConfigOptions parseCommandLine(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Orvane Rurore point-of-sale terminal"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption apiBaseUrl(
-        QStringLiteral("api-base-url"),
+    const QCommandLineOption apiBaseUrl(QStringLiteral("api-base-url"),
         QStringLiteral("Back-office API base URL (overrides ORVANE_API_BASE_URL)."),
         QStringLiteral("url"));
-    const QCommandLineOption downloadsOrigin(
-        QStringLiteral("downloads-origin"),
+    const QCommandLineOption downloadsOrigin(QStringLiteral("downloads-origin"),
         QStringLiteral("Origin of the update manifest (overrides ORVANE_DOWNLOADS_ORIGIN)."),
         QStringLiteral("url"));
-    parser.addOptions({apiBaseUrl, downloadsOrigin});
+    const QCommandLineOption caFile(QStringLiteral("ca-file"),
+        QStringLiteral("Extra certificate authority to trust, for a development back office "
+                       "(overrides ORVANE_CA_FILE)."),
+        QStringLiteral("pem"));
+    parser.addOptions({apiBaseUrl, downloadsOrigin, caFile});
     parser.process(app);
-    return {parser.value(apiBaseUrl), parser.value(downloadsOrigin)};
+    return {parser.value(apiBaseUrl), parser.value(downloadsOrigin), parser.value(caFile)};
 }
 
 // --help and --version answer without a display, so they work on a bare console too.
@@ -75,10 +73,10 @@ int main(int argc, char *argv[])
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane Rurore POS"));
-    const CommandLine options = parseCommandLine(app);
+    const AppConfigOptions options = parseCommandLine(app);
     AppConfig config;
     try {
-        config = AppConfig::resolve(options.apiBaseUrl, options.downloadsOrigin);
+        config = AppConfig::resolve(options);
     } catch (const ConfigError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
@@ -86,6 +84,7 @@ int main(int argc, char *argv[])
 
     AppDatabase database; // opened by its own thread on the first query
     TerminalSession session(createPlatformSecureStore());
+    ApiClient api(session, config.apiBaseUrl, config.caFile);
     PosSettingsStore settingsStore;
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));

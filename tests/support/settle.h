@@ -62,3 +62,16 @@ inline std::string errorText(const std::exception_ptr &error)
     }
     return {};
 }
+
+// The captured exception as type E, or none when it is absent or of another type.
+template <typename E> std::optional<E> errorAs(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const E &e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,122 @@
+#include "back_office_http.h"
+
+#include "data/api_exception.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace {
+
+// A connection that stops moving data (a half-open link on a shop network) is given up after
+// this long, so one silent request cannot hold the outbox forever.
+constexpr int kSilenceLimitMs = 60'000;
+
+// UTF-8 for JSON without a charset, the named charset when Qt knows it, else Latin-1.
+QString decodeBody(const QByteArray &bytes, const QString &contentType)
+{
+    const QStringList parts = contentType.split(u';');
+    const QString mediaType = parts.value(0).trimmed().toLower();
+    for (const QString &part : parts.mid(1)) {
+        const QString parameter = part.trimmed();
+        if (parameter.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
+            QString charset = parameter.mid(8).trimmed();
+            charset.remove(u'"');
+            if (const auto encoding = QStringConverter::encodingForName(charset.toLatin1()))
+                return QStringDecoder(*encoding).decode(bytes);
+            return QString::fromLatin1(bytes);
+        }
+    }
+    if (mediaType == u"application/json")
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+// Words the failure the way the network-failure sentence recognises an unreachable server.
+QString describeTransportFailure(const QNetworkReply &reply)
+{
+    const QString where = reply.url().host() + u':' + QString::number(reply.url().port());
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("SocketException: Connection refused (%1)").arg(where);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("SocketException: Failed host lookup: '%1'").arg(reply.url().host());
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("SocketException: Network is unreachable (%1)").arg(where);
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("SocketException: No data from %1 for %2 seconds")
+            .arg(where)
+            .arg(kSilenceLimitMs / 1000);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("TLS handshake with %1 failed: %2").arg(where, reply.errorString());
+    default:
+        return QStringLiteral("SocketException: %1 (%2)").arg(reply.errorString(), where);
+    }
+}
+
+Json parseJson(const QString &text)
+{
+    return Json::parse(text.toStdString());
+}
+
+} // namespace
+
+BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
+    : m_baseUrl(std::move(baseUrl))
+{
+    if (!caFile.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(caFile));
+        m_tls = tls;
+    }
+}
+
+QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuery,
+    std::optional<QString> bearerToken, std::optional<Json> body)
+{
+    QNetworkRequest request(QUrl(m_baseUrl.toString() + pathAndQuery));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (bearerToken)
+        request.setRawHeader("Authorization", "Bearer " + bearerToken->toUtf8());
+    request.setTransferTimeout(kSilenceLimitMs);
+    if (m_tls)
+        request.setSslConfiguration(*m_tls);
+
+    const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+    std::unique_ptr<QNetworkReply> reply(
+        co_await m_network.sendCustomRequest(request, method, payload));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkError(describeTransportFailure(*reply).toStdString());
+    const QString text = decodeBody(
+        reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    if (status.toInt() >= 400)
+        throw ApiException(status.toInt(), text);
+    co_return text;
+}
+
+QCoro::Task<Json> BackOfficeHttp::sendForObject(
+    QByteArray method, QString path, std::optional<QString> bearerToken, std::optional<Json> body)
+{
+    Json reply = parseJson(co_await send(method, path, bearerToken, body));
+    if (!reply.is_object())
+        throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON object");
+    co_return reply;
+}
+
+QCoro::Task<Json> BackOfficeHttp::sendForArray(
+    QByteArray method, QString path, std::optional<QString> bearerToken)
+{
+    Json reply = parseJson(co_await send(method, path, bearerToken));
+    if (!reply.is_array())
+        throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON list");
+    co_return reply;
+}

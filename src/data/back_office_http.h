@@ -1,0 +1,40 @@
+#pragma once
+
+// JSON over HTTPS to the back office: one place that builds requests, sends them, decodes the
+// whole reply and turns failures into ApiException or NetworkError.
+
+#include "utils/json.h"
+
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class BackOfficeHttp
+{
+public:
+    // `caFile`, when given, is trusted in addition to the system's certificate authorities (a
+    // development back office with its own certificate).
+    BackOfficeHttp(QUrl baseUrl, QString caFile = {});
+
+    // `bearerToken`: none sends no Authorization header; an empty token still sends one.
+    // A status of 400 or more throws ApiException; no answer throws NetworkError. Otherwise
+    // returns the decoded body text.
+    QCoro::Task<QString> send(QByteArray method, QString pathAndQuery,
+        std::optional<QString> bearerToken, std::optional<Json> body = std::nullopt);
+
+    // Like send, then decodes the text as JSON of the expected kind (JsonShapeError otherwise).
+    QCoro::Task<Json> sendForObject(QByteArray method, QString path,
+        std::optional<QString> bearerToken, std::optional<Json> body = std::nullopt);
+    QCoro::Task<Json> sendForArray(
+        QByteArray method, QString path, std::optional<QString> bearerToken);
+
+private:
+    QUrl m_baseUrl;
+    QNetworkAccessManager m_network;
+    std::optional<QSslConfiguration> m_tls;
+};

@@ -1,0 +1,250 @@
+#include "sync_worker.h"
+
+#include "data/api_client.h"
+#include "data/api_exception.h"
+#include "data/database.h"
+#include "utils/json.h"
+#include "utils/time_format.h"
+
+#include <QNetworkInformation>
+#include <QPointer>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto drainInterval = 30s;
+
+QString alreadyRunningMessage()
+{
+    return QStringLiteral("Sync already in progress");
+}
+
+QString rejectedMessage()
+{
+    return QStringLiteral("Some sales could not sync — check API logs");
+}
+
+QString unreachableMessage()
+{
+    return QStringLiteral("Could not reach server — sales will retry automatically");
+}
+
+QString setAsideMessage(qint64 count)
+{
+    if (count == 1)
+        return QStringLiteral("An event could not be read and was set aside — see the sync queue");
+    return QStringLiteral("%1 events could not be read and were set aside — see the sync queue")
+        .arg(count);
+}
+
+// The envelopes of the readable rows, and the ids of the rows whose payload is not a JSON
+// object: those can never be sent, so they are set aside instead of blocking every upload.
+struct Upload {
+    Json events = Json::array();
+    std::vector<QString> unreadable;
+};
+
+Json memberOrNull(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found == object.end() ? Json() : *found;
+}
+
+Upload buildUpload(const QList<OutboxEvent> &rows)
+{
+    Upload upload;
+    for (const OutboxEvent &row : rows) {
+        Json payload = Json::parse(toStd(row.payloadJson), nullptr, /*allow_exceptions=*/false);
+        if (!payload.is_object()) {
+            upload.unreadable.push_back(row.clientEventId);
+            continue;
+        }
+        Json envelope = {{"clientEventId", toStd(row.clientEventId)}, {"type", toStd(row.type)},
+            {"occurredAt", toStd(isoUtc(row.occurredAt))},
+            {"terminalId", memberOrNull(payload, "terminalId")},
+            {"branchId", memberOrNull(payload, "branchId")}};
+        envelope["payload"] = std::move(payload);
+        upload.events.push_back(std::move(envelope));
+    }
+    return upload;
+}
+
+// What the reply asks to be marked, in order. A malformed ack ends the walk: the marks before it
+// still count, and `malformed` says what was wrong.
+struct AckMarks {
+    std::vector<std::pair<QString, bool>> marks; // id, synced
+    qint64 synced = 0;
+    qint64 failed = 0;
+    std::optional<std::string> malformed;
+};
+
+AckMarks readAcks(const Json &reply)
+{
+    AckMarks out;
+    const Json &acks = requireArray(reply, "acks", "sync reply");
+    for (std::size_t i = 0; i < acks.size(); ++i) {
+        const Json &ack = acks[i];
+        const auto id = ack.is_object() ? ack.find("clientEventId") : ack.end();
+        const auto status = ack.is_object() ? ack.find("status") : ack.end();
+        if (id == ack.end() || status == ack.end() || !id->is_string() || !status->is_string()) {
+            out.malformed = "acks[" + std::to_string(i) + "] has no text clientEventId or status";
+            break;
+        }
+        const std::string &word = status->get_ref<const std::string &>();
+        const bool held = word == "APPLIED" || word == "DUPLICATE";
+        out.marks.emplace_back(QString::fromStdString(id->get<std::string>()), held);
+        if (held)
+            ++out.synced;
+        else
+            ++out.failed;
+    }
+    return out;
+}
+
+// The pass itself holds no reference to the worker, which may be gone when it resumes.
+QCoro::Task<SyncDrainResult> uploadPending(AppDatabase *database, ApiClient *client)
+{
+    qint64 synced = 0;
+    qint64 rejected = 0;
+    qint64 setAside = 0;
+    std::optional<QString> failure;
+    try {
+        const QList<OutboxEvent> rows = co_await database->pendingOutbox();
+        if (rows.isEmpty())
+            co_return SyncDrainResult{};
+        Upload upload = buildUpload(rows);
+        if (!upload.unreadable.empty()) {
+            co_await database->transaction([ids = upload.unreadable](SQLite::Database &db) {
+                for (const QString &id : ids)
+                    markFailedIn(db, id);
+            });
+            setAside = static_cast<qint64>(upload.unreadable.size());
+        }
+        if (!upload.events.empty()) {
+            const Json reply = co_await client->syncOutbox(std::move(upload.events));
+            AckMarks acks = readAcks(reply);
+            // One commit for the whole reply: a crash before it leaves the rows PENDING, and
+            // sending them again only earns DUPLICATE acks.
+            if (!acks.marks.empty()) {
+                co_await database->transaction(
+                    [marks = std::move(acks.marks)](SQLite::Database &db) {
+                        for (const auto &[id, held] : marks) {
+                            if (held)
+                                markSyncedIn(db, id);
+                            else
+                                markFailedIn(db, id);
+                        }
+                    });
+            }
+            synced = acks.synced;
+            rejected = acks.failed;
+            if (acks.malformed)
+                throw JsonShapeError(*acks.malformed);
+        }
+    } catch (const ApiException &e) {
+        failure = e.userMessage();
+    } catch (...) {
+        failure = unreachableMessage();
+    }
+
+    const qint64 pending = co_await database->pendingOutboxCount();
+    if (failure)
+        co_return SyncDrainResult{synced, pending, 0, failure};
+    // A row that cannot be read needs someone to look at it, so it outranks rejected acks.
+    std::optional<QString> message;
+    if (setAside > 0)
+        message = setAsideMessage(setAside);
+    else if (rejected > 0)
+        message = rejectedMessage();
+    co_return SyncDrainResult{synced, pending, rejected + setAside, message};
+}
+
+} // namespace
+
+SyncWorker::SyncWorker(AppDatabase &database, ApiClient &client, QObject *parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_client(client)
+{
+}
+
+void SyncWorker::start()
+{
+    if (m_timer || m_connectivity)
+        return;
+    // Without a connectivity backend (a bare Linux machine) the timer alone drives the drains.
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        m_connectivity
+            = connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged,
+                this, [this](QNetworkInformation::Reachability reachability) {
+                    if (reachability != QNetworkInformation::Reachability::Disconnected)
+                        requestDrain();
+                });
+    }
+    m_timer = new QTimer(this);
+    m_timer->setInterval(drainInterval);
+    connect(m_timer, &QTimer::timeout, this, &SyncWorker::requestDrain);
+    m_timer->start();
+    requestDrain();
+}
+
+void SyncWorker::dispose()
+{
+    disconnect(m_connectivity);
+    m_connectivity = {};
+    delete m_timer;
+    m_timer = nullptr;
+}
+
+QCoro::Task<SyncDrainResult> SyncWorker::drain()
+{
+    AppDatabase *database = &m_database;
+    if (m_running) {
+        co_return SyncDrainResult{
+            0, co_await database->pendingOutboxCount(), 0, alreadyRunningMessage()};
+    }
+    m_running = true;
+    QPointer self(this);
+    std::optional<SyncDrainResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await uploadPending(database, &m_client);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Cleared here rather than by a guard's destructor: the caller resumes as soon as this
+    // coroutine returns, and must already see the flag down.
+    if (self)
+        m_running = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return *result;
+}
+
+QCoro::Task<qint64> SyncWorker::retryFailed()
+{
+    QPointer self(this);
+    const qint64 requeued = co_await m_database.retryFailedOutbox();
+    if (requeued > 0 && self)
+        requestDrain();
+    co_return requeued;
+}
+
+void SyncWorker::requestDrain()
+{
+    drainDetached();
+}
+
+QCoro::Task<> SyncWorker::drainDetached()
+{
+    try {
+        co_await drain();
+    } catch (...) {
+        // nobody waits for this drain, and the next one reports the same trouble
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// Carries the outbox to the back office: every pending event in one upload, each marked synced
+// or failed by its acknowledgement. Drains run on request, every 30 seconds once started, and
+// whenever connectivity comes back.
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+class AppDatabase;
+class ApiClient;
+
+struct SyncDrainResult {
+    qint64 synced = 0;
+    // PENDING rows when the drain ended.
+    qint64 pending = 0;
+    qint64 failed = 0;
+    std::optional<QString> message = std::nullopt;
+
+    bool operator==(const SyncDrainResult &) const = default;
+};
+
+class SyncWorker : public QObject
+{
+    Q_OBJECT
+public:
+    SyncWorker(AppDatabase &database, ApiClient &client, QObject *parent = nullptr);
+
+    // Starts the periodic and connectivity-driven drains, and one drain at once; does nothing
+    // while they are already started.
+    void start();
+    // Stops the automatic drains; a drain in flight runs to its end.
+    void dispose();
+
+    // One upload pass. Reports failures in its result; only a failure to count the pending
+    // rows afterwards reaches the caller.
+    QCoro::Task<SyncDrainResult> drain();
+    // Puts every FAILED event back to PENDING and, when there were any, starts a drain without
+    // waiting for it. Returns how many were put back.
+    QCoro::Task<qint64> retryFailed();
+    // Starts a drain nobody waits for; its outcome, failures included, is dropped.
+    void requestDrain();
+
+    bool running() const { return m_running; }
+
+private:
+    QCoro::Task<> drainDetached();
+
+    AppDatabase &m_database;
+    ApiClient &m_client;
+    QTimer *m_timer = nullptr;
+    QMetaObject::Connection m_connectivity;
+    bool m_running = false;
+};

@@ -1,0 +1,144 @@
+#include "esc_pos_image.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kStripRows = 48; // rows per raster command
+constexpr int kBlackBelow = 140;
+
+// Keyed by "<paper mm>-<sha-256 hex of the logo bytes>". Only the interface thread prints, so no
+// lock; it grows by one entry per distinct logo and width.
+QHash<QByteArray, QByteArray> &logoCache()
+{
+    static QHash<QByteArray, QByteArray> cache;
+    return cache;
+}
+
+QByteArray sha256Hex(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// Every receipt carries the same logo, and hashing it costs more than laying out the rest of
+// the stream, so the digest of the logo seen last is kept: comparing bytes is far cheaper.
+const QByteArray &logoDigest(const QByteArray &logoBytes)
+{
+    static QByteArray lastBytes;
+    static QByteArray lastDigest = sha256Hex(lastBytes);
+    if (logoBytes != lastBytes) {
+        lastBytes = logoBytes;
+        lastDigest = sha256Hex(logoBytes);
+    }
+    return lastDigest;
+}
+
+QByteArray cacheKey(const QByteArray &logoBytes, int paperWidthMm)
+{
+    return QByteArray::number(paperWidthMm) + '-' + logoDigest(logoBytes);
+}
+
+// Shrinks the image into the paper's logo box keeping its proportions; never enlarges. Nearest
+// neighbour keeps the edges hard, which thresholding wants anyway.
+QImage fitReceiptLogo(const QImage &image, int paperWidthMm)
+{
+    const QSize box = paperWidthMm < 80 ? QSize(240, 60) : QSize(320, 80);
+    const double scale
+        = std::min(double(box.width()) / image.width(), double(box.height()) / image.height());
+    if (scale >= 1)
+        return image;
+    const int width = std::max(1, int(std::lround(image.width() * scale)));
+    const int height = std::max(1, int(std::lround(image.height() * scale)));
+    QImage fitted(width, height, image.format());
+    for (int y = 0; y < height; ++y) {
+        const auto *source = reinterpret_cast<const QRgb *>(
+            image.constScanLine(int(qint64(y) * image.height() / height)));
+        auto *target = reinterpret_cast<QRgb *>(fitted.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            target[x] = source[qint64(x) * image.width() / width];
+    }
+    return fitted;
+}
+
+// 0.299 R + 0.587 G + 0.114 B truncated to 8 bits. In integers, because floating point puts
+// some exact values a hair low: (16, 222, 43) is 140 exactly but 139.99… in doubles.
+int luminance(QRgb pixel)
+{
+    return (299 * qRed(pixel) + 587 * qGreen(pixel) + 114 * qBlue(pixel)) / 1000;
+}
+
+// GS v 0 strips of at most 48 rows, one bit per pixel, leftmost pixel in the high bit. Alpha
+// plays no part: a transparent pixel prints as its stored colour.
+QByteArray rasterStrips(const QImage &image)
+{
+    const int bytesPerRow = (image.width() + 7) / 8;
+    QByteArray block("\x1b\x61\x01", 3);
+    block.reserve(
+        block.size() + image.height() * bytesPerRow + (image.height() / kStripRows + 1) * 8 + 4);
+    for (int first = 0; first < image.height(); first += kStripRows) {
+        const int rows = std::min(kStripRows, image.height() - first);
+        block += QByteArray("\x1d\x76\x30\x00", 4);
+        block += char(bytesPerRow & 0xff);
+        block += char((bytesPerRow >> 8) & 0xff);
+        block += char(rows & 0xff);
+        block += char((rows >> 8) & 0xff);
+        for (int y = first; y < first + rows; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int byteIndex = 0; byteIndex < bytesPerRow; ++byteIndex) {
+                unsigned bits = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int x = byteIndex * 8 + bit;
+                    if (x < image.width() && luminance(row[x]) < kBlackBelow)
+                        bits |= 0x80u >> bit;
+                }
+                block += char(bits);
+            }
+        }
+    }
+    block += QByteArray("\x0a\x1b\x61\x00", 4);
+    return block;
+}
+
+} // namespace
+
+QImage decodeLogoImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QByteArray EscPosImageEncoder::encode(const QByteArray &logoBytes, int paperWidthMm)
+{
+    const QByteArray key = cacheKey(logoBytes, paperWidthMm);
+    auto &cache = logoCache();
+    if (const auto hit = cache.constFind(key); hit != cache.cend())
+        return *hit;
+    const QImage image = decodeLogoImage(logoBytes);
+    if (image.isNull())
+        return {};
+    // 32-bit colour without premultiplying, so palettes are expanded and a transparent pixel
+    // keeps the colour it was stored with.
+    const QImage fitted
+        = fitReceiptLogo(image.convertToFormat(QImage::Format_ARGB32), paperWidthMm);
+    return *cache.insert(key, rasterStrips(fitted));
+}
+
+void EscPosImageEncoder::warmCache(const QByteArray &logoBytes)
+{
+    encode(logoBytes, 80);
+    encode(logoBytes, 58);
+}
+
+void EscPosImageEncoder::clearCache()
+{
+    logoCache().clear();
+}

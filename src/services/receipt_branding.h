@@ -1,0 +1,51 @@
+#pragma once
+
+// The tenant's receipt logo. The back office sends it as a data URL in every bootstrap reply;
+// it is kept in a file so receipts printed offline still carry it, and the application's own
+// wordmark stands in when there is none. The store holds nothing in memory: every call works on
+// the file, and keeps the ESC/POS logo cache in step with it.
+
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <stdexcept>
+
+// The logo in the bootstrap reply claims Base64 but is not.
+class LogoFormatError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writing or deleting the logo file failed; what() names the file.
+class LogoStorageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ReceiptBrandingStore
+{
+public:
+    explicit ReceiptBrandingStore(QString logoFilePath = defaultLogoFilePath());
+
+    // "orvane/company_logo.bin" in the application data folder.
+    static QString defaultLogoFilePath();
+    // The wordmark shipped with the application, as a Qt resource path.
+    static QString defaultLogoResource();
+
+    // Stores tenant.logoDataUrl, or removes the stored logo when the reply carries none (missing,
+    // null, blank, no comma, nothing decoded). Throws LogoFormatError for bad Base64, leaving the
+    // stored logo as it was, and LogoStorageError when the file cannot be written.
+    QCoro::Task<> updateFromBootstrap(Json reply);
+    // Throws LogoStorageError when the file exists and cannot be deleted.
+    QCoro::Task<> clearCompanyLogo();
+    // The stored logo when it is an image, else the default one; cached for printing either way.
+    QCoro::Task<QByteArray> resolveLogoBytes();
+
+private:
+    QString m_logoFilePath;
+};

@@ -1,0 +1,97 @@
+#include "receipt_formatter.h"
+
+#include "services/esc_pos_image.h"
+#include "services/receipt_layout.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+using namespace receiptlayout;
+
+namespace {
+
+const QByteArray kInitialise("\x1b\x40", 2);
+const QByteArray kAlignCentre("\x1b\x61\x01", 3);
+const QByteArray kAlignLeft("\x1b\x61\x00", 3);
+const QByteArray kFeedAndCut("\x0a\x0a\x1d\x56\x00", 5);
+
+} // namespace
+
+QString ReceiptFormatter::formatText(const ReceiptData &receipt, int paperWidthMm)
+{
+    const int width = lineWidth(paperWidthMm);
+    QStringList lines;
+    // A header of several lines (the return receipt's) is centred line by line, so no line's
+    // tail is lost to the width of the whole.
+    lines << centerEachLine(receipt.header, width);
+    lines << center(u"Sale "_s + receipt.saleId, width);
+    if (receipt.fiscalNumber && !receipt.fiscalNumber->isEmpty())
+        lines << center(u"Fiscal: "_s + *receipt.fiscalNumber, width);
+    else if (receipt.fiscalPending)
+        lines << center(u"Fiscal: PENDING"_s, width);
+    if (receipt.fiscalQrUrl && !receipt.fiscalQrUrl->isEmpty())
+        lines << center(u"Verify:"_s, width) << center(*receipt.fiscalQrUrl, width);
+    lines << center(formatTimestamp(receipt.createdAt), width);
+    lines << rule(width);
+    for (const ReceiptLine &line : receipt.lines) {
+        lines << columns(u"%1x %2"_s.arg(line.quantity).arg(line.description),
+            money(line.quantity * line.unitPriceMinor, receipt.currencyCode), width);
+    }
+    lines << rule(width);
+    lines << columns(u"TOTAL"_s, money(receipt.totalMinor, receipt.currencyCode), width);
+    lines << QString();
+    lines << center(u"Thank you for your business"_s, width);
+    return lines.join(u'\n') + u'\n';
+}
+
+QByteArray ReceiptFormatter::formatEscPos(const ReceiptData &receipt, int paperWidthMm)
+{
+    QByteArray stream = kInitialise;
+    if (!receipt.logoBytes.isEmpty())
+        stream += EscPosImageEncoder::encode(receipt.logoBytes, paperWidthMm);
+    stream += kAlignCentre;
+    // The header block stays centred; the first line drawn with "-" (normally the rule under
+    // the time) starts the left-aligned body. The text ends in a line feed, so the last piece is
+    // empty and still gets its own feed.
+    bool leftAligned = false;
+    const QStringList pieces = formatText(receipt, paperWidthMm).split(u'\n');
+    for (const QString &piece : pieces) {
+        if (!leftAligned && piece.startsWith(u'-')) {
+            stream += kAlignLeft;
+            leftAligned = true;
+        }
+        stream += piece.toUtf8();
+        stream += '\n';
+    }
+    stream += kFeedAndCut;
+    return stream;
+}
+
+QString ReceiptFormatter::formatShiftReport(const ShiftReportData &report, int paperWidthMm)
+{
+    const int width = lineWidth(paperWidthMm);
+    const QString usd = u"USD"_s;
+    QStringList lines;
+    lines << center(report.storeName, width) << center(report.title, width)
+          << center(formatTimestamp(report.generatedAt), width) << rule(width);
+    lines << columns(u"Cashier"_s, report.cashierName, width);
+    lines << columns(u"Session"_s, report.sessionId.left(8) + u'\u2026', width);
+    lines << rule(width);
+    const auto figure = [&](const QString &label, qint64 amountMinor) {
+        lines << columns(label, money(amountMinor, usd), width);
+    };
+    figure(u"Opening float"_s, report.openingFloatMinor);
+    figure(u"Cash sales"_s, report.cashSalesMinor);
+    figure(u"Card sales"_s, report.cardSalesMinor);
+    figure(u"Mobile sales"_s, report.mobileSalesMinor);
+    figure(u"Cash refunds"_s, report.cashRefundsMinor);
+    lines << columns(u"Transactions"_s, QString::number(report.transactionCount), width);
+    if (report.expectedMinor)
+        figure(u"Expected cash"_s, *report.expectedMinor);
+    if (report.countedMinor)
+        figure(u"Counted cash"_s, *report.countedMinor);
+    if (report.varianceMinor)
+        figure(u"Variance"_s, *report.varianceMinor);
+    lines << QString();
+    return lines.join(u'\n') + u'\n';
+}

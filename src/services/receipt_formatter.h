@@ -1,0 +1,21 @@
+#pragma once
+
+// Lays printed documents out as fixed-width text, and receipts as the ESC/POS byte stream that
+// thermal printers take. Pure functions of their inputs (apart from the process-wide logo cache),
+// so they may run on the interface thread.
+
+#include "services/receipt_models.h"
+
+#include <QByteArray>
+#include <QString>
+
+class ReceiptFormatter
+{
+public:
+    ReceiptFormatter() = delete;
+
+    // Paper widths are in millimetres (58 or 80). Every line of the text ends in a line feed.
+    static QString formatText(const ReceiptData &receipt, int paperWidthMm);
+    static QByteArray formatEscPos(const ReceiptData &receipt, int paperWidthMm);
+    static QString formatShiftReport(const ShiftReportData &report, int paperWidthMm);
+};

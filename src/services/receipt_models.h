@@ -1,0 +1,69 @@
+#pragma once
+
+// What gets printed, as plain values: a receipt, its item lines, a shift report, and the tenders
+// the payment dialog hands back. Printers lay these out; nothing here touches a device.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One printed item line; the unit price is in minor units of the receipt's currency.
+struct ReceiptLine {
+    QString description;
+    qint64 quantity = 0;
+    qint64 unitPriceMinor = 0;
+
+    bool operator==(const ReceiptLine &) const = default;
+};
+
+// One printed document: a sale, a return, a fiscal reprint, a test print or a shift report in
+// receipt form. `saleId` is whatever identifies it after "Sale ".
+struct ReceiptData {
+    QString saleId;
+    QList<ReceiptLine> lines;
+    qint64 totalMinor = 0; // printed as given, never recomputed from the lines
+    QString currencyCode;
+    QDateTime createdAt;
+    QString header; // may span several lines
+    QByteArray logoBytes = {}; // an encoded image; empty prints no logo
+    bool fiscalPending = false;
+    std::optional<QString> fiscalNumber = std::nullopt;
+    std::optional<QString> fiscalQrUrl = std::nullopt;
+
+    bool operator==(const ReceiptData &) const = default;
+};
+
+// Declaration order is the order the payment dialog offers them.
+enum class PaymentMethod { cash, card, mobileMoney };
+
+// One tender of a payment, in minor units of the currency it was taken in.
+struct PaymentLine {
+    PaymentMethod method = PaymentMethod::cash;
+    qint64 amountMinor = 0;
+
+    bool operator==(const PaymentLine &) const = default;
+};
+
+// An X-report (running totals) or a Z-report (with the counted cash). Amounts are in the base
+// currency; the three optional ones are present on a Z-report only.
+struct ShiftReportData {
+    QString title;
+    QString sessionId;
+    QString cashierName;
+    QString storeName;
+    QDateTime generatedAt;
+    qint64 openingFloatMinor = 0;
+    qint64 cashSalesMinor = 0;
+    qint64 cardSalesMinor = 0;
+    qint64 mobileSalesMinor = 0;
+    qint64 cashRefundsMinor = 0;
+    qint64 transactionCount = 0;
+    std::optional<qint64> expectedMinor = std::nullopt;
+    std::optional<qint64> countedMinor = std::nullopt;
+    std::optional<qint64> varianceMinor = std::nullopt;
+
+    bool operator==(const ShiftReportData &) const = default;
+};

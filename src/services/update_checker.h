@@ -1,0 +1,42 @@
+#pragma once
+
+// Looks once for a newer published version of the terminal in the manifest beside the
+// installers. Best effort: every failure means "no update".
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// A newer version, with what the offer to the user needs.
+struct AvailableUpdate {
+    QString version;
+    std::optional<QString> notes;
+    QString dialogText;
+    QUrl downloadsPageUrl;
+
+    bool operator==(const AvailableUpdate &) const = default;
+};
+
+// True when `published` is a higher dot-separated version than `running`. Pieces compare as
+// numbers ("1.10" > "1.9"); a piece that is not a whole number counts as 0, and a missing one
+// as 0, so "1.2" equals "1.2.0".
+bool isNewer(const QString &published, const QString &running);
+
+// Lives as long as the checks it starts: its network manager owns the replies they wait on.
+class UpdateChecker
+{
+public:
+    // `downloadsOrigin`: the manifest is at /downloads/versions.json, the page at /downloads.
+    UpdateChecker(QUrl downloadsOrigin, QString runningVersion);
+
+    // Waits at most 5 seconds for the manifest. Never throws.
+    QCoro::Task<std::optional<AvailableUpdate>> check();
+
+private:
+    QUrl m_origin;
+    QString m_runningVersion;
+    QNetworkAccessManager m_network;
+};

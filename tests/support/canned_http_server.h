@@ -1,0 +1,92 @@
+#pragma once
+
+// A loopback HTTP server that answers every request with one canned reply, for replies a real
+// back office would never send (a malformed acknowledgement, a stalled answer). It keeps every
+// request it received so tests can look at what was sent.
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+
+struct CannedReply {
+    int status = 200;
+    QByteArray body;
+    std::chrono::milliseconds delay{0};
+};
+
+class CannedHttpServer : public QObject
+{
+public:
+    using Reply = CannedReply;
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QByteArray body;
+    };
+
+    explicit CannedHttpServer(Reply reply = Reply())
+        : m_reply(std::move(reply))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    m_buffers.remove(socket);
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+
+    // "http://127.0.0.1:<port>" followed by `path`.
+    QUrl url(const QString &path = {}) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    void setReply(Reply reply) { m_reply = std::move(reply); }
+    const QList<Request> &requests() const { return m_requests; }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        qsizetype length = 0;
+        for (const QByteArray &line : lines) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        m_requests.append(
+            {requestLine.value(0), requestLine.value(1), buffer.mid(headerEnd + 4, length)});
+        m_buffers.remove(socket);
+        QTimer::singleShot(m_reply.delay, socket, [socket, reply = m_reply] {
+            socket->write("HTTP/1.1 " + QByteArray::number(reply.status)
+                + " Canned\r\nContent-Type: application/json\r\nContent-Length: "
+                + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n"
+                + reply.body);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    Reply m_reply;
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};

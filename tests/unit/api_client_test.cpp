@@ -1,0 +1,121 @@
+// The terminal's and the manager's clients against the sandbox back office, over HTTP and HTTPS.
+
+#include "data/api_client.h"
+#include "data/api_exception.h"
+#include "data/manager_api_client.h"
+#include "data/secure_store.h"
+#include "data/session.h"
+#include "sandbox_process.h"
+#include "settle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class ApiClientTest : public testing::TestWithParam<bool>
+{
+protected:
+    bool tls() const { return GetParam(); }
+
+    SandboxProcess sandbox{{.tls = GetParam()}};
+    TerminalSession session{std::make_unique<MemorySecureStore>()};
+    ApiClient api{session, QUrl(sandbox.baseUrl()), sandbox.certificatePath()};
+    ManagerApiClient manager{session, QUrl(sandbox.baseUrl()), sandbox.certificatePath()};
+};
+
+TEST_P(ApiClientTest, EnrolsDownloadsSyncsAndAsksForFiscalStatus)
+{
+    const Json enrolment = await(api.activate(s("123456")));
+    ASSERT_TRUE(enrolment["terminalToken"].is_string());
+    await(session.save({.branchId = QString::fromStdString(enrolment["branchId"]),
+                        .tenantId = QString::fromStdString(enrolment["tenantId"]),
+                        .terminalId = QString::fromStdString(enrolment["terminalId"]),
+                        .terminalToken = QString::fromStdString(enrolment["terminalToken"])}));
+
+    const Json catalog = await(api.bootstrap());
+    EXPECT_FALSE(catalog["products"].empty());
+    EXPECT_TRUE(catalog["products"][0]["priceMinor"].is_string());
+
+    const Json event = {{"clientEventId", "3f1c5b7e-0000-4000-8000-000000000001"},
+                        {"type", "CASH_DRAWER_OPENED"},
+                        {"occurredAt", "2026-12-15T08:00:00.000Z"},
+                        {"terminalId", enrolment["terminalId"]},
+                        {"branchId", enrolment["branchId"]},
+                        {"payload",
+                         {{"sessionId", "d1"},
+                          {"cashierId", "e1"},
+                          {"openingMinor", "5000"},
+                          {"branchId", enrolment["branchId"]},
+                          {"terminalId", enrolment["terminalId"]}}}};
+    const Json first = await(api.syncOutbox(Json::array({event})));
+    EXPECT_EQ(first["acks"][0]["status"], "APPLIED");
+    const Json again = await(api.syncOutbox(Json::array({event})));
+    EXPECT_EQ(again["acks"][0]["status"], "DUPLICATE");
+
+    const QList<Json> fiscal = await(api.fiscalStatus({s("a-1"), s("b-2")}));
+    ASSERT_EQ(fiscal.size(), 2);
+    EXPECT_EQ(fiscal[0]["saleId"], "a-1");
+    EXPECT_EQ(fiscal[1]["saleId"], "b-2");
+    EXPECT_TRUE(await(api.fiscalStatus({})).isEmpty());
+}
+
+TEST_P(ApiClientTest, RefusalsAreApiExceptionsWithTheirSentence)
+{
+    const auto wrongCode = errorAs<ApiException>(settle(api.activate(s("999999"))).error);
+    ASSERT_TRUE(wrongCode);
+    EXPECT_EQ(wrongCode->statusCode(), 401);
+    EXPECT_EQ(wrongCode->userMessage(), u"That activation code is invalid or has already been used.");
+
+    // Before enrolment there is no token, so the back office refuses the download.
+    const auto anonymous = errorAs<ApiException>(settle(api.bootstrap()).error);
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->statusCode(), 401);
+}
+
+TEST_P(ApiClientTest, ManagerSignsInAndReadsTheBranch)
+{
+    const auto wrong =
+        errorAs<ApiException>(settle(manager.login(s("manager@mukuvisi.example"), s("no"))).error);
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->userMessage(), u"Incorrect email or password.");
+
+    const Json signedIn = await(manager.login(s("manager@mukuvisi.example"), s("sandbox-manager")));
+    EXPECT_EQ(signedIn["role"], "MANAGER");
+    await(session.saveManager(QString::fromStdString(signedIn["accessToken"])));
+    EXPECT_TRUE(await(manager.profile())["fullName"].is_string());
+    const QList<Json> products = await(manager.listProducts());
+    ASSERT_FALSE(products.isEmpty());
+    EXPECT_TRUE(products[0]["price_minor"].is_number());
+    EXPECT_FALSE(await(manager.listStaff()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ApiClientTest, testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Https" : "Http"; });
+
+TEST(ApiClientTlsTest, UntrustedCertificateIsRefused)
+{
+    SandboxProcess sandbox({.tls = true});
+    TerminalSession session(std::make_unique<MemorySecureStore>());
+    ApiClient api(session, QUrl(sandbox.baseUrl())); // the sandbox's own CA is not trusted
+    const Outcome<Json> outcome = settle(api.activate(s("123456")));
+    EXPECT_NE(errorText(outcome.error).find("TLS handshake"), std::string::npos)
+        << errorText(outcome.error);
+}
+
+TEST(ApiClientNetworkTest, UnreachableServersCarrySocketWording)
+{
+    TerminalSession session(std::make_unique<MemorySecureStore>());
+    for (const char *base : {"http://127.0.0.1:9/api", "http://nowhere.invalid/api"}) {
+        ApiClient api(session, QUrl(s(base)));
+        const Outcome<Json> outcome = settle(api.bootstrap());
+        EXPECT_NE(errorText(outcome.error).find("SocketException"), std::string::npos)
+            << base << ": " << errorText(outcome.error);
+    }
+}
+
+} // namespace

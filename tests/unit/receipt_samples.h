@@ -1,0 +1,56 @@
+#pragma once
+
+// What the receipt tests print: the test-print sample receipt and small logo images made in
+// memory.
+
+#include "services/receipt_models.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QTimeZone>
+
+#include <functional>
+
+// 09:05:59 local time in Africa/Harare, where the tests run.
+inline QDateTime sampleTime()
+{
+    return QDateTime(QDate(2025, 3, 7), QTime(7, 5, 59), QTimeZone::utc());
+}
+
+// The test print of the device settings screen.
+inline ReceiptData samplePrint()
+{
+    using namespace Qt::StringLiterals;
+    return {.saleId = u"TEST-001"_s,
+        .lines = {{u"Sample item"_s, 1, 1250}, {u"Another item"_s, 2, 500}},
+        .totalMinor = 2250,
+        .currencyCode = u"USD"_s,
+        .createdAt = sampleTime(),
+        .header = u"Orvane Rurore"_s};
+}
+
+// An ARGB image whose pixels come from `colourAt(x, y)`.
+inline QImage paintedImage(int width, int height, const std::function<QRgb(int, int)> &colourAt)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, colourAt(x, y));
+    }
+    return image;
+}
+
+inline QImage plainImage(int width, int height)
+{
+    return paintedImage(width, height, [](int, int) { return qRgb(255, 255, 255); });
+}
+
+inline QByteArray encodedImage(const QImage &image, const char *format = "PNG")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
