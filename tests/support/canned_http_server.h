@@ -20,6 +20,7 @@ struct CannedReply {
     int status = 200;
     QByteArray body;
     std::chrono::milliseconds delay{0};
+    QByteArray contentType = "application/json";
 };
 
 class CannedHttpServer : public QObject
@@ -30,6 +31,9 @@ public:
         QByteArray method;
         QByteArray path;
         QByteArray body;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+
+        bool hasHeader(const QByteArray &name) const { return headers.contains(name); }
     };
 
     explicit CannedHttpServer(Reply reply = Reply())
@@ -65,22 +69,24 @@ private:
         if (headerEnd < 0)
             return;
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        qsizetype length = 0;
-        for (const QByteArray &line : lines) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        QHash<QByteArray, QByteArray> headers;
+        for (const QByteArray &line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
+        const qsizetype length = headers.value("content-length").toLongLong();
         if (buffer.size() < headerEnd + 4 + length)
             return;
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        m_requests.append(
-            {requestLine.value(0), requestLine.value(1), buffer.mid(headerEnd + 4, length)});
+        m_requests.append({requestLine.value(0), requestLine.value(1),
+            buffer.mid(headerEnd + 4, length), headers});
         m_buffers.remove(socket);
         QTimer::singleShot(m_reply.delay, socket, [socket, reply = m_reply] {
             socket->write("HTTP/1.1 " + QByteArray::number(reply.status)
-                + " Canned\r\nContent-Type: application/json\r\nContent-Length: "
-                + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n"
-                + reply.body);
+                + " Canned\r\nContent-Type: " + reply.contentType
+                + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                + "\r\nConnection: close\r\n\r\n" + reply.body);
             socket->disconnectFromHost();
         });
     }

@@ -1,5 +1,6 @@
 // The terminal's and the manager's clients against the sandbox back office, over HTTP and HTTPS.
 
+#include "canned_http_server.h"
 #include "data/api_client.h"
 #include "data/api_exception.h"
 #include "data/manager_api_client.h"
@@ -33,25 +34,20 @@ TEST_P(ApiClientTest, EnrolsDownloadsSyncsAndAsksForFiscalStatus)
     const Json enrolment = await(api.activate(s("123456")));
     ASSERT_TRUE(enrolment["terminalToken"].is_string());
     await(session.save({.branchId = QString::fromStdString(enrolment["branchId"]),
-                        .tenantId = QString::fromStdString(enrolment["tenantId"]),
-                        .terminalId = QString::fromStdString(enrolment["terminalId"]),
-                        .terminalToken = QString::fromStdString(enrolment["terminalToken"])}));
+        .tenantId = QString::fromStdString(enrolment["tenantId"]),
+        .terminalId = QString::fromStdString(enrolment["terminalId"]),
+        .terminalToken = QString::fromStdString(enrolment["terminalToken"])}));
 
     const Json catalog = await(api.bootstrap());
     EXPECT_FALSE(catalog["products"].empty());
     EXPECT_TRUE(catalog["products"][0]["priceMinor"].is_string());
 
     const Json event = {{"clientEventId", "3f1c5b7e-0000-4000-8000-000000000001"},
-                        {"type", "CASH_DRAWER_OPENED"},
-                        {"occurredAt", "2026-12-15T08:00:00.000Z"},
-                        {"terminalId", enrolment["terminalId"]},
-                        {"branchId", enrolment["branchId"]},
-                        {"payload",
-                         {{"sessionId", "d1"},
-                          {"cashierId", "e1"},
-                          {"openingMinor", "5000"},
-                          {"branchId", enrolment["branchId"]},
-                          {"terminalId", enrolment["terminalId"]}}}};
+        {"type", "CASH_DRAWER_OPENED"}, {"occurredAt", "2026-12-15T08:00:00.000Z"},
+        {"terminalId", enrolment["terminalId"]}, {"branchId", enrolment["branchId"]},
+        {"payload",
+            {{"sessionId", "d1"}, {"cashierId", "e1"}, {"openingMinor", "5000"},
+                {"branchId", enrolment["branchId"]}, {"terminalId", enrolment["terminalId"]}}}};
     const Json first = await(api.syncOutbox(Json::array({event})));
     EXPECT_EQ(first["acks"][0]["status"], "APPLIED");
     const Json again = await(api.syncOutbox(Json::array({event})));
@@ -69,7 +65,8 @@ TEST_P(ApiClientTest, RefusalsAreApiExceptionsWithTheirSentence)
     const auto wrongCode = errorAs<ApiException>(settle(api.activate(s("999999"))).error);
     ASSERT_TRUE(wrongCode);
     EXPECT_EQ(wrongCode->statusCode(), 401);
-    EXPECT_EQ(wrongCode->userMessage(), u"That activation code is invalid or has already been used.");
+    EXPECT_EQ(
+        wrongCode->userMessage(), u"That activation code is invalid or has already been used.");
 
     // Before enrolment there is no token, so the back office refuses the download.
     const auto anonymous = errorAs<ApiException>(settle(api.bootstrap()).error);
@@ -79,8 +76,8 @@ TEST_P(ApiClientTest, RefusalsAreApiExceptionsWithTheirSentence)
 
 TEST_P(ApiClientTest, ManagerSignsInAndReadsTheBranch)
 {
-    const auto wrong =
-        errorAs<ApiException>(settle(manager.login(s("manager@mukuvisi.example"), s("no"))).error);
+    const auto wrong = errorAs<ApiException>(
+        settle(manager.login(s("manager@mukuvisi.example"), s("no"))).error);
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->userMessage(), u"Incorrect email or password.");
 
@@ -95,7 +92,7 @@ TEST_P(ApiClientTest, ManagerSignsInAndReadsTheBranch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ApiClientTest, testing::Values(false, true),
-                         [](const auto &info) { return info.param ? "Https" : "Http"; });
+    [](const auto &info) { return info.param ? "Https" : "Http"; });
 
 TEST(ApiClientTlsTest, UntrustedCertificateIsRefused)
 {
@@ -116,6 +113,119 @@ TEST(ApiClientNetworkTest, UnreachableServersCarrySocketWording)
         EXPECT_NE(errorText(outcome.error).find("SocketException"), std::string::npos)
             << base << ": " << errorText(outcome.error);
     }
+}
+
+// Exactly what goes over the wire, and replies a real back office would rarely send.
+class ApiClientWireTest : public testing::Test
+{
+protected:
+    const CannedHttpServer::Request &lastRequest() { return server.requests().constLast(); }
+
+    CannedHttpServer server{{.status = 200, .body = "{}"}};
+    TerminalSession session{std::make_unique<MemorySecureStore>()};
+    ApiClient api{session, server.url(s("/api"))};
+    ManagerApiClient manager{session, server.url(s("/api"))};
+};
+
+TEST_F(ApiClientWireTest, TokensTravelOnlyWhereTheyBelong)
+{
+    await(api.bootstrap());
+    EXPECT_FALSE(lastRequest().hasHeader("authorization")); // nothing held yet
+
+    await(session.save({.branchId = s("b1"),
+        .tenantId = s("t"),
+        .terminalId = s("t1"),
+        .terminalToken = s("terminal-token")}));
+    await(session.saveManager(s("manager-token")));
+
+    await(api.activate(s("123456")));
+    EXPECT_EQ(lastRequest().method, "POST");
+    EXPECT_EQ(lastRequest().path, "/api/terminals/activate");
+    EXPECT_EQ(lastRequest().body, R"({"code":"123456"})");
+    EXPECT_FALSE(lastRequest().hasHeader("authorization"));
+    EXPECT_EQ(lastRequest().headers.value("content-type"), "application/json");
+
+    await(api.bootstrap());
+    EXPECT_EQ(lastRequest().path, "/api/sync/bootstrap");
+    EXPECT_EQ(lastRequest().headers.value("authorization"), "Bearer terminal-token");
+
+    await(api.syncOutbox(Json::array()));
+    EXPECT_EQ(lastRequest().body, R"({"events":[]})");
+    EXPECT_EQ(lastRequest().headers.value("authorization"), "Bearer terminal-token");
+
+    server.setReply({.body = "[]"});
+    await(api.fiscalStatus({s("a-1"), s("b-2")}));
+    EXPECT_EQ(lastRequest().method, "GET");
+    EXPECT_EQ(lastRequest().path, "/api/sync/fiscal-status?saleIds=a-1,b-2");
+    await(manager.listStaff());
+    EXPECT_EQ(lastRequest().path, "/api/employees");
+    EXPECT_EQ(lastRequest().headers.value("authorization"), "Bearer manager-token");
+
+    server.setReply({.body = "{}"});
+    await(manager.login(s("a@b.example"), s("pw")));
+    EXPECT_EQ(lastRequest().body, R"({"email":"a@b.example","password":"pw"})");
+    EXPECT_FALSE(lastRequest().hasHeader("authorization"));
+    await(manager.profile());
+    EXPECT_EQ(lastRequest().headers.value("authorization"), "Bearer manager-token");
+
+    // An empty token held is still sent, so the back office answers 401 rather than guessing.
+    await(session.saveManager(QString()));
+    await(manager.profile());
+    EXPECT_TRUE(lastRequest().headers.value("authorization").startsWith("Bearer"));
+}
+
+TEST_F(ApiClientWireTest, StatusDecidesBetweenSuccessAndApiException)
+{
+    const std::pair<int, const char *> cases[] = {
+        {400, "The server rejected the sync request. Update the POS app and try again."},
+        {401, "That activation code is invalid or has already been used."},
+        {403, "This store cannot be activated right now. Contact your administrator."},
+        {422, "Something went wrong. Please try again."},
+        {500, "The server encountered an error. Please try again in a moment."},
+        {502, "The server encountered an error. Please try again in a moment."},
+    };
+    for (const auto &[status, sentence] : cases) {
+        server.setReply({.status = status, .body = "{}"});
+        const auto error = errorAs<ApiException>(settle(api.bootstrap()).error);
+        ASSERT_TRUE(error) << status;
+        EXPECT_EQ(error->statusCode(), status);
+        EXPECT_EQ(error->userMessage().toStdString(), sentence);
+    }
+    server.setReply({.status = 399, .body = R"({"ok":true})"});
+    EXPECT_EQ(await(api.bootstrap())["ok"], true);
+}
+
+TEST_F(ApiClientWireTest, BodiesAreDecodedByTheirCharset)
+{
+    const QByteArray latin1 = QStringLiteral("Caf\u00e9").toLatin1();
+    const QByteArray utf8 = QStringLiteral("Caf\u00e9").toUtf8();
+    const std::tuple<QByteArray, QByteArray> cases[] = {
+        {"application/json", utf8},
+        {"application/json; charset=ISO-8859-1", latin1},
+        {"text/plain; charset=\"utf-8\"", utf8},
+        {"text/plain", latin1},
+        {"text/plain; charset=x-unheard-of", latin1},
+    };
+    for (const auto &[contentType, bytes] : cases) {
+        server.setReply({.status = 422, .body = bytes, .contentType = contentType});
+        const auto error = errorAs<ApiException>(settle(api.bootstrap()).error);
+        ASSERT_TRUE(error) << contentType.toStdString();
+        EXPECT_EQ(error->body(), QStringLiteral("Caf\u00e9")) << contentType.toStdString();
+    }
+}
+
+TEST_F(ApiClientWireTest, SuccessfulRepliesOfTheWrongKindFail)
+{
+    server.setReply({.body = "<html>portal login</html>"});
+    const Outcome<Json> notJson = settle(api.bootstrap());
+    EXPECT_TRUE(notJson.error);
+    EXPECT_FALSE(errorAs<ApiException>(notJson.error));
+
+    server.setReply({.body = "[1,2]"});
+    EXPECT_TRUE(errorAs<JsonShapeError>(settle(api.bootstrap()).error));
+    server.setReply({.body = R"({"products":[]})"});
+    EXPECT_TRUE(errorAs<JsonShapeError>(settle(manager.listProducts()).error));
+    EXPECT_TRUE(await(api.fiscalStatus({s("a-1")})).isEmpty()); // an object, not a list
 }
 
 } // namespace
