@@ -1,11 +1,8 @@
 // Start-up: parse the command line, create the long-lived objects in order, show the root.
 
 #include "app_config.h"
-#include "data/api_client.h"
-#include "data/database.h"
+#include "app_state.h"
 #include "data/secure_store.h"
-#include "data/session.h"
-#include "services/pos_settings.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -60,6 +57,18 @@ bool answersOnConsole(int argc, char **argv)
     return false;
 }
 
+// Runs init() to its end before the interface exists; a failure (an unreadable settings file,
+// a keychain that refuses) ends the start with its sentence.
+QCoro::Task<QString> initialise(AppState &state)
+{
+    try {
+        co_await state.init();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -85,7 +94,14 @@ int main(int argc, char *argv[])
     AppDatabase database; // opened by its own thread on the first query
     TerminalSession session(createPlatformSecureStore());
     ApiClient api(session, config.apiBaseUrl, config.caFile);
-    PosSettingsStore settingsStore;
+    PosRepository repository(database);
+    SyncWorker syncWorker(database, api);
+    AppState state({database, session, api, repository, syncWorker}, config.apiBaseUrl,
+                   config.caFile);
+    if (const QString failure = QCoro::waitFor(initialise(state)); !failure.isEmpty()) {
+        std::fprintf(stderr, "The terminal could not start: %s\n", qUtf8Printable(failure));
+        return 1;
+    }
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;

@@ -1,0 +1,144 @@
+#pragma once
+
+// The one observable root of the terminal: its stage (which screen shows), the enrolment
+// progress, the signed-in cashier, the open till, the back office's runtime settings and the
+// error text of the sign-in screens. Every user action that changes one of them goes through
+// an operation here, which changes the fields and then emits `changed()`.
+
+#include "data/api_client.h"
+#include "data/database.h"
+#include "data/manager_api_client.h"
+#include "data/pos_repository.h"
+#include "data/session.h"
+#include "data/sync_worker.h"
+#include "services/pos_settings.h"
+#include "services/receipt_branding.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class AppState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(TerminalStage stage READ stage NOTIFY changed)
+    Q_PROPERTY(ActivationPhase activationPhase READ activationPhase NOTIFY changed)
+    Q_PROPERTY(QString cashierName READ cashierName NOTIFY changed)
+    Q_PROPERTY(bool tillOpen READ tillOpen NOTIFY changed)
+    Q_PROPERTY(bool fiscalizationEnabled READ fiscalizationEnabled NOTIFY changed)
+    Q_PROPERTY(double defaultVatPercent READ defaultVatPercent NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorText NOTIFY changed)
+
+public:
+    enum class TerminalStage {
+        loading,
+        needsActivation,
+        needsLogin,
+        ready,
+        managerLogin,
+        managerHub
+    };
+    Q_ENUM(TerminalStage)
+    enum class ActivationPhase { idle, verifying, downloadingCatalog };
+    Q_ENUM(ActivationPhase)
+
+    struct Services {
+        AppDatabase &database;
+        TerminalSession &session;
+        ApiClient &api;
+        PosRepository &repository;
+        SyncWorker &syncWorker;
+    };
+
+    // Creates the settings store, the logo store and the manager client; the manager client
+    // talks to the same back office as the terminal client.
+    AppState(Services services, QUrl apiBaseUrl, QString caFile = {}, QObject *parent = nullptr);
+
+    AppDatabase &database() const { return m_database; }
+    ApiClient &api() const { return m_api; }
+    TerminalSession &session() const { return m_session; }
+    PosRepository &repository() const { return m_repository; }
+    SyncWorker &syncWorker() const { return m_syncWorker; }
+    PosSettingsStore &settingsStore() { return m_settingsStore; }
+    ReceiptBrandingStore &brandingStore() { return m_brandingStore; }
+    ManagerApiClient &managerApi() { return m_managerApi; }
+
+    TerminalStage stage() const { return m_stage; }
+    ActivationPhase activationPhase() const { return m_activationPhase; }
+    const std::optional<Employee> &cashier() const { return m_cashier; }
+    QString cashierName() const { return m_cashier ? m_cashier->fullName : QString(); }
+    const std::optional<DrawerSession> &drawerSession() const { return m_drawerSession; }
+    bool tillOpen() const { return m_drawerSession.has_value(); }
+    bool fiscalizationEnabled() const { return m_fiscalizationEnabled; }
+    double defaultVatPercent() const { return m_defaultVatPercent; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    QString errorText() const { return m_errorMessage.value_or(QString()); }
+
+    // Loads credentials and settings and chooses the first stage. Failures reach the caller.
+    QCoro::Task<> init();
+    // Enrolment with the trimmed six-digit code; never fails (the error text says why).
+    QCoro::Task<> activate(QString code);
+    QCoro::Task<bool> loginWithPin(QString employeeId, QString pin);
+    Q_INVOKABLE void logout();
+    QCoro::Task<> loginManager(QString email, QString password);
+    QCoro::Task<> logoutManager();
+    Q_INVOKABLE void openManagerLogin();
+    Q_INVOKABLE void backToActivation();
+    Q_INVOKABLE void backToCashierLogin();
+    QCoro::Task<> resetTerminal();
+    // Returns the new till session's id; the repository's refusals reach the caller.
+    QCoro::Task<QString> openTill(qint64 openingMinor);
+    QCoro::Task<> closeTill(
+        qint64 closingMinor, qint64 expectedCashMinor, QString sessionId, qint64 varianceMinor);
+    QCoro::Task<> refreshDrawerSession();
+    QCoro::Task<SyncDrainResult> syncWithServer();
+    QCoro::Task<SyncDrainResult> pushPendingSales();
+    QCoro::Task<> refreshCatalog();
+    // The first supervisor or manager whose PIN this is, in table order; cashiers cannot approve.
+    QCoro::Task<std::optional<Employee>> verifySupervisorPin(QString pin);
+    QCoro::Task<> toggleThemeMode();
+    Q_INVOKABLE void clearError();
+    // Asks the back office about the newest sales still waiting for fiscal data; silent.
+    QCoro::Task<> refreshFiscalStatus();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    // The throwing halves of the operations that report failures in the error text instead.
+    QCoro::Task<> enrol(QString code);
+    QCoro::Task<bool> signInManager(QString email, QString password);
+    QCoro::Task<> unenrol();
+    QCoro::Task<> fetchFiscalStatus();
+    QCoro::Task<> refreshCatalogFromBackOffice();
+    void applyRuntimeSettings(const Json &bootstrapReply);
+    void setError(std::optional<QString> message);
+    // The ids of the enrolled terminal and the signed-in cashier, which till operations need.
+    struct TillOwner {
+        QString branchId;
+        QString terminalId;
+        QString cashierId;
+    };
+    TillOwner tillOwner() const;
+
+    AppDatabase &m_database;
+    TerminalSession &m_session;
+    ApiClient &m_api;
+    PosRepository &m_repository;
+    SyncWorker &m_syncWorker;
+    PosSettingsStore m_settingsStore;
+    ReceiptBrandingStore m_brandingStore;
+    ManagerApiClient m_managerApi;
+
+    TerminalStage m_stage = TerminalStage::loading;
+    ActivationPhase m_activationPhase = ActivationPhase::idle;
+    std::optional<Employee> m_cashier;
+    std::optional<DrawerSession> m_drawerSession;
+    bool m_fiscalizationEnabled = false;
+    double m_defaultVatPercent = 15.0;
+    std::optional<QString> m_errorMessage;
+};
+
+// The sentence for a failure of an operation that talks to the back office.
+QString wordedFailure(const std::exception_ptr &failure);
