@@ -50,8 +50,8 @@ private:
 int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudget> &budgets)
 {
     QCoreApplication app(argc, argv);
-    // Repetitions alternate between the measured work and its baseline, so a slow spell of a
-    // shared machine hits both. A flag on the command line still wins.
+    // Repetitions run in random order, the measured work's mixed with its baseline's, so a
+    // slow spell of a shared machine hits both. A flag on the command line still wins.
     std::vector<char *> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave);
