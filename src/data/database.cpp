@@ -3,9 +3,9 @@
 #include "schema.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -36,8 +36,8 @@ SQLite::Database &DatabaseConnection::database()
 {
     if (!m_database) {
         QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-        auto db = std::make_unique<SQLite::Database>(m_filePath.toStdString(),
-                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto db = std::make_unique<SQLite::Database>(
+            m_filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         migrateSchema(*db);
         m_database = std::move(db);
     }
@@ -63,14 +63,14 @@ AppDatabase::~AppDatabase()
 QString AppDatabase::defaultFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-           + QStringLiteral("/orvane_pos.sqlite");
+        + QStringLiteral("/orvane_pos.sqlite");
 }
 
 QCoro::Task<QList<OutboxEvent>> AppDatabase::pendingOutbox()
 {
     co_return co_await run([](SQLite::Database &db) {
-        SQLite::Statement st(db, selectFrom(Tables::outboxEvents,
-                                            "WHERE status = 'PENDING' ORDER BY occurred_at ASC"));
+        SQLite::Statement st(db,
+            selectFrom(Tables::outboxEvents, "WHERE status = 'PENDING' ORDER BY occurred_at ASC"));
         return readRows<OutboxEvent>(st);
     });
 }
@@ -85,19 +85,22 @@ QCoro::Task<qint64> AppDatabase::pendingOutboxCount()
 
 void markSyncedIn(SQLite::Database &db, const QString &clientEventId)
 {
-    SQLite::Statement st(db, "UPDATE outbox_events SET status = 'SYNCED' WHERE client_event_id = ?");
+    SQLite::Statement st(
+        db, "UPDATE outbox_events SET status = 'SYNCED' WHERE client_event_id = ?");
     sqlvalue::bind(st, 1, clientEventId);
     st.exec();
 }
 
 void markFailedIn(SQLite::Database &db, const QString &clientEventId)
 {
-    SQLite::Statement read(db, "SELECT retry_count FROM outbox_events "
-                               "WHERE client_event_id = ? LIMIT 1");
+    SQLite::Statement read(db,
+        "SELECT retry_count FROM outbox_events "
+        "WHERE client_event_id = ? LIMIT 1");
     sqlvalue::bind(read, 1, clientEventId);
     const qint64 retries = read.executeStep() ? read.getColumn(0).getInt64() : 0;
-    SQLite::Statement write(db, "UPDATE outbox_events SET status = 'FAILED', retry_count = ? "
-                                "WHERE client_event_id = ?");
+    SQLite::Statement write(db,
+        "UPDATE outbox_events SET status = 'FAILED', retry_count = ? "
+        "WHERE client_event_id = ?");
     sqlvalue::bind(write, 1, retries + 1);
     sqlvalue::bind(write, 2, clientEventId);
     write.exec();
@@ -116,8 +119,9 @@ QCoro::Task<> AppDatabase::markFailed(QString clientEventId)
 QCoro::Task<qint64> AppDatabase::retryFailedOutbox()
 {
     co_return co_await run([](SQLite::Database &db) -> qint64 {
-        const qint64 failed =
-            db.execAndGet("SELECT COUNT(*) FROM outbox_events WHERE status = 'FAILED'").getInt64();
+        const qint64 failed
+            = db.execAndGet("SELECT COUNT(*) FROM outbox_events WHERE status = 'FAILED'")
+                  .getInt64();
         if (failed > 0)
             db.exec("UPDATE outbox_events SET status = 'PENDING' WHERE status = 'FAILED'");
         return failed;
@@ -127,14 +131,13 @@ QCoro::Task<qint64> AppDatabase::retryFailedOutbox()
 QCoro::Task<OutboxStatusCounts> AppDatabase::outboxCountsByStatus()
 {
     co_return co_await run([](SQLite::Database &db) {
-        OutboxStatusCounts counts{{{QStringLiteral("PENDING"), 0},
-                                   {QStringLiteral("SYNCED"), 0},
-                                   {QStringLiteral("FAILED"), 0}}};
+        OutboxStatusCounts counts{{{QStringLiteral("PENDING"), 0}, {QStringLiteral("SYNCED"), 0},
+            {QStringLiteral("FAILED"), 0}}};
         SQLite::Statement st(db, "SELECT status FROM outbox_events");
         while (st.executeStep()) {
             const QString status = sqlvalue::read<QString>(st.getColumn(0));
             auto it = std::find_if(counts.entries.begin(), counts.entries.end(),
-                                   [&](const auto &entry) { return entry.first == status; });
+                [&](const auto &entry) { return entry.first == status; });
             if (it == counts.entries.end())
                 counts.entries.emplace_back(status, 1);
             else
@@ -147,8 +150,9 @@ QCoro::Task<OutboxStatusCounts> AppDatabase::outboxCountsByStatus()
 QCoro::Task<std::optional<QDateTime>> AppDatabase::lastSuccessfulSyncAt()
 {
     co_return co_await run([](SQLite::Database &db) {
-        SQLite::Statement st(db, "SELECT occurred_at FROM outbox_events WHERE status = 'SYNCED' "
-                                 "ORDER BY occurred_at DESC LIMIT 1");
+        SQLite::Statement st(db,
+            "SELECT occurred_at FROM outbox_events WHERE status = 'SYNCED' "
+            "ORDER BY occurred_at DESC LIMIT 1");
         return st.executeStep() ? std::optional(sqlvalue::read<QDateTime>(st.getColumn(0)))
                                 : std::nullopt;
     });
@@ -157,8 +161,8 @@ QCoro::Task<std::optional<QDateTime>> AppDatabase::lastSuccessfulSyncAt()
 QCoro::Task<QList<OutboxEvent>> AppDatabase::recentOutboxEvents(qint64 limit)
 {
     co_return co_await run([limit](SQLite::Database &db) {
-        SQLite::Statement st(db, selectFrom(Tables::outboxEvents,
-                                            "ORDER BY occurred_at DESC LIMIT ?"));
+        SQLite::Statement st(
+            db, selectFrom(Tables::outboxEvents, "ORDER BY occurred_at DESC LIMIT ?"));
         sqlvalue::bind(st, 1, limit);
         return readRows<OutboxEvent>(st);
     });
@@ -180,9 +184,10 @@ QList<SaleLine> linesForSaleIn(SQLite::Database &db, const QString &saleId)
 
 std::optional<DrawerSession> activeDrawerSessionIn(SQLite::Database &db, const QString &terminalId)
 {
-    SQLite::Statement st(db, selectFrom(Tables::drawerSessions,
-                                        "WHERE terminal_id = ? AND status = 'OPEN' "
-                                        "ORDER BY opened_at DESC LIMIT 1"));
+    SQLite::Statement st(db,
+        selectFrom(Tables::drawerSessions,
+            "WHERE terminal_id = ? AND status = 'OPEN' "
+            "ORDER BY opened_at DESC LIMIT 1"));
     sqlvalue::bind(st, 1, terminalId);
     return readFirstRow<DrawerSession>(st);
 }
@@ -218,9 +223,10 @@ QCoro::Task<QList<Sale>> AppDatabase::salesForDrawerSession(QString drawerSessio
 QCoro::Task<QList<HeldSale>> AppDatabase::listHeldSales(std::optional<QString> cashierId)
 {
     co_return co_await run([cashierId](SQLite::Database &db) {
-        SQLite::Statement st(db, selectFrom(Tables::heldSales,
-                                            "WHERE ?1 IS NULL OR cashier_id = ?1 "
-                                            "ORDER BY created_at DESC"));
+        SQLite::Statement st(db,
+            selectFrom(Tables::heldSales,
+                "WHERE ?1 IS NULL OR cashier_id = ?1 "
+                "ORDER BY created_at DESC"));
         sqlvalue::bind(st, 1, cashierId);
         return readRows<HeldSale>(st);
     });
@@ -229,8 +235,9 @@ QCoro::Task<QList<HeldSale>> AppDatabase::listHeldSales(std::optional<QString> c
 QCoro::Task<qint64> AppDatabase::heldSalesCount(std::optional<QString> cashierId)
 {
     co_return co_await run([cashierId](SQLite::Database &db) -> qint64 {
-        SQLite::Statement st(db, "SELECT COUNT(*) FROM held_sales "
-                                 "WHERE ?1 IS NULL OR cashier_id = ?1");
+        SQLite::Statement st(db,
+            "SELECT COUNT(*) FROM held_sales "
+            "WHERE ?1 IS NULL OR cashier_id = ?1");
         sqlvalue::bind(st, 1, cashierId);
         st.executeStep();
         return st.getColumn(0).getInt64();
@@ -262,9 +269,9 @@ QCoro::Task<QList<Product>> AppDatabase::allProducts()
 QCoro::Task<> AppDatabase::clearLocalData()
 {
     co_await transaction([](SQLite::Database &db) {
-        for (const char *table : {"sale_lines", "sales", "drawer_sessions", "held_sales",
-                                  "outbox_events", "sync_cursor", "inventory_stock", "products",
-                                  "employees", "currencies"})
+        for (const char *table :
+            {"sale_lines", "sales", "drawer_sessions", "held_sales", "outbox_events", "sync_cursor",
+                "inventory_stock", "products", "employees", "currencies"})
             db.exec(std::string("DELETE FROM \"") + table + "\"");
     });
 }

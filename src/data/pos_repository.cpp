@@ -21,9 +21,10 @@ QCoro::Task<std::optional<DrawerSession>> PosRepository::activeDrawerSession(QSt
 QCoro::Task<QStringList> PosRepository::recentSaleIdsAwaitingFiscal()
 {
     return m_database.run([](SQLite::Database &db) {
-        SQLite::Statement st(db, "SELECT id FROM sales "
-                                 "WHERE fiscal_status IS NULL OR fiscal_status = 'PENDING' "
-                                 "ORDER BY completed_at DESC LIMIT 10");
+        SQLite::Statement st(db,
+            "SELECT id FROM sales "
+            "WHERE fiscal_status IS NULL OR fiscal_status = 'PENDING' "
+            "ORDER BY completed_at DESC LIMIT 10");
         QStringList ids;
         while (st.executeStep())
             ids << sqlvalue::read<QString>(st.getColumn(0));
@@ -35,9 +36,9 @@ QCoro::Task<> PosRepository::updateSaleFiscal(UpdateSaleFiscalInput in)
 {
     return m_database.run([in = std::move(in)](SQLite::Database &db) {
         updateRows(db,
-                   PartialSale{.fiscalNumber = in.fiscalNumber,
-                               .fiscalQrUrl = in.qrUrl,
-                               .fiscalStatus = in.status},
-                   "id = ?", in.saleId);
+            PartialSale{.fiscalNumber = in.fiscalNumber,
+                .fiscalQrUrl = in.qrUrl,
+                .fiscalStatus = in.status},
+            "id = ?", in.saleId);
     });
 }

@@ -34,26 +34,21 @@ std::string text(qint64 number)
 }
 
 Json saleCompletedPayload(const RecordSaleInput &in, const QString &saleId, qint64 totalMinor,
-                          const QDateTime &completedAt)
+    const QDateTime &completedAt)
 {
-    Json payload = {{"saleId", toStd(saleId)},
-                    {"branchId", toStd(in.branchId)},
-                    {"terminalId", toStd(in.terminalId)},
-                    {"cashierId", toStd(in.cashierId)},
-                    {"currencyCode", toStd(in.currencyCode)},
-                    {"totalMinor", text(totalMinor)},
-                    {"taxMinor", text(in.taxMinor)}};
+    Json payload = {{"saleId", toStd(saleId)}, {"branchId", toStd(in.branchId)},
+        {"terminalId", toStd(in.terminalId)}, {"cashierId", toStd(in.cashierId)},
+        {"currencyCode", toStd(in.currencyCode)}, {"totalMinor", text(totalMinor)},
+        {"taxMinor", text(in.taxMinor)}};
     if (in.drawerSessionId)
         payload["drawerSessionId"] = toStd(*in.drawerSessionId);
 
     Json lines = Json::array();
     for (const CartLine &line : in.lines) {
-        Json entry = {{"productId", toStd(line.productId)},
-                      {"sku", toStd(line.sku)},
-                      {"description", toStd(line.description)},
-                      {"quantity", line.quantity},
-                      {"unitPriceMinor", text(line.unitPriceMinor)},
-                      {"unitCostBaseMinor", text(line.unitCostBaseMinor)}};
+        Json entry = {{"productId", toStd(line.productId)}, {"sku", toStd(line.sku)},
+            {"description", toStd(line.description)}, {"quantity", line.quantity},
+            {"unitPriceMinor", text(line.unitPriceMinor)},
+            {"unitCostBaseMinor", text(line.unitCostBaseMinor)}};
         if (line.serialNumber)
             entry["serialNumber"] = toStd(*line.serialNumber);
         lines.push_back(std::move(entry));
@@ -62,11 +57,10 @@ Json saleCompletedPayload(const RecordSaleInput &in, const QString &saleId, qint
 
     Json payments = Json::array();
     for (const SalePaymentInput &p : in.payments) {
-        payments.push_back({{"method", toStd(p.method)},
-                            {"currencyCode", toStd(in.currencyCode)},
-                            {"amountMinor", text(p.amountMinor)},
-                            {"amountBaseMinor", text(toBaseMinor(p.amountMinor, in.exchangeRate))},
-                            {"exchangeRate", toStd(in.exchangeRate)}});
+        payments.push_back({{"method", toStd(p.method)}, {"currencyCode", toStd(in.currencyCode)},
+            {"amountMinor", text(p.amountMinor)},
+            {"amountBaseMinor", text(toBaseMinor(p.amountMinor, in.exchangeRate))},
+            {"exchangeRate", toStd(in.exchangeRate)}});
     }
     payload["payments"] = std::move(payments);
     payload["completedAt"] = toStd(isoUtc(completedAt));
@@ -97,8 +91,8 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
         .paymentMethod = storedPaymentMethod(in.payments),
         .paymentsJson = paymentsColumn(in.payments),
         .drawerSessionId = in.drawerSessionId,
-        .fiscalStatus = in.fiscalizationEnabled ? std::optional(QStringLiteral("PENDING"))
-                                                : std::nullopt,
+        .fiscalStatus
+        = in.fiscalizationEnabled ? std::optional(QStringLiteral("PENDING")) : std::nullopt,
         .completedAt = completedAt,
     };
     const Json payload = saleCompletedPayload(in, saleId, totalMinor, completedAt);
@@ -106,17 +100,17 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
     co_await m_database.transaction([sale, payload, in = std::move(in)](SQLite::Database &db) {
         insertRow(db, sale);
         RowInserter<PartialSaleLine> lines(db);
-        SQLite::Statement decrementStock(
-            db, "UPDATE inventory_stock SET quantity = quantity - ? "
-                "WHERE product_id = ? AND branch_id = ?");
+        SQLite::Statement decrementStock(db,
+            "UPDATE inventory_stock SET quantity = quantity - ? "
+            "WHERE product_id = ? AND branch_id = ?");
         for (const CartLine &line : in.lines) {
             lines.insert({.id = newUuid(),
-                          .saleId = *sale.id,
-                          .productId = line.productId,
-                          .quantity = line.quantity,
-                          .unitPriceMinor = line.unitPriceMinor,
-                          .unitCostBaseMinor = line.unitCostBaseMinor,
-                          .serialNumber = line.serialNumber});
+                .saleId = *sale.id,
+                .productId = line.productId,
+                .quantity = line.quantity,
+                .unitPriceMinor = line.unitPriceMinor,
+                .unitCostBaseMinor = line.unitCostBaseMinor,
+                .serialNumber = line.serialNumber});
             decrementStock.reset();
             sqlvalue::bind(decrementStock, 1, line.quantity);
             sqlvalue::bind(decrementStock, 2, line.productId);

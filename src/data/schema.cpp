@@ -17,7 +17,7 @@ void createTable(SQLite::Database &db, const TableDef &table)
 void addColumn(SQLite::Database &db, const TableDef &table, const char *column)
 {
     db.exec("ALTER TABLE \"" + std::string(table.name) + "\" ADD COLUMN "
-            + table.columnDefinitionSql(table.column(column)));
+        + table.columnDefinitionSql(table.column(column)));
 }
 
 void upgrade(SQLite::Database &db, int from)

@@ -31,8 +31,7 @@ inline void bind(SQLite::Statement &st, int index, const QDateTime &value)
     // whole seconds: the sub-second part is dropped on the way in
     st.bind(index, static_cast<std::int64_t>(value.toSecsSinceEpoch()));
 }
-template <typename T>
-void bind(SQLite::Statement &st, int index, const std::optional<T> &value)
+template <typename T> void bind(SQLite::Statement &st, int index, const std::optional<T> &value)
 {
     if (value)
         bind(st, index, *value);
@@ -65,21 +64,48 @@ template <typename T> struct Reader<std::optional<T>> {
     }
 };
 
-template <typename T> T read(const SQLite::Column &c) { return Reader<T>::read(c); }
+template <typename T> T read(const SQLite::Column &c)
+{
+    return Reader<T>::read(c);
+}
 
-inline nlohmann::ordered_json toJson(const QString &value) { return value.toStdString(); }
-inline nlohmann::ordered_json toJson(qint64 value) { return value; }
-inline nlohmann::ordered_json toJson(bool value) { return value; }
-inline nlohmann::ordered_json toJson(const QDateTime &value) { return value.toMSecsSinceEpoch(); }
+inline nlohmann::ordered_json toJson(const QString &value)
+{
+    return value.toStdString();
+}
+inline nlohmann::ordered_json toJson(qint64 value)
+{
+    return value;
+}
+inline nlohmann::ordered_json toJson(bool value)
+{
+    return value;
+}
+inline nlohmann::ordered_json toJson(const QDateTime &value)
+{
+    return value.toMSecsSinceEpoch();
+}
 template <typename T> nlohmann::ordered_json toJson(const std::optional<T> &value)
 {
     return value ? toJson(*value) : nlohmann::ordered_json(nullptr);
 }
 
-inline QString toDebugText(const QString &value) { return value; }
-inline QString toDebugText(qint64 value) { return QString::number(value); }
-inline QString toDebugText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-inline QString toDebugText(const QDateTime &value) { return value.toString(Qt::ISODateWithMs); }
+inline QString toDebugText(const QString &value)
+{
+    return value;
+}
+inline QString toDebugText(qint64 value)
+{
+    return QString::number(value);
+}
+inline QString toDebugText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+inline QString toDebugText(const QDateTime &value)
+{
+    return value.toString(Qt::ISODateWithMs);
+}
 template <typename T> QString toDebugText(const std::optional<T> &value)
 {
     return value ? toDebugText(*value) : QStringLiteral("null");

@@ -55,26 +55,33 @@ std::string TableDef::selectAllSql() const
 
 ORVANE_DEFINE_TABLE(products, "products", ORVANE_PRODUCT_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(inventoryStock, "inventory_stock", ORVANE_INVENTORY_STOCK_COLUMNS,
-                    "\"product_id\", \"branch_id\"")
+    "\"product_id\", \"branch_id\"")
 ORVANE_DEFINE_TABLE(employees, "employees", ORVANE_EMPLOYEE_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(currencies, "currencies", ORVANE_CURRENCY_COLUMNS, "\"code\"")
 ORVANE_DEFINE_TABLE(sales, "sales", ORVANE_SALE_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(saleLines, "sale_lines", ORVANE_SALE_LINE_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(drawerSessions, "drawer_sessions", ORVANE_DRAWER_SESSION_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(heldSales, "held_sales", ORVANE_HELD_SALE_COLUMNS, "\"id\"")
-ORVANE_DEFINE_TABLE(outboxEvents, "outbox_events", ORVANE_OUTBOX_EVENT_COLUMNS,
-                    "\"client_event_id\"")
+ORVANE_DEFINE_TABLE(
+    outboxEvents, "outbox_events", ORVANE_OUTBOX_EVENT_COLUMNS, "\"client_event_id\"")
 ORVANE_DEFINE_TABLE(syncCursor, "sync_cursor", ORVANE_SYNC_CURSOR_COLUMNS, "\"id\"")
 
 const TableDef *const Tables::all[10] = {
-    &products, &inventoryStock, &employees,     &currencies, &sales,
-    &saleLines, &drawerSessions, &heldSales,    &outboxEvents, &syncCursor,
+    &products,
+    &inventoryStock,
+    &employees,
+    &currencies,
+    &sales,
+    &saleLines,
+    &drawerSessions,
+    &heldSales,
+    &outboxEvents,
+    &syncCursor,
 };
 
 #define ORVANE_READ_FIELD(Type, field, column, definition)                                         \
     row.field = sqlvalue::read<Type>(st.getColumn(index++));
-#define ORVANE_JSON_FIELD(Type, field, column, definition)                                         \
-    json[#field] = sqlvalue::toJson(field);
+#define ORVANE_JSON_FIELD(Type, field, column, definition) json[#field] = sqlvalue::toJson(field);
 #define ORVANE_DEBUG_FIELD(Type, field, column, definition)                                        \
     parts << QStringLiteral(#field ": ") + sqlvalue::toDebugText(field);
 

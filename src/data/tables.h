@@ -5,8 +5,8 @@
 
 #include "sql_values.h"
 
-#include <QDebug>
 #include <QDateTime>
+#include <QDebug>
 #include <QString>
 
 #include <optional>
@@ -18,13 +18,13 @@
 #define ORVANE_PRODUCT_COLUMNS(C)                                                                  \
     C(QString, id, "id", "TEXT NOT NULL")                                                          \
     C(QString, sku, "sku", "TEXT NOT NULL")                                                        \
-    C(std::optional<QString>, manufacturerPartNumber, "manufacturer_part_number", "TEXT")         \
+    C(std::optional<QString>, manufacturerPartNumber, "manufacturer_part_number", "TEXT")          \
     C(std::optional<QString>, hsCode, "hs_code", "TEXT")                                           \
     C(QString, description, "description", "TEXT NOT NULL")                                        \
     C(qint64, priceMinor, "price_minor", "INTEGER NOT NULL")                                       \
     C(qint64, costBaseMinor, "cost_base_minor", "INTEGER NOT NULL")                                \
     C(bool, requiresSerial, "requires_serial",                                                     \
-      "INTEGER NOT NULL DEFAULT 0 CHECK (\"requires_serial\" IN (0, 1))")
+        "INTEGER NOT NULL DEFAULT 0 CHECK (\"requires_serial\" IN (0, 1))")
 
 #define ORVANE_INVENTORY_STOCK_COLUMNS(C)                                                          \
     C(QString, productId, "product_id", "TEXT NOT NULL")                                           \
@@ -56,8 +56,8 @@
     C(QString, status, "status", "TEXT NOT NULL DEFAULT 'COMPLETED'")                              \
     C(QString, paymentMethod, "payment_method", "TEXT NOT NULL DEFAULT 'CASH'")                    \
     C(QString, paymentsJson, "payments_json", "TEXT NOT NULL DEFAULT '[]'")                        \
-    C(std::optional<QString>, drawerSessionId, "drawer_session_id", "TEXT")                       \
-    C(std::optional<QString>, fiscalNumber, "fiscal_number", "TEXT")                              \
+    C(std::optional<QString>, drawerSessionId, "drawer_session_id", "TEXT")                        \
+    C(std::optional<QString>, fiscalNumber, "fiscal_number", "TEXT")                               \
     C(std::optional<QString>, fiscalQrUrl, "fiscal_qr_url", "TEXT")                                \
     C(std::optional<QString>, fiscalStatus, "fiscal_status", "TEXT")                               \
     C(QDateTime, completedAt, "completed_at", "INTEGER NOT NULL")
@@ -87,7 +87,7 @@
     C(QString, id, "id", "TEXT NOT NULL")                                                          \
     C(QString, label, "label", "TEXT NOT NULL")                                                    \
     C(QString, cashierId, "cashier_id", "TEXT NOT NULL")                                           \
-    C(std::optional<QString>, drawerSessionId, "drawer_session_id", "TEXT")                       \
+    C(std::optional<QString>, drawerSessionId, "drawer_session_id", "TEXT")                        \
     C(QString, currencyCode, "currency_code", "TEXT NOT NULL")                                     \
     C(qint64, totalMinor, "total_minor", "INTEGER NOT NULL")                                       \
     C(QString, payloadJson, "payload_json", "TEXT NOT NULL")                                       \
@@ -182,7 +182,10 @@ ORVANE_DECLARE_PARTIAL(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEv
         visit(column, *field);
 
 #define ORVANE_DEFINE_FOR_EACH_PRESENT(Partial, COLUMNS)                                           \
-    template <typename F> void Partial::forEachPresent(F &&visit) const { COLUMNS(ORVANE_VISIT_PRESENT) }
+    template <typename F> void Partial::forEachPresent(F &&visit) const                            \
+    {                                                                                              \
+        COLUMNS(ORVANE_VISIT_PRESENT)                                                              \
+    }
 
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialProduct, ORVANE_PRODUCT_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialInventoryStock, ORVANE_INVENTORY_STOCK_COLUMNS)

@@ -11,27 +11,26 @@ namespace {
 
 Json product(const char *id, const char *price = "1250")
 {
-    return {{"id", id},           {"sku", std::string("SKU-") + id},
-            {"manufacturerPartNumber", nullptr},
-            {"hsCode", "1905.90"}, {"description", std::string("Product ") + id},
-            {"priceMinor", price}, {"costBaseMinor", "900"},
-            {"requiresSerial", false}};
+    return {{"id", id}, {"sku", std::string("SKU-") + id}, {"manufacturerPartNumber", nullptr},
+        {"hsCode", "1905.90"}, {"description", std::string("Product ") + id}, {"priceMinor", price},
+        {"costBaseMinor", "900"}, {"requiresSerial", false}};
 }
 
 Json reply()
 {
     return {{"products", {product("p1"), product("p2", "-5")}},
-            {"stock",
-             {{{"productId", "p1"}, {"branchId", "b1"}, {"quantity", 7}, {"reorderThreshold", 2}},
-              {{"productId", "p1"}, {"branchId", "b2"}, {"quantity", 3}, {"reorderThreshold", 0}}}},
-            {"employees",
-             {{{"id", "e1"}, {"fullName", "Ann"}, {"role", "CASHIER"}, {"pinHash", "$2b$10$x"}}}},
-            {"currencies",
-             {{{"code", "USD"}, {"name", "US Dollar"}, {"isBase", true}, {"rateToBase", "1000000"},
-               {"minorUnitDigits", 2}},
-              {{"code", "ZWG"}, {"name", "Zimbabwe Gold"}, {"isBase", false},
-               {"rateToBase", "13500000"}, {"minorUnitDigits", 2}}}},
-            {"runtimeSettings", {{"fiscalizationEnabled", true}}}};
+        {"stock",
+            {{{"productId", "p1"}, {"branchId", "b1"}, {"quantity", 7}, {"reorderThreshold", 2}},
+                {{"productId", "p1"}, {"branchId", "b2"}, {"quantity", 3},
+                    {"reorderThreshold", 0}}}},
+        {"employees",
+            {{{"id", "e1"}, {"fullName", "Ann"}, {"role", "CASHIER"}, {"pinHash", "$2b$10$x"}}}},
+        {"currencies",
+            {{{"code", "USD"}, {"name", "US Dollar"}, {"isBase", true}, {"rateToBase", "1000000"},
+                 {"minorUnitDigits", 2}},
+                {{"code", "ZWG"}, {"name", "Zimbabwe Gold"}, {"isBase", false},
+                    {"rateToBase", "13500000"}, {"minorUnitDigits", 2}}}},
+        {"runtimeSettings", {{"fiscalizationEnabled", true}}}};
 }
 
 class CatalogHydrationTest : public testing::Test
@@ -55,14 +54,15 @@ TEST_F(CatalogHydrationTest, StoresEveryTableAsSent)
 
     const QList<Product> products = await(database.allProducts());
     ASSERT_EQ(products.size(), 2);
-    EXPECT_EQ(products[0], (Product{.id = QStringLiteral("p1"),
-                                    .sku = QStringLiteral("SKU-p1"),
-                                    .manufacturerPartNumber = std::nullopt,
-                                    .hsCode = QStringLiteral("1905.90"),
-                                    .description = QStringLiteral("Product p1"),
-                                    .priceMinor = 1250,
-                                    .costBaseMinor = 900,
-                                    .requiresSerial = false}));
+    EXPECT_EQ(products[0],
+        (Product{.id = QStringLiteral("p1"),
+            .sku = QStringLiteral("SKU-p1"),
+            .manufacturerPartNumber = std::nullopt,
+            .hsCode = QStringLiteral("1905.90"),
+            .description = QStringLiteral("Product p1"),
+            .priceMinor = 1250,
+            .costBaseMinor = 900,
+            .requiresSerial = false}));
     EXPECT_EQ(products[1].priceMinor, -5);
     EXPECT_EQ(count("inventory_stock"), 2); // both branches are kept
     EXPECT_EQ(count("employees"), 1);
@@ -78,15 +78,18 @@ TEST_F(CatalogHydrationTest, NextReplyReplacesCatalogButKeepsHistory)
 {
     await(repository.hydrate(reply()));
     await(database.run([](SQLite::Database &db) {
-        insertRow(db, PartialSale{.id = QStringLiteral("s1"), .branchId = QStringLiteral("b1"),
-                                  .terminalId = QStringLiteral("t1"),
-                                  .cashierId = QStringLiteral("e1"),
-                                  .currencyCode = QStringLiteral("USD"), .totalMinor = 1250,
-                                  .completedAt = QDateTime::currentDateTimeUtc()});
+        insertRow(db,
+            PartialSale{.id = QStringLiteral("s1"),
+                .branchId = QStringLiteral("b1"),
+                .terminalId = QStringLiteral("t1"),
+                .cashierId = QStringLiteral("e1"),
+                .currencyCode = QStringLiteral("USD"),
+                .totalMinor = 1250,
+                .completedAt = QDateTime::currentDateTimeUtc()});
     }));
 
     Json empty = {{"products", Json::array()}, {"stock", Json::array()},
-                  {"employees", Json::array()}, {"currencies", Json::array()}};
+        {"employees", Json::array()}, {"currencies", Json::array()}};
     await(repository.hydrate(empty));
     for (const char *table : {"products", "inventory_stock", "employees", "currencies"})
         EXPECT_EQ(count(table), 0) << table;
@@ -99,7 +102,9 @@ struct BadReply {
     const char *message; // part of the error text
 };
 
-class BadReplyTest : public CatalogHydrationTest, public testing::WithParamInterface<BadReply> {};
+class BadReplyTest : public CatalogHydrationTest, public testing::WithParamInterface<BadReply>
+{
+};
 
 TEST_P(BadReplyTest, FailsWholeAndKeepsOldCatalog)
 {
@@ -116,28 +121,26 @@ TEST_P(BadReplyTest, FailsWholeAndKeepsOldCatalog)
     EXPECT_EQ(count("currencies"), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadReplyTest,
-    testing::Values(
-        BadReply{"MissingArray", [](Json &r) { r.erase("stock"); }, "stock is missing"},
+INSTANTIATE_TEST_SUITE_P(Cases, BadReplyTest,
+    testing::Values(BadReply{"MissingArray", [](Json &r) { r.erase("stock"); }, "stock is missing"},
         BadReply{"NotAnArray", [](Json &r) { r["employees"] = Json::object(); }, "employees"},
         BadReply{"ElementNotObject", [](Json &r) { r["products"].push_back(3); },
-                 "products[2] is not an object"},
+            "products[2] is not an object"},
         BadReply{"PriceAsNumber", [](Json &r) { r["products"][0]["priceMinor"] = 1250; },
-                 "products[0].priceMinor"},
+            "products[0].priceMinor"},
         BadReply{"PriceNotInteger", [](Json &r) { r["products"][1]["costBaseMinor"] = "9.50"; },
-                 "products[1].costBaseMinor"},
+            "products[1].costBaseMinor"},
         BadReply{"SerialFlagMissing", [](Json &r) { r["products"][0].erase("requiresSerial"); },
-                 "products[0].requiresSerial"},
+            "products[0].requiresSerial"},
         BadReply{"QuantityAsText", [](Json &r) { r["stock"][0]["quantity"] = "7"; },
-                 "stock[0].quantity"},
+            "stock[0].quantity"},
         BadReply{"DuplicateProduct", [](Json &r) { r["products"].push_back(product("p1")); },
-                 "UNIQUE constraint failed: products.id"},
+            "UNIQUE constraint failed: products.id"},
         BadReply{"DuplicateStockRow", [](Json &r) { r["stock"].push_back(r["stock"][0]); },
-                 "UNIQUE constraint failed: inventory_stock"},
+            "UNIQUE constraint failed: inventory_stock"},
         BadReply{"DuplicateCurrency",
-                 [](Json &r) { r["currencies"].push_back(r["currencies"][0]); },
-                 "UNIQUE constraint failed: currencies.code"},
+            [](Json &r) { r["currencies"].push_back(r["currencies"][0]); },
+            "UNIQUE constraint failed: currencies.code"},
         BadReply{"NotAnObject", [](Json &r) { r = Json::array(); }, "not an object"}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -30,10 +30,10 @@ protected:
     void insertEvent(const char *id, qint64 occurredAt, const char *status = "PENDING")
     {
         insert(PartialOutboxEvent{.clientEventId = s(id),
-                                  .type = s("SALE_COMPLETED"),
-                                  .payloadJson = s("{}"),
-                                  .occurredAt = at(occurredAt),
-                                  .status = s(status)});
+            .type = s("SALE_COMPLETED"),
+            .payloadJson = s("{}"),
+            .occurredAt = at(occurredAt),
+            .status = s(status)});
     }
 
     qint64 count(const char *table)
@@ -74,9 +74,10 @@ TEST_F(DatabaseQueriesTest, PendingEventsComeOldestFirstAndRecentNewestFirst)
     insertEvent("sent", 50, "SYNCED");
 
     EXPECT_EQ(ids(await(database.pendingOutbox())),
-              (QStringList{s("early"), s("same-second-a"), s("same-second-b"), s("late")}));
+        (QStringList{s("early"), s("same-second-a"), s("same-second-b"), s("late")}));
     EXPECT_EQ(await(database.pendingOutboxCount()), 4);
-    EXPECT_EQ(ids(await(database.recentOutboxEvents(2))), (QStringList{s("late"), s("same-second-a")}));
+    EXPECT_EQ(
+        ids(await(database.recentOutboxEvents(2))), (QStringList{s("late"), s("same-second-a")}));
     EXPECT_EQ(await(database.recentOutboxEvents()).size(), 5);
 }
 
@@ -128,12 +129,12 @@ TEST_F(DatabaseQueriesTest, HeldSalesNewestFirstPerCashierOrAll)
 {
     auto held = [&](const char *id, const char *cashier, qint64 createdAt) {
         insert(PartialHeldSale{.id = s(id),
-                               .label = s(id),
-                               .cashierId = s(cashier),
-                               .currencyCode = s("USD"),
-                               .totalMinor = 100,
-                               .payloadJson = s("{}"),
-                               .createdAt = at(createdAt)});
+            .label = s(id),
+            .cashierId = s(cashier),
+            .currencyCode = s("USD"),
+            .totalMinor = 100,
+            .payloadJson = s("{}"),
+            .createdAt = at(createdAt)});
     };
     held("h1", "ann", 100);
     held("h2", "bob", 300);
@@ -158,11 +159,11 @@ TEST_F(DatabaseQueriesTest, ActiveDrawerSessionIsTheLastOpenedOfThisTerminal)
 {
     auto session = [&](const char *id, const char *terminal, qint64 openedAt, const char *status) {
         insert(PartialDrawerSession{.id = s(id),
-                                    .branchId = s("b1"),
-                                    .terminalId = s(terminal),
-                                    .cashierId = s("ann"),
-                                    .openedAt = at(openedAt),
-                                    .status = s(status)});
+            .branchId = s("b1"),
+            .terminalId = s(terminal),
+            .cashierId = s("ann"),
+            .openedAt = at(openedAt),
+            .status = s(status)});
     };
     session("first", "t1", 100, "OPEN");
     session("second", "t1", 200, "OPEN");
@@ -177,13 +178,13 @@ TEST_F(DatabaseQueriesTest, SalesByRecencyAndBySession)
 {
     auto sale = [&](const char *id, qint64 completedAt, std::optional<QString> session) {
         insert(PartialSale{.id = s(id),
-                           .branchId = s("b1"),
-                           .terminalId = s("t1"),
-                           .cashierId = s("ann"),
-                           .currencyCode = s("USD"),
-                           .totalMinor = 1000,
-                           .drawerSessionId = session,
-                           .completedAt = at(completedAt)});
+            .branchId = s("b1"),
+            .terminalId = s("t1"),
+            .cashierId = s("ann"),
+            .currencyCode = s("USD"),
+            .totalMinor = 1000,
+            .drawerSessionId = session,
+            .completedAt = at(completedAt)});
     };
     sale("s1", 100, s("d1"));
     sale("s2", 300, std::nullopt);
@@ -204,7 +205,7 @@ TEST_F(DatabaseQueriesTest, DateTimesAreStoredAsWholeSeconds)
     insertEvent("e1", 0);
     await(database.run([withFraction](SQLite::Database &db) {
         updateRows(db, PartialOutboxEvent{.occurredAt = withFraction}, "client_event_id = ?",
-                   QStringLiteral("e1"));
+            QStringLiteral("e1"));
     }));
     const QDateTime read = await(database.pendingOutbox()).at(0).occurredAt;
     EXPECT_EQ(read, at(1700000000));
@@ -214,7 +215,7 @@ TEST_F(DatabaseQueriesTest, DateTimesAreStoredAsWholeSeconds)
     const QDateTime local = QDateTime::fromSecsSinceEpoch(1700000123, Qt::LocalTime);
     await(database.run([local](SQLite::Database &db) {
         updateRows(db, PartialOutboxEvent{.occurredAt = local}, "client_event_id = ?",
-                   QStringLiteral("e1"));
+            QStringLiteral("e1"));
     }));
     EXPECT_EQ(await(database.pendingOutbox()).at(0).occurredAt, local);
 }
@@ -226,16 +227,16 @@ TEST_F(DatabaseQueriesTest, ConstraintsRejectBadRows)
     };
     insert(stock("b1"));
     insert(stock("b2"));
-    const Outcome<void> duplicate =
-        settle(database.run([row = stock("b1")](SQLite::Database &db) { insertRow(db, row); }));
+    const Outcome<void> duplicate
+        = settle(database.run([row = stock("b1")](SQLite::Database &db) { insertRow(db, row); }));
     EXPECT_NE(errorText(duplicate.error).find("UNIQUE constraint failed"), std::string::npos)
         << errorText(duplicate.error);
 
     insert(PartialProduct{.id = s("p1"),
-                          .sku = s("SKU"),
-                          .description = s("Soap"),
-                          .priceMinor = 150,
-                          .costBaseMinor = 90});
+        .sku = s("SKU"),
+        .description = s("Soap"),
+        .priceMinor = 150,
+        .costBaseMinor = 90});
     EXPECT_FALSE(await(database.allProducts()).at(0).requiresSerial);
 
     const Outcome<void> notABoolean = settle(database.run([](SQLite::Database &db) {
@@ -247,8 +248,8 @@ TEST_F(DatabaseQueriesTest, ConstraintsRejectBadRows)
 TEST_F(DatabaseQueriesTest, MissingRequiredColumnIsRefusedBeforeSqlite)
 {
     const Outcome<void> outcome = settle(database.run([](SQLite::Database &db) {
-        insertRow(db, PartialProduct{.id = s("p1"), .sku = s("SKU"), .priceMinor = 1,
-                                     .costBaseMinor = 1});
+        insertRow(db,
+            PartialProduct{.id = s("p1"), .sku = s("SKU"), .priceMinor = 1, .costBaseMinor = 1});
     }));
     EXPECT_EQ(errorText(outcome.error), "Missing required column products.description");
     EXPECT_EQ(count("products"), 0);
@@ -258,14 +259,18 @@ TEST_F(DatabaseQueriesTest, FailingTransactionLeavesNothingBehind)
 {
     insertEvent("existing", 1);
     const Outcome<void> outcome = settle(database.transaction([](SQLite::Database &db) {
-        insertRow(db, PartialEmployee{.id = s("e1"), .fullName = s("Ann"), .role = s("CASHIER"),
-                                      .pinHash = s("$2b$")});
+        insertRow(db,
+            PartialEmployee{
+                .id = s("e1"), .fullName = s("Ann"), .role = s("CASHIER"), .pinHash = s("$2b$")});
         db.exec("UPDATE outbox_events SET status = 'SYNCED'");
-        insertRow(db, PartialOutboxEvent{.clientEventId = s("existing"), .type = s("X"),
-                                         .payloadJson = s("{}"), .occurredAt = at(2)});
+        insertRow(db,
+            PartialOutboxEvent{.clientEventId = s("existing"),
+                .type = s("X"),
+                .payloadJson = s("{}"),
+                .occurredAt = at(2)});
     }));
     EXPECT_NE(errorText(outcome.error).find("UNIQUE constraint failed: outbox_events"),
-              std::string::npos);
+        std::string::npos);
     EXPECT_EQ(count("employees"), 0);
     EXPECT_EQ(await(database.pendingOutboxCount()), 1);
 }
@@ -276,26 +281,51 @@ protected:
     void fillEveryTable()
     {
         await(database.run([](SQLite::Database &db) {
-            insertRow(db, PartialProduct{.id = s("p"), .sku = s("k"), .description = s("d"),
-                                         .priceMinor = 1, .costBaseMinor = 1});
+            insertRow(db,
+                PartialProduct{.id = s("p"),
+                    .sku = s("k"),
+                    .description = s("d"),
+                    .priceMinor = 1,
+                    .costBaseMinor = 1});
             insertRow(db, PartialInventoryStock{.productId = s("p"), .branchId = s("b")});
-            insertRow(db, PartialEmployee{.id = s("e"), .fullName = s("n"), .role = s("CASHIER"),
-                                          .pinHash = s("h")});
+            insertRow(db,
+                PartialEmployee{
+                    .id = s("e"), .fullName = s("n"), .role = s("CASHIER"), .pinHash = s("h")});
             insertRow(db, PartialCurrency{.code = s("USD"), .name = s("Dollar")});
-            insertRow(db, PartialSale{.id = s("s"), .branchId = s("b"), .terminalId = s("t"),
-                                      .cashierId = s("e"), .currencyCode = s("USD"),
-                                      .totalMinor = 1, .completedAt = at(1)});
-            insertRow(db, PartialSaleLine{.id = s("l"), .saleId = s("s"), .productId = s("p"),
-                                          .quantity = 1, .unitPriceMinor = 1,
-                                          .unitCostBaseMinor = 1});
-            insertRow(db, PartialDrawerSession{.id = s("d"), .branchId = s("b"),
-                                               .terminalId = s("t"), .cashierId = s("e"),
-                                               .openedAt = at(1)});
-            insertRow(db, PartialHeldSale{.id = s("h"), .label = s("l"), .cashierId = s("e"),
-                                          .currencyCode = s("USD"), .totalMinor = 1,
-                                          .payloadJson = s("{}"), .createdAt = at(1)});
-            insertRow(db, PartialOutboxEvent{.clientEventId = s("o"), .type = s("X"),
-                                             .payloadJson = s("{}"), .occurredAt = at(1)});
+            insertRow(db,
+                PartialSale{.id = s("s"),
+                    .branchId = s("b"),
+                    .terminalId = s("t"),
+                    .cashierId = s("e"),
+                    .currencyCode = s("USD"),
+                    .totalMinor = 1,
+                    .completedAt = at(1)});
+            insertRow(db,
+                PartialSaleLine{.id = s("l"),
+                    .saleId = s("s"),
+                    .productId = s("p"),
+                    .quantity = 1,
+                    .unitPriceMinor = 1,
+                    .unitCostBaseMinor = 1});
+            insertRow(db,
+                PartialDrawerSession{.id = s("d"),
+                    .branchId = s("b"),
+                    .terminalId = s("t"),
+                    .cashierId = s("e"),
+                    .openedAt = at(1)});
+            insertRow(db,
+                PartialHeldSale{.id = s("h"),
+                    .label = s("l"),
+                    .cashierId = s("e"),
+                    .currencyCode = s("USD"),
+                    .totalMinor = 1,
+                    .payloadJson = s("{}"),
+                    .createdAt = at(1)});
+            insertRow(db,
+                PartialOutboxEvent{.clientEventId = s("o"),
+                    .type = s("X"),
+                    .payloadJson = s("{}"),
+                    .occurredAt = at(1)});
             db.exec("INSERT INTO sync_cursor DEFAULT VALUES");
         }));
     }
@@ -334,21 +364,21 @@ TEST_F(ClearLocalDataTest, EmptiesNothingWhenOneDeleteFails)
 TEST(RowRecordTest, JsonAndDebugForms)
 {
     const DrawerSession row{.id = s("d1"),
-                            .branchId = s("b1"),
-                            .terminalId = s("t1"),
-                            .cashierId = s("e1"),
-                            .openingMinor = 5000,
-                            .closingMinor = std::nullopt,
-                            .openedAt = at(1700000000),
-                            .closedAt = std::nullopt,
-                            .status = s("OPEN")};
+        .branchId = s("b1"),
+        .terminalId = s("t1"),
+        .cashierId = s("e1"),
+        .openingMinor = 5000,
+        .closingMinor = std::nullopt,
+        .openedAt = at(1700000000),
+        .closedAt = std::nullopt,
+        .status = s("OPEN")};
     EXPECT_EQ(row.toJson().dump(),
-              R"({"id":"d1","branchId":"b1","terminalId":"t1","cashierId":"e1","openingMinor":5000,)"
-              R"("closingMinor":null,"openedAt":1700000000000,"closedAt":null,"status":"OPEN"})");
+        R"({"id":"d1","branchId":"b1","terminalId":"t1","cashierId":"e1","openingMinor":5000,)"
+        R"("closingMinor":null,"openedAt":1700000000000,"closedAt":null,"status":"OPEN"})");
     EXPECT_EQ(row.toDebugString(),
-              u"DrawerSession(id: d1, branchId: b1, terminalId: t1, cashierId: e1, "
-              u"openingMinor: 5000, closingMinor: null, openedAt: 2023-11-14T22:13:20.000Z, "
-              u"closedAt: null, status: OPEN)");
+        u"DrawerSession(id: d1, branchId: b1, terminalId: t1, cashierId: e1, "
+        u"openingMinor: 5000, closingMinor: null, openedAt: 2023-11-14T22:13:20.000Z, "
+        u"closedAt: null, status: OPEN)");
     DrawerSession closed = row;
     closed.closingMinor = 5000;
     EXPECT_NE(closed, row);

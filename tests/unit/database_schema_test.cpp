@@ -36,9 +36,8 @@ std::vector<ColumnInfo> tableInfo(SQLite::Database &db, const std::string &table
     SQLite::Statement st(db, "PRAGMA table_info(\"" + table + "\")");
     while (st.executeStep()) {
         columns.push_back({st.getColumn(1).getString(), st.getColumn(2).getString(),
-                           st.getColumn(3).getInt(),
-                           st.getColumn(4).isNull() ? "" : st.getColumn(4).getString(),
-                           st.getColumn(5).getInt()});
+            st.getColumn(3).getInt(), st.getColumn(4).isNull() ? "" : st.getColumn(4).getString(),
+            st.getColumn(5).getInt()});
     }
     return columns;
 }
@@ -46,83 +45,50 @@ std::vector<ColumnInfo> tableInfo(SQLite::Database &db, const std::string &table
 using Columns = std::vector<ColumnInfo>;
 const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
     {"products",
-     {{"id", "TEXT", 1, "", 1},
-      {"sku", "TEXT", 1, "", 0},
-      {"manufacturer_part_number", "TEXT", 0, "", 0},
-      {"hs_code", "TEXT", 0, "", 0},
-      {"description", "TEXT", 1, "", 0},
-      {"price_minor", "INTEGER", 1, "", 0},
-      {"cost_base_minor", "INTEGER", 1, "", 0},
-      {"requires_serial", "INTEGER", 1, "0", 0}}},
+        {{"id", "TEXT", 1, "", 1}, {"sku", "TEXT", 1, "", 0},
+            {"manufacturer_part_number", "TEXT", 0, "", 0}, {"hs_code", "TEXT", 0, "", 0},
+            {"description", "TEXT", 1, "", 0}, {"price_minor", "INTEGER", 1, "", 0},
+            {"cost_base_minor", "INTEGER", 1, "", 0}, {"requires_serial", "INTEGER", 1, "0", 0}}},
     {"inventory_stock",
-     {{"product_id", "TEXT", 1, "", 1},
-      {"branch_id", "TEXT", 1, "", 2},
-      {"quantity", "INTEGER", 1, "0", 0},
-      {"reorder_threshold", "INTEGER", 1, "0", 0}}},
+        {{"product_id", "TEXT", 1, "", 1}, {"branch_id", "TEXT", 1, "", 2},
+            {"quantity", "INTEGER", 1, "0", 0}, {"reorder_threshold", "INTEGER", 1, "0", 0}}},
     {"employees",
-     {{"id", "TEXT", 1, "", 1},
-      {"full_name", "TEXT", 1, "", 0},
-      {"role", "TEXT", 1, "", 0},
-      {"pin_hash", "TEXT", 1, "", 0}}},
+        {{"id", "TEXT", 1, "", 1}, {"full_name", "TEXT", 1, "", 0}, {"role", "TEXT", 1, "", 0},
+            {"pin_hash", "TEXT", 1, "", 0}}},
     {"currencies",
-     {{"code", "TEXT", 1, "", 1},
-      {"name", "TEXT", 1, "", 0},
-      {"is_base", "INTEGER", 1, "0", 0},
-      {"rate_to_base", "TEXT", 1, "'1000000'", 0},
-      {"minor_unit_digits", "INTEGER", 1, "2", 0}}},
+        {{"code", "TEXT", 1, "", 1}, {"name", "TEXT", 1, "", 0}, {"is_base", "INTEGER", 1, "0", 0},
+            {"rate_to_base", "TEXT", 1, "'1000000'", 0},
+            {"minor_unit_digits", "INTEGER", 1, "2", 0}}},
     {"sales",
-     {{"id", "TEXT", 1, "", 1},
-      {"branch_id", "TEXT", 1, "", 0},
-      {"terminal_id", "TEXT", 1, "", 0},
-      {"cashier_id", "TEXT", 1, "", 0},
-      {"currency_code", "TEXT", 1, "", 0},
-      {"total_minor", "INTEGER", 1, "", 0},
-      {"tax_minor", "INTEGER", 1, "0", 0},
-      {"status", "TEXT", 1, "'COMPLETED'", 0},
-      {"payment_method", "TEXT", 1, "'CASH'", 0},
-      {"payments_json", "TEXT", 1, "'[]'", 0},
-      {"drawer_session_id", "TEXT", 0, "", 0},
-      {"fiscal_number", "TEXT", 0, "", 0},
-      {"fiscal_qr_url", "TEXT", 0, "", 0},
-      {"fiscal_status", "TEXT", 0, "", 0},
-      {"completed_at", "INTEGER", 1, "", 0}}},
+        {{"id", "TEXT", 1, "", 1}, {"branch_id", "TEXT", 1, "", 0},
+            {"terminal_id", "TEXT", 1, "", 0}, {"cashier_id", "TEXT", 1, "", 0},
+            {"currency_code", "TEXT", 1, "", 0}, {"total_minor", "INTEGER", 1, "", 0},
+            {"tax_minor", "INTEGER", 1, "0", 0}, {"status", "TEXT", 1, "'COMPLETED'", 0},
+            {"payment_method", "TEXT", 1, "'CASH'", 0}, {"payments_json", "TEXT", 1, "'[]'", 0},
+            {"drawer_session_id", "TEXT", 0, "", 0}, {"fiscal_number", "TEXT", 0, "", 0},
+            {"fiscal_qr_url", "TEXT", 0, "", 0}, {"fiscal_status", "TEXT", 0, "", 0},
+            {"completed_at", "INTEGER", 1, "", 0}}},
     {"sale_lines",
-     {{"id", "TEXT", 1, "", 1},
-      {"sale_id", "TEXT", 1, "", 0},
-      {"product_id", "TEXT", 1, "", 0},
-      {"quantity", "INTEGER", 1, "", 0},
-      {"returned_quantity", "INTEGER", 1, "0", 0},
-      {"unit_price_minor", "INTEGER", 1, "", 0},
-      {"unit_cost_base_minor", "INTEGER", 1, "", 0},
-      {"serial_number", "TEXT", 0, "", 0}}},
+        {{"id", "TEXT", 1, "", 1}, {"sale_id", "TEXT", 1, "", 0}, {"product_id", "TEXT", 1, "", 0},
+            {"quantity", "INTEGER", 1, "", 0}, {"returned_quantity", "INTEGER", 1, "0", 0},
+            {"unit_price_minor", "INTEGER", 1, "", 0},
+            {"unit_cost_base_minor", "INTEGER", 1, "", 0}, {"serial_number", "TEXT", 0, "", 0}}},
     {"drawer_sessions",
-     {{"id", "TEXT", 1, "", 1},
-      {"branch_id", "TEXT", 1, "", 0},
-      {"terminal_id", "TEXT", 1, "", 0},
-      {"cashier_id", "TEXT", 1, "", 0},
-      {"opening_minor", "INTEGER", 1, "0", 0},
-      {"closing_minor", "INTEGER", 0, "", 0},
-      {"opened_at", "INTEGER", 1, "", 0},
-      {"closed_at", "INTEGER", 0, "", 0},
-      {"status", "TEXT", 1, "'OPEN'", 0}}},
+        {{"id", "TEXT", 1, "", 1}, {"branch_id", "TEXT", 1, "", 0},
+            {"terminal_id", "TEXT", 1, "", 0}, {"cashier_id", "TEXT", 1, "", 0},
+            {"opening_minor", "INTEGER", 1, "0", 0}, {"closing_minor", "INTEGER", 0, "", 0},
+            {"opened_at", "INTEGER", 1, "", 0}, {"closed_at", "INTEGER", 0, "", 0},
+            {"status", "TEXT", 1, "'OPEN'", 0}}},
     {"held_sales",
-     {{"id", "TEXT", 1, "", 1},
-      {"label", "TEXT", 1, "", 0},
-      {"cashier_id", "TEXT", 1, "", 0},
-      {"drawer_session_id", "TEXT", 0, "", 0},
-      {"currency_code", "TEXT", 1, "", 0},
-      {"total_minor", "INTEGER", 1, "", 0},
-      {"payload_json", "TEXT", 1, "", 0},
-      {"created_at", "INTEGER", 1, "", 0}}},
+        {{"id", "TEXT", 1, "", 1}, {"label", "TEXT", 1, "", 0}, {"cashier_id", "TEXT", 1, "", 0},
+            {"drawer_session_id", "TEXT", 0, "", 0}, {"currency_code", "TEXT", 1, "", 0},
+            {"total_minor", "INTEGER", 1, "", 0}, {"payload_json", "TEXT", 1, "", 0},
+            {"created_at", "INTEGER", 1, "", 0}}},
     {"outbox_events",
-     {{"client_event_id", "TEXT", 1, "", 1},
-      {"type", "TEXT", 1, "", 0},
-      {"payload_json", "TEXT", 1, "", 0},
-      {"occurred_at", "INTEGER", 1, "", 0},
-      {"status", "TEXT", 1, "'PENDING'", 0},
-      {"retry_count", "INTEGER", 1, "0", 0}}},
-    {"sync_cursor",
-     {{"id", "INTEGER", 1, "1", 1}, {"last_server_sequence", "INTEGER", 1, "0", 0}}},
+        {{"client_event_id", "TEXT", 1, "", 1}, {"type", "TEXT", 1, "", 0},
+            {"payload_json", "TEXT", 1, "", 0}, {"occurred_at", "INTEGER", 1, "", 0},
+            {"status", "TEXT", 1, "'PENDING'", 0}, {"retry_count", "INTEGER", 1, "0", 0}}},
+    {"sync_cursor", {{"id", "INTEGER", 1, "1", 1}, {"last_server_sequence", "INTEGER", 1, "0", 0}}},
 };
 
 // Opens the file through AppDatabase (which creates or upgrades it), then inspects it with a
@@ -136,7 +102,7 @@ void openThroughApp(const QString &path)
 Columns sortedByName(Columns columns)
 {
     std::sort(columns.begin(), columns.end(),
-              [](const ColumnInfo &a, const ColumnInfo &b) { return a.name < b.name; });
+        [](const ColumnInfo &a, const ColumnInfo &b) { return a.name < b.name; });
     return columns;
 }
 
@@ -155,14 +121,15 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
             EXPECT_EQ(sortedByName(tableInfo(db, table)), sortedByName(columns)) << table;
     }
     // Only the primary keys are indexed, nothing refers to anything else.
-    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 10);
+    EXPECT_EQ(
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 10);
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master "
                             "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
                   .getInt(),
-              0);
-    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%REFERENCES%'")
-                  .getInt(),
-              0);
+        0);
+    EXPECT_EQ(
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%REFERENCES%'").getInt(),
+        0);
 }
 
 QString fixture(const char *name)
@@ -206,7 +173,9 @@ TEST(DatabaseSchemaTest, DefaultFileLivesInApplicationData)
     EXPECT_TRUE(AppDatabase::defaultFilePath().endsWith(QStringLiteral("/orvane_pos.sqlite")));
 }
 
-class DatabaseUpgradeTest : public testing::TestWithParam<int> {};
+class DatabaseUpgradeTest : public testing::TestWithParam<int>
+{
+};
 
 TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
 {

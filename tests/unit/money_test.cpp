@@ -8,7 +8,8 @@ TEST(MoneyTest, DecimalIntegersAreStrict)
 {
     EXPECT_EQ(parseDecimalInteger(QStringLiteral("1250")), 1250);
     EXPECT_EQ(parseDecimalInteger(QStringLiteral("-250")), -250);
-    for (const char *bad : {"", "-", "1.5", " 12", "12 ", "+3", "1e3", "abc", "99999999999999999999"})
+    for (const char *bad :
+        {"", "-", "1.5", " 12", "12 ", "+3", "1e3", "abc", "99999999999999999999"})
         EXPECT_EQ(parseDecimalInteger(QString::fromUtf8(bad)), std::nullopt) << bad;
 }
 
@@ -35,7 +36,8 @@ TEST(MoneyTest, BaseConversionsAreInverse)
     // Whatever the amount due, paying exactly the converted amount gives it back in base units.
     for (const char *r : {"1000000", "1300000", "13500000", "27123456", "361000000"}) {
         for (qint64 due : {1, 99, 1001, 123457, 9999999})
-            EXPECT_EQ(toBaseMinor(fromBaseMinor(due, QString::fromUtf8(r)), QString::fromUtf8(r)), due)
+            EXPECT_EQ(
+                toBaseMinor(fromBaseMinor(due, QString::fromUtf8(r)), QString::fromUtf8(r)), due)
                 << r << " " << due;
     }
 }

@@ -18,28 +18,28 @@ QString s(const char *text)
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1709288130250, Qt::UTC); // 10:15:30.250Z
 
 CartLine line(const char *productId, qint64 quantity, qint64 price,
-              std::optional<QString> serial = std::nullopt)
+    std::optional<QString> serial = std::nullopt)
 {
     return {.productId = s(productId),
-            .sku = s("SKU-") + s(productId),
-            .description = s("Item ") + s(productId),
-            .quantity = quantity,
-            .unitPriceMinor = price,
-            .unitCostBaseMinor = price / 2,
-            .serialNumber = serial};
+        .sku = s("SKU-") + s(productId),
+        .description = s("Item ") + s(productId),
+        .quantity = quantity,
+        .unitPriceMinor = price,
+        .unitCostBaseMinor = price / 2,
+        .serialNumber = serial};
 }
 
-RecordSaleInput sale(QList<SalePaymentInput> payments, QString currency = s("USD"),
-                     QString rate = s("1000000"))
+RecordSaleInput sale(
+    QList<SalePaymentInput> payments, QString currency = s("USD"), QString rate = s("1000000"))
 {
     return {.branchId = s("b1"),
-            .terminalId = s("t1"),
-            .cashierId = s("e1"),
-            .currencyCode = currency,
-            .exchangeRate = rate,
-            .lines = {line("p1", 2, 1250), line("p2", 1, 500)},
-            .payments = payments,
-            .taxMinor = 391};
+        .terminalId = s("t1"),
+        .cashierId = s("e1"),
+        .currencyCode = currency,
+        .exchangeRate = rate,
+        .lines = {line("p1", 2, 1250), line("p2", 1, 500)},
+        .payments = payments,
+        .taxMinor = 391};
 }
 
 class SaleRecordingTest : public testing::Test
@@ -48,18 +48,19 @@ protected:
     void SetUp() override
     {
         await(database.run([](SQLite::Database &db) {
-            insertRow(db, PartialInventoryStock{.productId = s("p1"), .branchId = s("b1"),
-                                                .quantity = 5});
-            insertRow(db, PartialInventoryStock{.productId = s("p1"), .branchId = s("b2"),
-                                                .quantity = 5});
+            insertRow(db,
+                PartialInventoryStock{.productId = s("p1"), .branchId = s("b1"), .quantity = 5});
+            insertRow(db,
+                PartialInventoryStock{.productId = s("p1"), .branchId = s("b2"), .quantity = 5});
         }));
     }
 
     qint64 stock(const char *productId, const char *branchId)
     {
         return await(database.run([p = s(productId), b = s(branchId)](SQLite::Database &db) {
-            SQLite::Statement st(db, "SELECT quantity FROM inventory_stock "
-                                     "WHERE product_id = ? AND branch_id = ?");
+            SQLite::Statement st(db,
+                "SELECT quantity FROM inventory_stock "
+                "WHERE product_id = ? AND branch_id = ?");
             sqlvalue::bind(st, 1, p);
             sqlvalue::bind(st, 2, b);
             return st.executeStep() ? st.getColumn(0).getInt64() : qint64(-999);
@@ -89,8 +90,9 @@ TEST_F(SaleRecordingTest, StoresSaleLinesStockAndEventTogether)
     EXPECT_EQ(row.taxMinor, 391);
     EXPECT_EQ(row.status, u"COMPLETED");
     EXPECT_EQ(row.paymentMethod, u"CASH");
-    EXPECT_EQ(row.paymentsJson, u"[{\"method\":\"CARD\",\"amountMinor\":2000},"
-                                u"{\"method\":\"CASH\",\"amountMinor\":1000}]");
+    EXPECT_EQ(row.paymentsJson,
+        u"[{\"method\":\"CARD\",\"amountMinor\":2000},"
+        u"{\"method\":\"CASH\",\"amountMinor\":1000}]");
     EXPECT_EQ(row.drawerSessionId, std::nullopt);
     EXPECT_EQ(row.fiscalStatus, std::nullopt);
     EXPECT_EQ(row.completedAt, QDateTime::fromSecsSinceEpoch(1709288130, Qt::UTC));
@@ -111,18 +113,18 @@ TEST_F(SaleRecordingTest, StoresSaleLinesStockAndEventTogether)
     EXPECT_EQ(events[0].type, u"SALE_COMPLETED");
     EXPECT_EQ(events[0].occurredAt, row.completedAt);
     EXPECT_EQ(events[0].payloadJson.toStdString(),
-              R"({"saleId":")" + saleId.toStdString()
-                  + R"(","branchId":"b1","terminalId":"t1","cashierId":"e1","currencyCode":"USD",)"
-                    R"("totalMinor":"3000","taxMinor":"391","lines":[)"
-                    R"({"productId":"p1","sku":"SKU-p1","description":"Item p1","quantity":2,)"
-                    R"("unitPriceMinor":"1250","unitCostBaseMinor":"625"},)"
-                    R"({"productId":"p2","sku":"SKU-p2","description":"Item p2","quantity":1,)"
-                    R"("unitPriceMinor":"500","unitCostBaseMinor":"250","serialNumber":"SN-42"}],)"
-                    R"("payments":[{"method":"CARD","currencyCode":"USD","amountMinor":"2000",)"
-                    R"("amountBaseMinor":"2000","exchangeRate":"1000000"},)"
-                    R"({"method":"CASH","currencyCode":"USD","amountMinor":"1000",)"
-                    R"("amountBaseMinor":"1000","exchangeRate":"1000000"}],)"
-                    R"("completedAt":"2024-03-01T10:15:30.250Z"})");
+        R"({"saleId":")" + saleId.toStdString()
+            + R"(","branchId":"b1","terminalId":"t1","cashierId":"e1","currencyCode":"USD",)"
+              R"("totalMinor":"3000","taxMinor":"391","lines":[)"
+              R"({"productId":"p1","sku":"SKU-p1","description":"Item p1","quantity":2,)"
+              R"("unitPriceMinor":"1250","unitCostBaseMinor":"625"},)"
+              R"({"productId":"p2","sku":"SKU-p2","description":"Item p2","quantity":1,)"
+              R"("unitPriceMinor":"500","unitCostBaseMinor":"250","serialNumber":"SN-42"}],)"
+              R"("payments":[{"method":"CARD","currencyCode":"USD","amountMinor":"2000",)"
+              R"("amountBaseMinor":"2000","exchangeRate":"1000000"},)"
+              R"({"method":"CASH","currencyCode":"USD","amountMinor":"1000",)"
+              R"("amountBaseMinor":"1000","exchangeRate":"1000000"}],)"
+              R"("completedAt":"2024-03-01T10:15:30.250Z"})");
 }
 
 TEST_F(SaleRecordingTest, TillSessionAndFiscalStateAreKept)
@@ -166,8 +168,8 @@ TEST_F(SaleRecordingTest, BaseAmountsFollowTheRate)
 {
     const RateCase cases[] = {
         {"13500000", 40500, "3000"}, // 13.5 per base unit
-        {"2000000", 3, "2"},         // 1.5 rounds away from zero
-        {"1.5", 700, "700"},         // unusable rates count as 1 but are sent as given
+        {"2000000", 3, "2"}, // 1.5 rounds away from zero
+        {"1.5", 700, "700"}, // unusable rates count as 1 but are sent as given
         {"", 700, "700"},
     };
     for (const RateCase &c : cases) {
@@ -218,9 +220,9 @@ TEST_F(SaleRecordingTest, NothingIsWrittenWhenAnyPartFails)
     EXPECT_TRUE(await(database.recentSales(10)).isEmpty());
     EXPECT_EQ(stock("p1", "b1"), 5);
     EXPECT_EQ(await(database.run([](SQLite::Database &db) {
-                  return db.execAndGet("SELECT COUNT(*) FROM sale_lines").getInt64();
-              })),
-              0);
+        return db.execAndGet("SELECT COUNT(*) FROM sale_lines").getInt64();
+    })),
+        0);
 }
 
 } // namespace
