@@ -2,45 +2,12 @@
 
 #include "data/api_exception.h"
 #include "utils/api_errors.h"
+#include "utils/caught.h"
 #include "utils/pin_check.h"
 
 #include <stdexcept>
 
 namespace {
-
-// Catches what the awaited task throws, so the handling (which may itself await) runs outside
-// the catch block, where co_await is not allowed.
-template <typename T> struct Caught {
-    std::optional<T> value;
-    std::exception_ptr failure;
-};
-
-template <typename T> QCoro::Task<Caught<T>> caught(QCoro::Task<T> task)
-{
-    Caught<T> result;
-    try {
-        result.value = co_await std::move(task);
-    } catch (...) {
-        result.failure = std::current_exception();
-    }
-    co_return result;
-}
-
-// A task cannot hold an exception_ptr itself, so it travels in a struct.
-struct Failure {
-    std::exception_ptr error;
-    explicit operator bool() const { return bool(error); }
-};
-
-QCoro::Task<Failure> failureOf(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        co_return Failure{std::current_exception()};
-    }
-    co_return Failure{};
-}
 
 std::optional<Employee> employeeById(SQLite::Database &db, const QString &id)
 {
@@ -379,30 +346,4 @@ void AppState::clearError()
 {
     setError(std::nullopt);
     Q_EMIT changed();
-}
-
-QCoro::Task<> AppState::fetchFiscalStatus()
-{
-    const QStringList ids = co_await m_repository.recentSaleIdsAwaitingFiscal();
-    if (ids.isEmpty())
-        co_return;
-    const QList<Json> reply = co_await m_api.fiscalStatus(ids);
-    for (const Json &entry : reply) {
-        const char *where = "fiscal status";
-        const std::optional<QString> saleId = optionalText(entry, "saleId", where);
-        if (!saleId)
-            continue;
-        co_await m_repository.updateSaleFiscal(
-            {.fiscalNumber = optionalText(entry, "fiscalNumber", where),
-                .qrUrl = optionalText(entry, "qrUrl", where),
-                .saleId = *saleId,
-                .status = optionalText(entry, "status", where)});
-    }
-}
-
-QCoro::Task<> AppState::refreshFiscalStatus()
-{
-    // Best effort: whatever goes wrong, the next refresh asks again.
-    if (m_fiscalizationEnabled)
-        co_await failureOf(fetchFiscalStatus());
 }

@@ -101,6 +101,9 @@ public:
     Q_INVOKABLE void clearError();
     // Asks the back office about the newest sales still waiting for fiscal data; silent.
     QCoro::Task<> refreshFiscalStatus();
+    // Prints the fiscal receipt of a fiscalised sale; false when there is nothing to print.
+    // Printer failures reach the caller.
+    QCoro::Task<bool> reprintFiscalReceipt(QString saleId, QString header);
 
 Q_SIGNALS:
     void changed();

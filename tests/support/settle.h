@@ -3,11 +3,21 @@
 // QCoro 0.8's waitFor never returns when the awaited task throws, so tests wait on a wrapper
 // that catches and hands back the outcome.
 
+#include "utils/caught.h"
+
 #include <QCoroTask>
+#include <QString>
 
 #include <exception>
 #include <optional>
+#include <ostream>
 #include <type_traits>
+
+// Readable texts in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 template <typename T> struct Outcome {
     std::optional<T> value;
@@ -18,24 +28,15 @@ template <> struct Outcome<void> {
     std::exception_ptr error;
 };
 
-template <typename T> QCoro::Task<Outcome<T>> settleTask(QCoro::Task<T> task)
-{
-    Outcome<T> outcome;
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await std::move(task);
-        else
-            outcome.value = co_await std::move(task);
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
-}
-
 // Runs the task to its end and returns its outcome.
 template <typename T> Outcome<T> settle(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(settleTask(std::move(task)));
+    if constexpr (std::is_void_v<T>) {
+        return {QCoro::waitFor(failureOf(std::move(task))).error};
+    } else {
+        Caught<T> caught = QCoro::waitFor(::caught(std::move(task)));
+        return {std::move(caught.value), caught.failure};
+    }
 }
 
 // Runs the task to its end and returns its value; a throw is rethrown, so the test fails with

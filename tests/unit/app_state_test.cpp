@@ -3,6 +3,7 @@
 
 #include "app_state.h"
 #include "canned_http_server.h"
+#include "terminal_fixture.h"
 #include "data/row_writer.h"
 #include "data/secure_store.h"
 #include "sandbox_process.h"
@@ -11,8 +12,6 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <botan/auto_rng.h>
-#include <botan/bcrypt.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,42 +23,6 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-QString bcrypt(const char *pin)
-{
-    Botan::AutoSeeded_RNG rng;
-    return QString::fromStdString(Botan::generate_bcrypt(pin, rng, 4)); // cheap, still bcrypt
-}
-
-// One terminal's long-lived objects over files of its own, as main() wires them.
-struct Terminal {
-    explicit Terminal(
-        QUrl baseUrl, QHash<QString, QString> stored = {}, QString caFile = {}, QString folder = {})
-        : database((folder.isEmpty() ? dir.path() : folder) + QStringLiteral("/orvane_pos.sqlite"))
-        , session(std::make_unique<MemorySecureStore>(std::move(stored)))
-        , api(session, baseUrl, caFile)
-        , repository(database)
-        , syncWorker(database, api)
-        , state({database, session, api, repository, syncWorker}, baseUrl, caFile)
-    {
-    }
-
-    void addEmployee(const char *id, const char *role, const char *pin)
-    {
-        await(database.run(
-            [row = PartialEmployee{.id = s(id),
-                 .fullName = s(id),
-                 .role = s(role),
-                 .pinHash = bcrypt(pin)}](SQLite::Database &db) { insertRow(db, row); }));
-    }
-
-    QTemporaryDir dir;
-    AppDatabase database;
-    TerminalSession session;
-    ApiClient api;
-    PosRepository repository;
-    SyncWorker syncWorker;
-    AppState state;
-};
 
 const QHash<QString, QString> kEnrolled = {{s("orvane.terminalToken"), s("tok")},
     {s("orvane.branchId"), s("b1")}, {s("orvane.terminalId"), s("t1")}};

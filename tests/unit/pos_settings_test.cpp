@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include "settle.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,11 +13,6 @@
 using namespace Qt::StringLiterals;
 
 // Lets GoogleTest print the values it compares.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 void PrintTo(const PosTerminalSettings &s, std::ostream *out)
 {
     *out << "{autoPrint=" << s.autoPrintReceipts

@@ -4,16 +4,13 @@
 
 #include <QStringList>
 
+#include "settle.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace Qt::StringLiterals;
-
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

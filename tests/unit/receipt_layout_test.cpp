@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+#include "settle.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -9,11 +11,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace receiptlayout;
-
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

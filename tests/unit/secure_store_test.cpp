@@ -16,11 +16,6 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using Optional = std::optional<QString>;

@@ -23,11 +23,6 @@
 
 using namespace std::chrono_literals;
 
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 void PrintTo(const SyncDrainResult &r, std::ostream *out)
 {
     *out << "{synced " << r.synced << ", pending " << r.pending << ", failed " << r.failed

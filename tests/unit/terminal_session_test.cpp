@@ -9,11 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using Optional = std::optional<QString>;

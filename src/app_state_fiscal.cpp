@@ -1,0 +1,66 @@
+// Fiscal numbers: asking the back office about recent sales, and the second receipt that
+// carries the number once a sale is fiscalised.
+
+#include "app_state.h"
+
+#include "services/receipt_printer.h"
+#include "utils/caught.h"
+
+QCoro::Task<> AppState::fetchFiscalStatus()
+{
+    const QStringList ids = co_await m_repository.recentSaleIdsAwaitingFiscal();
+    if (ids.isEmpty())
+        co_return;
+    const QList<Json> reply = co_await m_api.fiscalStatus(ids);
+    for (const Json &entry : reply) {
+        const char *where = "fiscal status";
+        const std::optional<QString> saleId = optionalText(entry, "saleId", where);
+        if (!saleId)
+            continue;
+        co_await m_repository.updateSaleFiscal(
+            {.fiscalNumber = optionalText(entry, "fiscalNumber", where),
+                .qrUrl = optionalText(entry, "qrUrl", where),
+                .saleId = *saleId,
+                .status = optionalText(entry, "status", where)});
+    }
+}
+
+QCoro::Task<> AppState::refreshFiscalStatus()
+{
+    // Best effort: whatever goes wrong, the next refresh asks again.
+    if (m_fiscalizationEnabled)
+        co_await failureOf(fetchFiscalStatus());
+}
+
+QCoro::Task<bool> AppState::reprintFiscalReceipt(QString saleId, QString header)
+{
+    const PosTerminalSettings settings = m_settingsStore.settings();
+    if (!m_fiscalizationEnabled || !settings.autoPrintReceipts)
+        co_return false;
+    const std::optional<Sale> sale = co_await m_database.saleById(saleId);
+    if (!sale || sale->fiscalStatus != u"FISCALIZED"
+        || sale->fiscalNumber.value_or(QString()).isEmpty())
+        co_return false;
+
+    const QList<SaleLine> lines = co_await m_database.linesForSale(saleId);
+    QHash<QString, QString> descriptions;
+    for (const Product &product : co_await m_database.allProducts())
+        descriptions.insert(product.id, product.description);
+    ReceiptData receipt{.saleId = saleId,
+        .totalMinor = sale->totalMinor,
+        .currencyCode = sale->currencyCode,
+        .createdAt = sale->completedAt,
+        .header = header,
+        .logoBytes = co_await m_brandingStore.resolveLogoBytes(),
+        .fiscalPending = false,
+        .fiscalNumber = sale->fiscalNumber,
+        .fiscalQrUrl = sale->fiscalQrUrl};
+    for (const SaleLine &line : lines) {
+        // A product since removed from the catalog is named by its id.
+        receipt.lines.append({.description = descriptions.value(line.productId, line.productId),
+            .quantity = line.quantity,
+            .unitPriceMinor = line.unitPriceMinor});
+    }
+    co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
+    co_return true;
+}

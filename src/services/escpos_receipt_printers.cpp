@@ -1,0 +1,89 @@
+#include "escpos_receipt_printers.h"
+
+#include "services/bluetooth_printer_service.h"
+#include "services/printer_connection_exception.h"
+#include "services/printer_platform.h"
+#include "services/receipt_formatter.h"
+
+using namespace Qt::StringLiterals;
+
+EscPosReceiptPrinter::EscPosReceiptPrinter(
+    std::unique_ptr<EscPosTransport> transport, int paperWidthMm)
+    : m_transport(std::move(transport))
+    , m_paperWidthMm(paperWidthMm)
+{
+}
+
+QCoro::Task<> EscPosReceiptPrinter::printReceipt(ReceiptData receipt)
+{
+    co_await m_transport->send(ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm));
+}
+
+WindowsRawEscPosReceiptPrinter::WindowsRawEscPosReceiptPrinter(
+    QString printerName, int paperWidthMm)
+    : m_printerName(std::move(printerName))
+    , m_paperWidthMm(paperWidthMm)
+{
+}
+
+QCoro::Task<> WindowsRawEscPosReceiptPrinter::printReceipt(ReceiptData receipt)
+{
+    co_await sendRawEscPosToSystemPrinter(
+        ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm), m_printerName);
+}
+
+SerialEscPosReceiptPrinter::SerialEscPosReceiptPrinter(QString port, int baudRate)
+    : m_port(std::move(port))
+    , m_baudRate(baudRate)
+{
+}
+
+QCoro::Task<> SerialEscPosReceiptPrinter::printReceipt(ReceiptData)
+{
+    const QString port = m_port.trimmed();
+    if (port.isEmpty())
+        throw PrinterConnectionException("Select the COM port for your serial printer.");
+    throw PrinterConnectionException(
+        u"Could not open %1 at %2 baud. Install the printer in Windows and choose \"Thermal — USB "
+        "(ESC/POS)\" or \"Windows / macOS system printer\"."_s.arg(port)
+            .arg(m_baudRate)
+            .toStdString());
+    co_return;
+}
+
+BluetoothEscPosReceiptPrinter::BluetoothEscPosReceiptPrinter(
+    QString address, QString deviceName, int paperWidthMm, BluetoothPrinterService &service)
+    : m_address(std::move(address))
+    , m_deviceName(std::move(deviceName))
+    , m_paperWidthMm(paperWidthMm)
+    , m_service(service)
+{
+}
+
+QCoro::Task<> BluetoothEscPosReceiptPrinter::printReceipt(ReceiptData receipt)
+{
+    const QString address = m_address.trimmed();
+    if (address.isEmpty())
+        throw PrinterConnectionException("Select a Bluetooth printer in Settings.");
+    const QString name = m_deviceName.trimmed();
+    const BlePrinterDevice device = BluetoothPrinterService::deviceFrom(
+        address, name.isEmpty() ? std::nullopt : std::optional(name));
+
+    if (!co_await m_service.connect(device)) {
+        throw PrinterConnectionException(
+            u"Could not connect to %1. Open Settings, scan again, and reconnect."_s
+                .arg(m_deviceName.isEmpty() ? address : m_deviceName)
+                .toStdString());
+    }
+    std::exception_ptr failure;
+    try {
+        co_await m_service.printRaw(
+            device, ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The link never outlives the job, whatever happened to the data.
+    co_await m_service.disconnect(device);
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Thermal printers fed with the ESC/POS byte stream: over the network, through the spooler (USB),
+// over Bluetooth LE, and the serial kind this terminal cannot drive.
+
+#include "services/esc_pos_transport.h"
+#include "services/receipt_printer.h"
+
+#include <QString>
+
+#include <memory>
+
+class BluetoothPrinterService;
+
+class EscPosReceiptPrinter : public ReceiptPrinter
+{
+public:
+    EscPosReceiptPrinter(std::unique_ptr<EscPosTransport> transport, int paperWidthMm);
+
+    QCoro::Task<> printReceipt(ReceiptData receipt) override;
+
+private:
+    std::unique_ptr<EscPosTransport> m_transport;
+    int m_paperWidthMm;
+};
+
+// A USB printer installed in the operating system, given the stream as a raw spooler job.
+class WindowsRawEscPosReceiptPrinter : public ReceiptPrinter
+{
+public:
+    WindowsRawEscPosReceiptPrinter(QString printerName, int paperWidthMm);
+
+    QCoro::Task<> printReceipt(ReceiptData receipt) override;
+
+private:
+    QString m_printerName;
+    int m_paperWidthMm;
+};
+
+// Serial output is not supported: every print explains how to set the printer up instead, and
+// nothing is written to the port.
+class SerialEscPosReceiptPrinter : public ReceiptPrinter
+{
+public:
+    SerialEscPosReceiptPrinter(QString port, int baudRate);
+
+    QCoro::Task<> printReceipt(ReceiptData receipt) override;
+
+private:
+    QString m_port;
+    int m_baudRate;
+};
+
+// Connects for the job, writes, and always disconnects before any failure is passed on.
+class BluetoothEscPosReceiptPrinter : public ReceiptPrinter
+{
+public:
+    BluetoothEscPosReceiptPrinter(
+        QString address, QString deviceName, int paperWidthMm, BluetoothPrinterService &service);
+
+    QCoro::Task<> printReceipt(ReceiptData receipt) override;
+
+private:
+    QString m_address;
+    QString m_deviceName;
+    int m_paperWidthMm;
+    BluetoothPrinterService &m_service;
+};

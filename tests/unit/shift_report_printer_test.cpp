@@ -1,0 +1,123 @@
+// X- and Z-reports sent to each kind of output.
+
+#include "captured_output.h"
+#include "loopback_printer.h"
+#include "receipt_samples.h"
+#include "services/printer_connection_exception.h"
+#include "services/receipt_formatter.h"
+#include "services/shift_report.h"
+#include "settle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ShiftReportData xReport()
+{
+    return {.title = u"X-Report"_s,
+        .sessionId = u"3f2a9c1e-77aa-4c1b-9d55-0f1e2d3c4b5a"_s,
+        .cashierName = u"Tendai Moyo"_s,
+        .storeName = u"Orvane Rurore"_s,
+        .generatedAt = sampleTime(),
+        .openingFloatMinor = 10000,
+        .cashSalesMinor = 52550,
+        .cardSalesMinor = 12000,
+        .mobileSalesMinor = 3025,
+        .cashRefundsMinor = 1500,
+        .transactionCount = 17};
+}
+
+ShiftReportData zReport()
+{
+    ShiftReportData report = xReport();
+    report.title = u"Z-Report"_s;
+    report.expectedMinor = 15000;
+    report.countedMinor = 14950;
+    report.varianceMinor = -50;
+    return report;
+}
+
+class ShiftReportPrinterTest : public testing::Test
+{
+protected:
+    PosTerminalSettings settingsFor(ReceiptPrinterType type)
+    {
+        PosTerminalSettings settings;
+        settings.printerType = type;
+        settings.fileOutputDirectory = folder.path();
+        settings.networkHost = u"127.0.0.1"_s;
+        settings.networkPort = printer.port();
+        return settings;
+    }
+
+    QTemporaryDir folder;
+    LoopbackPrinter printer;
+};
+
+TEST_F(ShiftReportPrinterTest, DisabledPrintingWritesNothingAnywhere)
+{
+    const QByteArray console = standardErrorOf(
+        [&] { await(printShiftReport(settingsFor(ReceiptPrinterType::disabled), zReport())); });
+    EXPECT_EQ(console, QByteArray());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_TRUE(printer.streams(0).isEmpty());
+}
+
+TEST_F(ShiftReportPrinterTest, TheConsoleGetsTheTextLayoutForThePaper)
+{
+    PosTerminalSettings settings = settingsFor(ReceiptPrinterType::console);
+    settings.paperWidth = ReceiptPaperWidth::mm58;
+    const QByteArray console
+        = standardErrorOf([&] { await(printShiftReport(settings, xReport())); });
+    EXPECT_EQ(console, ReceiptFormatter::formatShiftReport(xReport(), 58).toUtf8());
+}
+
+TEST_F(ShiftReportPrinterTest, AFileIsNamedByTitleAndSessionSoTheNextReportReplacesIt)
+{
+    const PosTerminalSettings settings = settingsFor(ReceiptPrinterType::fileReceipt);
+    ShiftReportData later = xReport();
+    later.cashSalesMinor += 1000;
+
+    await(printShiftReport(settings, xReport()));
+    await(printShiftReport(settings, later));
+
+    EXPECT_EQ(
+        QDir(folder.path()).entryList(QDir::Files), QStringList{u"shift_x-report_3f2a9c1e.txt"_s});
+    EXPECT_EQ(readFile(folder.filePath(u"shift_x-report_3f2a9c1e.txt"_s)),
+        ReceiptFormatter::formatShiftReport(later, 80).toUtf8());
+}
+
+TEST_F(ShiftReportPrinterTest, APrinterGetsOneReceiptOfTheFiguresWhateverTheCopiesAndAutoPrint)
+{
+    PosTerminalSettings settings = settingsFor(ReceiptPrinterType::networkEscPos);
+    settings.copies = 3;
+    settings.autoPrintReceipts = false;
+
+    await(printShiftReport(settings, zReport()));
+
+    const ReceiptData expected{.saleId = u"3f2a9c1e-77aa-4c1b-9d55-0f1e2d3c4b5a"_s,
+        .lines = {{u"Opening float"_s, 1, 10000}, {u"Cash sales"_s, 1, 52550},
+            {u"Card sales"_s, 1, 12000}, {u"Mobile sales"_s, 1, 3025},
+            {u"Expected cash"_s, 1, 15000}, {u"Counted cash"_s, 1, 14950}, {u"Variance"_s, 1, -50}},
+        .totalMinor = 52550 + 12000 + 3025,
+        .currencyCode = u"USD"_s,
+        .createdAt = sampleTime(),
+        .header = u"Orvane Rurore — Z-Report"_s};
+    EXPECT_EQ(printer.streams(1), QList<QByteArray>{ReceiptFormatter::formatEscPos(expected, 80)});
+}
+
+TEST_F(ShiftReportPrinterTest, OutputFailuresReachTheCaller)
+{
+    PosTerminalSettings settings = settingsFor(ReceiptPrinterType::serialEscPos);
+    settings.serialPort = u"COM3"_s;
+    const auto outcome = settle(printShiftReport(settings, xReport()));
+    ASSERT_TRUE(errorAs<PrinterConnectionException>(outcome.error));
+    EXPECT_TRUE(errorText(outcome.error).starts_with("Could not open COM3 at 9600 baud."));
+}
+
+} // namespace
