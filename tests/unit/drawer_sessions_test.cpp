@@ -25,9 +25,10 @@ QDateTime utc(const char *iso)
 QCoro::Task<std::pair<Outcome<QString>, Outcome<QString>>> settleBoth(
     QCoro::Task<QString> first, QCoro::Task<QString> second)
 {
-    Outcome<QString> a = co_await settleTask(std::move(first));
-    Outcome<QString> b = co_await settleTask(std::move(second));
-    co_return std::pair{std::move(a), std::move(b)};
+    Caught<QString> a = co_await caught(std::move(first));
+    Caught<QString> b = co_await caught(std::move(second));
+    co_return std::pair{Outcome<QString>{std::move(a.value), a.failure},
+                        Outcome<QString>{std::move(b.value), b.failure}};
 }
 
 class DrawerSessionsTest : public testing::Test
