@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
-class MissingColumnError : public std::invalid_argument {
+class MissingColumnError : public std::invalid_argument
+{
 public:
     MissingColumnError(const TableDef &table, const ColumnDef &column)
-        : std::invalid_argument(std::string("Missing required column ") + table.name + "."
-                                + column.name)
+        : std::invalid_argument(
+            std::string("Missing required column ") + table.name + "." + column.name)
     {
     }
 };
@@ -34,10 +35,24 @@ template <typename Partial> std::vector<const char *> presentColumns(const Parti
     return names;
 }
 
+// Whether `row` gives exactly `columns`, in order; allocates nothing, as it runs for every row.
+template <typename Partial>
+bool givesColumns(const Partial &row, const std::vector<const char *> &columns)
+{
+    std::size_t count = 0;
+    bool same = true;
+    row.forEachPresent([&](const char *column, const auto &) {
+        same = same && count < columns.size() && columns[count] == column;
+        ++count;
+    });
+    return same && count == columns.size();
+}
+
 template <typename Partial> int bindPresent(SQLite::Statement &st, const Partial &row)
 {
     int index = 1;
-    row.forEachPresent([&](const char *, const auto &value) { sqlvalue::bind(st, index++, value); });
+    row.forEachPresent(
+        [&](const char *, const auto &value) { sqlvalue::bind(st, index++, value); });
     return index;
 }
 } // namespace rowwriter
@@ -54,11 +69,10 @@ public:
 
     void insert(const Partial &row)
     {
-        std::vector<const char *> names = rowwriter::presentColumns(row);
-        if (!m_statement || names != m_columns)
-            prepare(std::move(names));
-        else
+        if (m_statement && rowwriter::givesColumns(row, m_columns))
             m_statement->reset();
+        else
+            prepare(rowwriter::presentColumns(row));
         rowwriter::bindPresent(*m_statement, row);
         m_statement->exec();
     }
@@ -68,7 +82,8 @@ private:
     {
         const TableDef &table = Partial::tableDef();
         for (const ColumnDef &column : table.columns) {
-            const auto given = [&](const char *name) { return std::strcmp(name, column.name) == 0; };
+            const auto given
+                = [&](const char *name) { return std::strcmp(name, column.name) == 0; };
             if (column.required() && std::none_of(names.begin(), names.end(), given))
                 throw MissingColumnError(table, column);
         }
@@ -95,8 +110,8 @@ template <typename Partial> void insertRow(SQLite::Database &db, const Partial &
 // Writes the present slots of `changes` to the rows matching `where` (a clause with `?`
 // placeholders for `args`) and returns the number of rows changed.
 template <typename Partial, typename... Args>
-int updateRows(SQLite::Database &db, const Partial &changes, const std::string &where,
-               const Args &...args)
+int updateRows(
+    SQLite::Database &db, const Partial &changes, const std::string &where, const Args &...args)
 {
     const std::vector<const char *> names = rowwriter::presentColumns(changes);
     if (names.empty())

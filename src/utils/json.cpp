@@ -1,41 +1,67 @@
 #include "json.h"
 
-#include "money.h"
+#include <charconv>
 
 namespace {
 
-[[noreturn]] void fail(const std::string &where, const char *key, const char *expected)
+[[noreturn]] void fail(JsonPlace where, const char *key, const char *expected)
 {
-    throw JsonShapeError(where + "." + key + " is missing or not " + expected);
+    throw JsonShapeError(where.text() + "." + key + " is missing or not " + expected);
 }
 
-const Json *member(const Json &object, const char *key)
+// ordered_json's const find makes a std::string of the key first; this compares in place.
+const Json *member(const Json &object, std::string_view key)
 {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+    if (!object.is_object())
+        return nullptr;
+    for (const auto &[name, value] : object.get_ref<const Json::object_t &>()) {
+        if (name == key)
+            return &value;
+    }
+    return nullptr;
 }
 
 } // namespace
 
-QString requireText(const Json &object, const char *key, const std::string &where)
+std::string JsonPlace::text() const
+{
+    std::string out(m_name);
+    if (m_index)
+        out += "[" + std::to_string(*m_index) + "]";
+    return out;
+}
+
+const std::string &requireUtf8(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);
     if (!value || !value->is_string())
         fail(where, key, "text");
-    return QString::fromStdString(value->get<std::string>());
+    return value->get_ref<const std::string &>();
 }
 
-std::optional<QString> optionalText(const Json &object, const char *key, const std::string &where)
+const std::string *optionalUtf8(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);
     if (!value || value->is_null())
-        return std::nullopt;
+        return nullptr;
     if (!value->is_string())
         fail(where, key, "text");
-    return QString::fromStdString(value->get<std::string>());
+    return &value->get_ref<const std::string &>();
 }
 
-qint64 requireInteger(const Json &object, const char *key, const std::string &where)
+QString requireText(const Json &object, const char *key, JsonPlace where)
+{
+    return QString::fromStdString(requireUtf8(object, key, where));
+}
+
+std::optional<QString> optionalText(const Json &object, const char *key, JsonPlace where)
+{
+    if (const std::string *text = optionalUtf8(object, key, where))
+        return QString::fromStdString(*text);
+    return std::nullopt;
+}
+
+qint64 requireInteger(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);
     if (!value || !value->is_number_integer())
@@ -43,7 +69,7 @@ qint64 requireInteger(const Json &object, const char *key, const std::string &wh
     return value->get<qint64>();
 }
 
-bool requireBool(const Json &object, const char *key, const std::string &where)
+bool requireBool(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);
     if (!value || !value->is_boolean())
@@ -51,15 +77,19 @@ bool requireBool(const Json &object, const char *key, const std::string &where)
     return value->get<bool>();
 }
 
-qint64 requireDecimalText(const Json &object, const char *key, const std::string &where)
+qint64 requireDecimalText(const Json &object, const char *key, JsonPlace where)
 {
-    const std::optional<qint64> number = parseDecimalInteger(requireText(object, key, where));
-    if (!number)
+    // from_chars takes exactly an optional minus and digits, and refuses what overflows.
+    const std::string &text = requireUtf8(object, key, where);
+    const char *end = text.data() + text.size();
+    std::int64_t number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || stop != end)
         fail(where, key, "a whole number written as text");
-    return *number;
+    return number;
 }
 
-const Json &requireArray(const Json &object, const char *key, const std::string &where)
+const Json &requireArray(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);
     if (!value || !value->is_array())
@@ -67,9 +97,9 @@ const Json &requireArray(const Json &object, const char *key, const std::string 
     return *value;
 }
 
-const Json &requireObject(const Json &value, const std::string &where)
+const Json &requireObject(const Json &value, JsonPlace where)
 {
     if (!value.is_object())
-        throw JsonShapeError(where + " is not an object");
+        throw JsonShapeError(where.text() + " is not an object");
     return value;
 }

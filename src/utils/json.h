@@ -5,9 +5,11 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 using Json = nlohmann::ordered_json;
 
@@ -23,13 +25,42 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Readers for one member of an object, for replies and stored documents. `where` names the
-// object in messages ("products[3]").
-QString requireText(const Json &object, const char *key, const std::string &where);
-std::optional<QString> optionalText(const Json &object, const char *key, const std::string &where);
-qint64 requireInteger(const Json &object, const char *key, const std::string &where);
-bool requireBool(const Json &object, const char *key, const std::string &where);
-// An integer sent as decimal text, as money arrives ("1250").
-qint64 requireDecimalText(const Json &object, const char *key, const std::string &where);
-const Json &requireArray(const Json &object, const char *key, const std::string &where);
-const Json &requireObject(const Json &value, const std::string &where);
+// Names an object in messages: "sync reply", or an element "products[3]". The text is only
+// written when a message needs it, so a bulk load pays nothing for it. It refers to the caller's
+// text, which must outlive it: pass it as an argument, never keep it.
+class JsonPlace
+{
+public:
+    JsonPlace(const char *name)
+        : m_name(name)
+    {
+    }
+    JsonPlace(const std::string &name)
+        : m_name(name)
+    {
+    }
+    JsonPlace(const char *array, std::size_t index)
+        : m_name(array)
+        , m_index(index)
+    {
+    }
+
+    std::string text() const;
+
+private:
+    std::string_view m_name;
+    std::optional<std::size_t> m_index;
+};
+
+// Readers for one member of an object, for replies and stored documents.
+QString requireText(const Json &object, const char *key, JsonPlace where);
+std::optional<QString> optionalText(const Json &object, const char *key, JsonPlace where);
+// The same texts as they arrived, UTF-8, without a copy; absent or null is nullptr.
+const std::string &requireUtf8(const Json &object, const char *key, JsonPlace where);
+const std::string *optionalUtf8(const Json &object, const char *key, JsonPlace where);
+qint64 requireInteger(const Json &object, const char *key, JsonPlace where);
+bool requireBool(const Json &object, const char *key, JsonPlace where);
+// An integer sent as decimal text, as money arrives ("1250", "-5").
+qint64 requireDecimalText(const Json &object, const char *key, JsonPlace where);
+const Json &requireArray(const Json &object, const char *key, JsonPlace where);
+const Json &requireObject(const Json &value, JsonPlace where);
