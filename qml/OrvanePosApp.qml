@@ -1,28 +1,155 @@
-pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Orvane.Pos
 
-// The root window: one page per stage of the terminal. Until start-up has chosen a stage it
-// shows the loading page.
+// The root window: exactly one screen, chosen by the terminal's stage, in the palette the
+// settings choose; the window's notices and dialogs; the update check after the first frame.
+//
+// Not "ComponentBehavior: Bound": Qt 6.4 will not let a Loader or StackView create a
+// bound component.
 ApplicationWindow {
-    id: root
+    id: window
 
     width: 1280
     height: 800
+    minimumWidth: 800
+    minimumHeight: 560
     visible: true
-    title: Qt.application.displayName
-    color: "#0f172a"
+    title: "Orvane Rurore"
+    color: OrvaneTheme.page
+    font.family: OrvaneTheme.fontFamily
+    font.pixelSize: OrvaneTheme.bodySize
 
-    Item {
+    // The Basic controls (pop-ups, scroll bars, tooltips) take their colours from here.
+    palette.window: OrvaneTheme.page
+    palette.windowText: OrvaneTheme.text
+    palette.base: OrvaneTheme.surface
+    palette.text: OrvaneTheme.text
+    palette.button: OrvaneTheme.secondarySurface
+    palette.buttonText: OrvaneTheme.text
+    palette.highlight: OrvaneTheme.accent
+    palette.highlightedText: OrvaneTheme.textOnAccent
+    palette.placeholderText: OrvaneTheme.muted
+    palette.toolTipBase: OrvaneTheme.text
+    palette.toolTipText: OrvaneTheme.page
+    palette.mid: OrvaneTheme.muted
+    palette.dark: OrvaneTheme.muted
+
+    AppRootController {
+        id: root
+
+        dialogs: dialogHost
+    }
+
+    Binding {
+        target: OrvaneTheme
+        property: "dark"
+        value: root.darkTheme
+    }
+
+    Connections {
+        id: firstFrame
+
+        target: window
+
+        function onFrameSwapped() {
+            firstFrame.enabled = false;
+            OrvaneTheme.animated = true; // the start-up palette appears at once
+            root.frameShown();
+        }
+    }
+
+    NoticeQueue {
+        id: noticeQueue
+    }
+
+    WindowDialogHost {
+        id: dialogHost
+    }
+
+    Loader {
+        id: screenLoader
+
+        objectName: "screenLoader"
+        anchors.fill: parent
+        focus: true
+        sourceComponent: ({
+                loading: loadingPage,
+                activation: activationPage,
+                login: loginPage,
+                shell: shellPage,
+                managerLogin: managerLoginPage,
+                managerHub: managerHubPage
+            })[root.screen]
+    }
+
+    NoticeBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        queue: noticeQueue
+    }
+
+    ConfirmDialog {
+        host: dialogHost
+    }
+
+    Component {
         id: loadingPage
 
-        objectName: "loadingPage"
-        anchors.fill: parent
+        Item {
+            objectName: "loadingPage"
 
-        BusyIndicator {
-            anchors.centerIn: parent
-            running: true
-            palette.dark: "#e2e8f0" // the Basic spinner's own grey vanishes on the dark page
+            OrvaneSpinner {
+                anchors.centerIn: parent
+                size: 40
+                stroke: 3
+            }
+        }
+    }
+
+    Component {
+        id: activationPage
+
+        ActivationScreen {
+            notices: noticeQueue
+            dialogs: dialogHost
+        }
+    }
+
+    Component {
+        id: loginPage
+
+        LoginScreen {
+            notices: noticeQueue
+            dialogs: dialogHost
+        }
+    }
+
+    Component {
+        id: shellPage
+
+        PosTerminalShell {
+            notices: noticeQueue
+            dialogs: dialogHost
+        }
+    }
+
+    Component {
+        id: managerLoginPage
+
+        ManagerLoginScreen {
+            notices: noticeQueue
+            dialogs: dialogHost
+        }
+    }
+
+    Component {
+        id: managerHubPage
+
+        ManagerHubScreen {
+            notices: noticeQueue
+            dialogs: dialogHost
         }
     }
 }

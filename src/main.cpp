@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "app_state.h"
 #include "data/secure_store.h"
+#include "screens/interface_context.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -104,7 +105,9 @@ int main(int argc, char *argv[])
     }
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    InterfaceContext::install(state, config);
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/")); // where the QML module sits (Qt 6.4)
     engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -5,6 +5,7 @@
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
 
 #include <algorithm>
 #include <chrono>
@@ -66,17 +67,24 @@ bool isNewer(const QString &published, const QString &running)
     return false;
 }
 
-UpdateChecker::UpdateChecker(QUrl downloadsOrigin, QString runningVersion)
+UpdateChecker::UpdateChecker(QUrl downloadsOrigin, QString runningVersion, QString caFile)
     : m_origin(std::move(downloadsOrigin))
     , m_runningVersion(std::move(runningVersion))
 {
+    if (!caFile.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(caFile));
+        m_tls = tls;
+    }
 }
 
 QCoro::Task<std::optional<AvailableUpdate>> UpdateChecker::check()
 {
     try {
-        std::unique_ptr<QNetworkReply> reply(m_network.get(
-            QNetworkRequest(withPath(m_origin, QStringLiteral("/downloads/versions.json")))));
+        QNetworkRequest request(withPath(m_origin, QStringLiteral("/downloads/versions.json")));
+        if (m_tls)
+            request.setSslConfiguration(*m_tls);
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
         if (!co_await qCoro(reply.get()).waitForFinished(manifestTimeLimit)) {
             reply->abort();
             co_return std::nullopt;

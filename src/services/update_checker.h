@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -30,7 +31,8 @@ class UpdateChecker
 {
 public:
     // `downloadsOrigin`: the manifest is at /downloads/versions.json, the page at /downloads.
-    UpdateChecker(QUrl downloadsOrigin, QString runningVersion);
+    // `caFile`, when given, is trusted besides the system's authorities (a development origin).
+    UpdateChecker(QUrl downloadsOrigin, QString runningVersion, QString caFile = {});
 
     // Waits at most 5 seconds for the manifest. Never throws.
     QCoro::Task<std::optional<AvailableUpdate>> check();
@@ -39,4 +41,5 @@ private:
     QUrl m_origin;
     QString m_runningVersion;
     QNetworkAccessManager m_network;
+    std::optional<QSslConfiguration> m_tls;
 };

@@ -1,11 +1,33 @@
 // GoogleTest entry for interface tests: a GUI application on the off-screen platform with the
-// software renderer and the Basic style, as the terminal runs on PCs without a GPU.
+// software renderer and the Basic style, as the terminal runs on PCs without a GPU. A warning
+// from QML (a broken binding, a missing property) fails the test that caused it.
 
 #include <QGuiApplication>
+#include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+// The QML module is linked statically into every UI test.
+Q_IMPORT_QML_PLUGIN(Orvane_PosPlugin)
+
+namespace {
+
+QtMessageHandler defaultHandler = nullptr;
+
+void failOnQmlWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    defaultHandler(type, context, message);
+    const QByteArray category(context.category ? context.category : "");
+    const bool fromQml = category.startsWith("qml") || category.startsWith("js")
+        || category.startsWith("qt.qml") || message.contains(QLatin1String("qrc:/"))
+        || message.contains(QLatin1String(".qml"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
+        ADD_FAILURE() << "QML warning: " << message.toStdString();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -15,9 +37,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    defaultHandler = qInstallMessageHandler(failOnQmlWarnings);
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane-pos-test"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,31 +1,21 @@
-// The root window loads from the QML module and shows its loading page before a stage is set.
+// The root window: one screen per stage, replaced without history as the stage moves on.
 
-#include "screen_capture.h"
-
-#include <QQmlApplicationEngine>
-#include <QQmlExtensionPlugin>
-#include <QQuickItem>
-#include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Orvane_PosPlugin)
+#include "screen_driver.h"
 
 namespace {
 
-TEST(AppRootTest, ShowsTheLoadingPage)
+TEST(AppRootTest, ShowsTheLoadingPageUntilTheStageIsChosen)
 {
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    ASSERT_NE(window, nullptr);
-
-    auto *loading = window->findChild<QQuickItem *>(QStringLiteral("loadingPage"));
-    ASSERT_NE(loading, nullptr);
-    EXPECT_TRUE(loading->isVisible());
-
-    const QImage image = captureWindow(*window, QStringLiteral("loading"));
+    UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+    UiWindow window(terminal.state);
+    ASSERT_NE(window.item(QStringLiteral("loadingPage")), nullptr);
+    const QImage image = window.capture(QStringLiteral("loading"));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), window->size() * window->devicePixelRatio());
+    EXPECT_EQ(image.size(), window.window().size() * window.window().devicePixelRatio());
+
+    await(terminal.state.init()); // nothing stored: the activation screen
+    ASSERT_NE(window.waitForItem(QStringLiteral("activationScreen")), nullptr);
+    EXPECT_EQ(window.item(QStringLiteral("loadingPage")), nullptr);
 }
 
 } // namespace

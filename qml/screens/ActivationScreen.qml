@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// The first screen of a terminal that is not enrolled: the branch's store activation code.
+OrvaneAuthShell {
+    id: screen
+
+    required property NoticeQueue notices
+    required property DialogHost dialogs
+
+    objectName: "activationScreen"
+    focus: true
+
+    ActivationController {
+        id: controller
+
+        notices: screen.notices
+        dialogs: screen.dialogs
+    }
+
+    BrandMark {}
+
+    OrvaneSectionTitle {
+        title: "Activate terminal"
+        subtitle: "Enter your branch store activation code from the Orvane dashboard. The same code works on every POS at that branch."
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 6
+
+        OrvaneFieldLabel {
+            text: "STORE ACTIVATION CODE"
+        }
+
+        OrvaneTextField {
+            id: codeField
+
+            objectName: "activationCodeField"
+            focus: true
+            enabled: !controller.busy
+            text: controller.code
+            hint: "482913"
+            horizontalAlignment: TextInput.AlignHCenter
+            inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
+            implicitHeight: 64
+            font.pixelSize: 28
+            font.weight: Font.DemiBold
+            font.letterSpacing: 8
+            onTextEdited: controller.edit(text)
+            onAccepted: controller.submit()
+        }
+
+        Label {
+            Layout.fillWidth: true
+            text: "6 digits · one code per branch"
+            color: OrvaneTheme.muted
+            font.pixelSize: 12
+        }
+    }
+
+    OrvaneButton {
+        objectName: "activateButton"
+        fullWidth: true
+        text: controller.activateLabel
+        busy: controller.busy
+        onClicked: controller.submit()
+    }
+
+    RowLayout {
+        objectName: "activationProgress"
+        Layout.fillWidth: true
+        visible: controller.progressText.length > 0
+        spacing: 10
+
+        OrvaneSpinner {}
+
+        Label {
+            Layout.fillWidth: true
+            text: controller.progressText
+            color: OrvaneTheme.muted
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    UserErrorBanner {
+        objectName: "activationBanner"
+        visible: controller.bannerMessage.length > 0
+        title: "Couldn't activate this terminal"
+        message: controller.bannerMessage
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: OrvaneTheme.outline
+    }
+
+    OrvaneButton {
+        objectName: "managerSignInButton"
+        Layout.alignment: Qt.AlignHCenter
+        variant: OrvaneButton.Ghost
+        text: "Branch manager sign in"
+        actionEnabled: !controller.busy
+        onClicked: controller.openManagerLogin()
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// The shell's header: menu, store and cashier, online badge, theme and sign-out.
+Rectangle {
+    id: header
+
+    required property PosTerminalShellController controller
+
+    implicitHeight: 56
+    color: OrvaneTheme.surface
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        spacing: 10
+
+        OrvaneIconButton {
+            objectName: "menuButton"
+            iconName: header.controller.sidebarExpanded ? "menu-open" : "menu"
+            tooltip: header.controller.menuTooltip
+            onClicked: header.controller.toggleSidebar()
+        }
+
+        Label {
+            objectName: "headerText"
+            Layout.fillWidth: true
+            text: header.controller.headerText
+            color: OrvaneTheme.text
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+
+        Rectangle {
+            id: badge
+
+            readonly property color tone: header.controller.online ? OrvaneTheme.good : OrvaneTheme.offline
+
+            objectName: "onlineBadge"
+            implicitWidth: badgeRow.implicitWidth + 20
+            implicitHeight: 30
+            radius: height / 2
+            color: Qt.rgba(tone.r, tone.g, tone.b, 0.14)
+            border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.5)
+
+            RowLayout {
+                id: badgeRow
+
+                anchors.centerIn: parent
+                spacing: 6
+
+                OrvaneIcon {
+                    name: "wifi"
+                    size: 16
+                    color: badge.tone
+                }
+
+                Label {
+                    objectName: "onlineText"
+                    text: header.controller.online ? "Online" : "Offline"
+                    color: badge.tone
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+
+        OrvaneIconButton {
+            objectName: "themeButton"
+            iconName: header.controller.darkTheme ? "sun" : "moon"
+            tooltip: header.controller.themeTooltip
+            onClicked: header.controller.toggleTheme()
+        }
+
+        OrvaneIconButton {
+            objectName: "signOutButton"
+            iconName: "logout"
+            tooltip: "Sign out"
+            onClicked: header.controller.signOut()
+        }
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: OrvaneTheme.outline
+    }
+}

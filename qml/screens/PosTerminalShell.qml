@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// The signed-in cashier's frame: header, sidebar of sections, and the selected section.
+//
+// Not "ComponentBehavior: Bound": Qt 6.4 will not let a Loader or StackView create a
+// bound component.
+Rectangle {
+    id: shell
+
+    required property NoticeQueue notices
+    required property DialogHost dialogs
+
+    objectName: "posTerminalShell"
+    color: OrvaneTheme.page
+    focus: true
+
+    PosTerminalShellController {
+        id: controller
+
+        notices: shell.notices
+        dialogs: shell.dialogs
+        onSectionChanged: sectionStack.replace(null, shell.screenFor(controller.sectionKey), shell.sectionProperties(controller.sectionKey))
+    }
+
+    // The screen of a section; sections still to come show a placeholder.
+    function screenFor(key: string): Component {
+        return placeholder;
+    }
+
+    function sectionProperties(key: string): var {
+        const info = controller.sections.find(section => section.key === key);
+        return { objectName: "section_" + key, title: info ? info.label : "" };
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        PosTerminalHeader {
+            Layout.fillWidth: true
+            controller: controller
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            PosTerminalSidebar {
+                Layout.fillHeight: true
+                controller: controller
+            }
+
+            // Each change of section replaces the screen (a fresh one, which loads its data)
+            // with a cross-fade.
+            StackView {
+                id: sectionStack
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+
+                replaceEnter: Transition {
+                    OpacityAnimator { from: 0; to: 1; duration: 180 }
+                }
+                replaceExit: Transition {
+                    OpacityAnimator { from: 1; to: 0; duration: 180 }
+                }
+
+                Component.onCompleted: push(shell.screenFor(controller.sectionKey), shell.sectionProperties(controller.sectionKey), StackView.Immediate)
+            }
+        }
+    }
+
+    Component {
+        id: placeholder
+
+        SectionPlaceholder {}
+    }
+}

@@ -1,0 +1,91 @@
+pragma Singleton
+import QtQuick
+import Orvane.Pos
+
+// The light and dark palettes and the type scale. The root sets `dark`; every colour follows
+// it over 200 ms.
+QtObject {
+    id: theme
+
+    property bool dark: true
+    // Off until the first frame, so that the start-up palette is not animated in.
+    property bool animated: false
+
+    readonly property var lightPalette: ({
+            accent: "#D96B2B",
+            textOnAccent: "#FFFBF5",
+            page: "#FBFAF8",
+            surface: "#FFFFFF",
+            text: "#1C1917",
+            muted: "#78716C",
+            secondarySurface: "#F5F4F2",
+            outline: "#E7E5E4",
+            error: "#DC2626"
+        })
+    readonly property var darkPalette: ({
+            accent: "#C2610F",
+            textOnAccent: "#FFFBF5",
+            page: "#1C1917",
+            surface: "#292524",
+            text: "#FBFAF8",
+            muted: "#A8A29E",
+            secondarySurface: "#3D3836",
+            outline: Qt.rgba(1, 1, 1, 0.1),
+            error: "#F87171"
+        })
+    readonly property var palette: dark ? darkPalette : lightPalette
+
+    property color accent: palette.accent
+    property color textOnAccent: palette.textOnAccent
+    property color page: palette.page
+    property color surface: palette.surface
+    property color text: palette.text
+    property color muted: palette.muted
+    property color secondarySurface: palette.secondarySurface
+    property color outline: palette.outline
+    property color error: palette.error
+
+    Behavior on accent {
+        enabled: theme.animated
+        ColorAnimation { duration: theme.themeChangeMs }
+    }
+    Behavior on page {
+        enabled: theme.animated
+        ColorAnimation { duration: theme.themeChangeMs }
+    }
+    Behavior on surface {
+        enabled: theme.animated
+        ColorAnimation { duration: theme.themeChangeMs }
+    }
+    Behavior on text {
+        enabled: theme.animated
+        ColorAnimation { duration: theme.themeChangeMs }
+    }
+    Behavior on muted {
+        enabled: theme.animated
+        ColorAnimation { duration: theme.themeChangeMs }
+    }
+    Behavior on secondarySurface {
+        enabled: theme.animated
+        ColorAnimation { duration: theme.themeChangeMs }
+    }
+    Behavior on outline {
+        enabled: theme.animated
+        ColorAnimation { duration: theme.themeChangeMs }
+    }
+    Behavior on error {
+        enabled: theme.animated
+        ColorAnimation { duration: theme.themeChangeMs }
+    }
+
+    // State colours, the same in both palettes.
+    readonly property color good: "#22C55E"
+    readonly property color attention: "#F59E0B"
+    readonly property color offline: "#F87171"
+
+    readonly property int themeChangeMs: 200
+    readonly property int radius: 10
+    readonly property string fontFamily: "Inter"
+    readonly property int bodySize: 14
+    readonly property int titleSize: 22
+}

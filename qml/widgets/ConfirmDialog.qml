@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Orvane.Pos
+
+// The window's question dialog: it opens when its host asks and reports the choice back.
+// Closing it any other way (Escape, a tap outside) answers no.
+Dialog {
+    id: dialog
+
+    required property WindowDialogHost host
+
+    objectName: "confirmDialog"
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(460, parent ? parent.width - 48 : 460)
+    modal: true
+    padding: 24
+    topPadding: 24
+
+    onClosed: dialog.host.answer(false)
+
+    Connections {
+        target: dialog.host
+
+        function onAsked() {
+            dialog.open();
+        }
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.45)
+    }
+
+    background: Rectangle {
+        radius: 14
+        color: OrvaneTheme.surface
+        border.color: OrvaneTheme.outline
+        border.width: 1
+    }
+
+    header: null
+
+    contentItem: ColumnLayout {
+        spacing: 14
+
+        Label {
+            objectName: "dialogTitle"
+            Layout.fillWidth: true
+            text: dialog.host.title
+            color: OrvaneTheme.text
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            wrapMode: Text.WordWrap
+        }
+
+        Label {
+            objectName: "dialogBody"
+            Layout.fillWidth: true
+            text: dialog.host.body
+            color: OrvaneTheme.text
+            font.pixelSize: 14
+            lineHeight: 1.35
+            wrapMode: Text.WordWrap
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Layout.topMargin: 6
+            spacing: 8
+
+            OrvaneButton {
+                objectName: "dialogCancelButton"
+                variant: OrvaneButton.Ghost
+                text: dialog.host.cancelLabel
+                onClicked: dialog.close()
+            }
+
+            OrvaneButton {
+                objectName: "dialogConfirmButton"
+                text: dialog.host.confirmLabel
+                onClicked: {
+                    dialog.host.answer(true);
+                    dialog.close();
+                }
+            }
+        }
+    }
+}

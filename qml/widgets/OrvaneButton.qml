@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// The one button of the terminal: filled (primary), outlined or text-only (ghost). The label
+// shows in capitals; while busy a spinner replaces it and the button cannot be pressed.
+Button {
+    id: control
+
+    enum Variant { Primary, Outline, Ghost }
+
+    property int variant: OrvaneButton.Primary
+    property bool busy: false
+    // False when the button has no action at the moment (it shows disabled).
+    property bool actionEnabled: true
+    property bool fullWidth: false
+
+    readonly property bool filled: variant === OrvaneButton.Primary
+    readonly property color foreground: filled ? OrvaneTheme.textOnAccent
+                                               : variant === OrvaneButton.Ghost ? OrvaneTheme.accent
+                                                                                : OrvaneTheme.text
+
+    enabled: actionEnabled && !busy
+    Layout.fillWidth: fullWidth
+    implicitHeight: variant === OrvaneButton.Ghost ? 40 : 48
+    leftPadding: 18
+    rightPadding: 18
+    opacity: enabled || busy ? 1 : 0.45
+    Accessible.name: text
+
+    // Enter presses a focused button too, not only Space (Qt 6.4 has no click()).
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+
+        Label {
+            id: label
+
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            visible: !control.busy
+            text: control.text.toUpperCase()
+            color: control.foreground
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: control.variant === OrvaneButton.Ghost ? 13 : 12
+            font.weight: control.variant === OrvaneButton.Ghost ? Font.Medium : Font.DemiBold
+            font.letterSpacing: control.variant === OrvaneButton.Ghost ? 0.6 : 1.4
+        }
+
+        OrvaneSpinner {
+            anchors.centerIn: parent
+            visible: control.busy
+            color: control.foreground
+        }
+    }
+
+    background: Rectangle {
+        radius: OrvaneTheme.radius
+        color: control.filled ? OrvaneTheme.accent
+                              : control.hovered || control.down ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.1)
+                                                                : "transparent"
+        border.width: control.visualFocus ? 2 : control.variant === OrvaneButton.Outline ? 1 : 0
+        border.color: control.visualFocus ? (control.filled ? OrvaneTheme.text : OrvaneTheme.accent)
+                                          : OrvaneTheme.outline
+
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            visible: control.filled && control.down
+            color: Qt.rgba(0, 0, 0, 0.12)
+        }
+    }
+}

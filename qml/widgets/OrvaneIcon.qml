@@ -1,0 +1,74 @@
+import QtQuick
+import Orvane.Pos
+
+// A line icon drawn on a 24-unit grid, so it looks the same with every renderer.
+Canvas {
+    id: icon
+
+    // One of the names in `shapes` below.
+    property string name
+    property color color: OrvaneTheme.text
+    property real size: 24
+
+    implicitWidth: size
+    implicitHeight: size
+
+    // Stroked path data, then filled dots as [x, y, radius].
+    readonly property var shapes: ({
+            "menu": { path: "M4 6H20M4 12H20M4 18H20" },
+            "menu-open": { path: "M4 6H14M4 12H12M4 18H14M20 8L16 12L20 16" },
+            "cart": { path: "M2.5 4H5.5L8 15H18L20.5 7H6.5", dots: [[9.5, 19.5, 1.6], [17, 19.5, 1.6]] },
+            "pause-circle": { path: "M12 3A9 9 0 1 1 11.99 3ZM10 9V15M14 9V15" },
+            "box": { path: "M12 3L20 7.5V16.5L12 21L4 16.5V7.5ZM4 7.5L12 12L20 7.5M12 12V21" },
+            "clock": { path: "M12 3A9 9 0 1 1 11.99 3ZM12 7V12L15.5 14" },
+            "cloud-upload": { path: "M7 18.5H17.5A4.25 4.25 0 0 0 18 10A6 6 0 0 0 6.4 11A3.75 3.75 0 0 0 7 18.5ZM12 16V11.5M9.8 13.5L12 11.3L14.2 13.5" },
+            "gear": { path: icon.gearPath() },
+            "wifi": { path: "M2.5 9.5A14 14 0 0 1 21.5 9.5M5.5 13A9.5 9.5 0 0 1 18.5 13M8.5 16.3A5 5 0 0 1 15.5 16.3", dots: [[12, 19.5, 1.4]] },
+            "sun": { path: "M12 8A4 4 0 1 1 11.99 8ZM12 2.5V4.5M12 19.5V21.5M2.5 12H4.5M19.5 12H21.5M5.3 5.3L6.7 6.7M17.3 17.3L18.7 18.7M5.3 18.7L6.7 17.3M17.3 6.7L18.7 5.3" },
+            "moon": { path: "M20 14.5A8.5 8.5 0 1 1 9.5 4A7 7 0 0 0 20 14.5Z" },
+            "logout": { path: "M10 4H6A2 2 0 0 0 4 6V18A2 2 0 0 0 6 20H10M14.5 7.5L19 12L14.5 16.5M19 12H9.5" },
+            "refresh": { path: "M19.5 12A7.5 7.5 0 1 1 17.3 6.7M19.5 3.5V7.5H15.5" },
+            "backspace": { path: "M9 5H19.5A1.5 1.5 0 0 1 21 6.5V17.5A1.5 1.5 0 0 1 19.5 19H9L3 12ZM12 9L17 15M17 9L12 15" },
+            "info": { path: "M12 3A9 9 0 1 1 11.99 3ZM12 11V16.5", dots: [[12, 7.8, 1.2]] },
+            "arrow-back": { path: "M19 12H5M11 6L5 12L11 18" },
+            "chevron-down": { path: "M6 9L12 15L18 9" }
+        })
+
+    // Eight teeth around a ring, and the hole in the middle.
+    function gearPath(): string {
+        let path = "";
+        const teeth = 8;
+        for (let i = 0; i < teeth * 4; ++i) {
+            const angle = (i - 0.5) * Math.PI * 2 / (teeth * 4);
+            const radius = (i % 4 < 2) ? 9.5 : 7.3;
+            path += (i === 0 ? "M" : "L") + (12 + radius * Math.cos(angle)).toFixed(2) + " "
+                    + (12 + radius * Math.sin(angle)).toFixed(2);
+        }
+        return path + "ZM12 9A3 3 0 1 1 11.99 9Z";
+    }
+
+    onNameChanged: requestPaint()
+    onColorChanged: requestPaint()
+    onWidthChanged: requestPaint()
+
+    onPaint: {
+        const ctx = getContext("2d");
+        ctx.reset();
+        const shape = shapes[name];
+        if (!shape)
+            return;
+        ctx.scale(width / 24, height / 24);
+        ctx.strokeStyle = color;
+        ctx.fillStyle = color;
+        ctx.lineWidth = 2;
+        ctx.lineCap = "round";
+        ctx.lineJoin = "round";
+        ctx.path = shape.path;
+        ctx.stroke();
+        for (const dot of (shape.dots || [])) {
+            ctx.beginPath();
+            ctx.arc(dot[0], dot[1], dot[2], 0, Math.PI * 2);
+            ctx.fill();
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvane.Pos
+
+// A round icon button with a tooltip; while busy a spinner replaces the icon and it cannot be
+// pressed.
+AbstractButton {
+    id: control
+
+    property string iconName
+    property string tooltip
+    property bool busy: false
+    property bool actionEnabled: true
+    property color iconColor: OrvaneTheme.text
+
+    enabled: actionEnabled && !busy
+    implicitWidth: 40
+    implicitHeight: 40
+    opacity: enabled || busy ? 1 : 0.45
+    Accessible.name: tooltip
+
+    ToolTip.visible: tooltip.length > 0 && (hovered || visualFocus)
+    ToolTip.text: tooltip
+    ToolTip.delay: 500
+
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    contentItem: Item {
+        OrvaneIcon {
+            anchors.centerIn: parent
+            size: 22
+            visible: !control.busy
+            name: control.iconName
+            color: control.iconColor
+        }
+
+        OrvaneSpinner {
+            anchors.centerIn: parent
+            visible: control.busy
+        }
+    }
+
+    background: Rectangle {
+        radius: width / 2
+        color: control.hovered || control.down ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.12)
+                                               : "transparent"
+        border.width: control.visualFocus ? 2 : 0
+        border.color: OrvaneTheme.accent
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// A failure the user should read: a tinted box with an icon, a title and the message.
+Rectangle {
+    id: banner
+
+    property string title
+    property string message
+
+    readonly property color tone: OrvaneTheme.error
+
+    Layout.fillWidth: true
+    implicitHeight: Math.max(icon.height, texts.implicitHeight) + 24
+    radius: OrvaneTheme.radius
+    color: Qt.rgba(tone.r, tone.g, tone.b, OrvaneTheme.dark ? 0.12 : 0.08)
+    border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.35)
+    border.width: 1
+
+    OrvaneIcon {
+        id: icon
+
+        x: 12
+        y: 12
+        name: "info"
+        size: 20
+        color: banner.tone
+    }
+
+    // Plain positioning, not layouts: the wrapped message's height follows the given width.
+    Column {
+        id: texts
+
+        x: icon.x + icon.width + 10
+        y: 12
+        width: banner.width - x - 12
+        spacing: 4
+
+        Label {
+            width: parent.width
+            text: banner.title
+            color: banner.tone
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            wrapMode: Text.WordWrap
+        }
+
+        Label {
+            objectName: "bannerMessage"
+            width: parent.width
+            text: banner.message
+            color: OrvaneTheme.text
+            font.pixelSize: 13
+            lineHeight: 1.35
+            wrapMode: Text.WordWrap
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The activation screen: the store code as typed (digits only, at most six), its form check,
+// the enrolment in progress and the one banner message.
+
+#include "screen_controller.h"
+
+#include <optional>
+
+class ActivationController : public ScreenController
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString code READ code NOTIFY codeChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString activateLabel READ activateLabel NOTIFY changed)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
+    Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY changed)
+
+public:
+    explicit ActivationController(QObject *parent = nullptr);
+    explicit ActivationController(AppState &state, QObject *parent = nullptr);
+
+    QString code() const { return m_code; }
+    bool busy() const { return m_busy; }
+    QString activateLabel() const;
+    // The enrolment step under way, only while this screen's attempt runs.
+    QString progressText() const;
+    // The form check's message, else the application state's error text.
+    QString bannerMessage() const;
+
+    // Every edit of the field: the text is cut down to its first six digits, and a shown
+    // message goes away.
+    Q_INVOKABLE void edit(const QString &typed);
+    Q_INVOKABLE void submit();
+    Q_INVOKABLE void openManagerLogin();
+
+    static constexpr int codeLength = 6;
+
+Q_SIGNALS:
+    void codeChanged();
+    void changed();
+
+private:
+    QCoro::Task<> activate(QString code);
+
+    QString m_code;
+    bool m_busy = false;
+    std::optional<QString> m_validationMessage;
+};

@@ -1,0 +1,37 @@
+#include "interface_context.h"
+
+#include <QLocale>
+
+namespace {
+
+AppState *installedState = nullptr;
+AppConfig installedConfig;
+
+} // namespace
+
+void InterfaceContext::install(AppState &state, AppConfig config)
+{
+    installedState = &state;
+    installedConfig = std::move(config);
+    // The only locale the terminal speaks.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+AppState &InterfaceContext::appState()
+{
+    if (!installedState)
+        qFatal("The interface was loaded before InterfaceContext::install()");
+    return *installedState;
+}
+
+const AppConfig &InterfaceContext::config()
+{
+    return installedConfig;
+}
+
+AppState *AppStateForeign::create(QQmlEngine *, QJSEngine *)
+{
+    AppState *state = &InterfaceContext::appState();
+    QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership); // main() owns it
+    return state;
+}

@@ -1,0 +1,58 @@
+#include "screen_controller.h"
+
+ScreenController::ScreenController(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+{
+}
+
+void ScreenController::setNotices(NoticeQueue *notices)
+{
+    if (m_notices == notices)
+        return;
+    m_notices = notices;
+    Q_EMIT noticesChanged();
+}
+
+void ScreenController::setDialogs(DialogHost *dialogs)
+{
+    if (m_dialogs == dialogs)
+        return;
+    m_dialogs = dialogs;
+    Q_EMIT dialogsChanged();
+}
+
+void ScreenController::showNotice(const QString &text)
+{
+    if (m_notices)
+        m_notices->show(text);
+}
+
+void ScreenController::launch(QCoro::Task<> action, QString prefix)
+{
+    reportFailure(std::move(action), std::move(prefix));
+}
+
+QCoro::Task<> ScreenController::reportFailure(QCoro::Task<> action, QString prefix)
+{
+    QPointer self(this);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self)
+        showNotice(prefix + failureText(failure));
+}
+
+QString failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}

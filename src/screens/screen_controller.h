@@ -1,0 +1,59 @@
+#pragma once
+
+// What every screen controller shares: the application state, the window's notice queue and
+// dialog host (both set by the screen's QML), and a start once the screen has been built.
+
+#include "app_state.h"
+#include "widgets/dialog_host.h"
+#include "widgets/notice_queue.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+
+class ScreenController : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ANONYMOUS
+    Q_PROPERTY(NoticeQueue *notices READ notices WRITE setNotices NOTIFY noticesChanged)
+    Q_PROPERTY(DialogHost *dialogs READ dialogs WRITE setDialogs NOTIFY dialogsChanged)
+
+public:
+    explicit ScreenController(AppState &state, QObject *parent = nullptr);
+
+    AppState &state() const { return m_state; }
+    NoticeQueue *notices() const { return m_notices; }
+    void setNotices(NoticeQueue *notices);
+    DialogHost *dialogs() const { return m_dialogs; }
+    void setDialogs(DialogHost *dialogs);
+
+    // The screen's first loads and timers; QML calls it once its properties are set, tests
+    // call it themselves.
+    virtual void start() { }
+
+    void classBegin() override { }
+    void componentComplete() override { start(); }
+
+Q_SIGNALS:
+    void noticesChanged();
+    void dialogsChanged();
+
+protected:
+    // Shown at the bottom of the window; dropped when the screen has no queue (some tests).
+    void showNotice(const QString &text);
+    // Starts an action nobody awaits. What it lets through becomes a notice (after `prefix`)
+    // while the screen lives: a throw out of a detached coroutine would end the process.
+    void launch(QCoro::Task<> action, QString prefix = {});
+
+private:
+    QCoro::Task<> reportFailure(QCoro::Task<> action, QString prefix);
+
+    AppState &m_state;
+    QPointer<NoticeQueue> m_notices;
+    QPointer<DialogHost> m_dialogs;
+};
+
+// The text of a failure caught at the top of an action, for its notice.
+QString failureText(const std::exception_ptr &failure);

@@ -1,0 +1,166 @@
+#pragma once
+
+// Drives the interface in UI tests: one terminal's long-lived objects over files of its own,
+// the root window loaded from the QML module, and clicks and keys on its items by object name.
+
+#include "app_state.h"
+#include "data/secure_store.h"
+#include "screen_capture.h"
+#include "screens/interface_context.h"
+#include "settle.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// Stored credentials of an enrolled terminal, for MemorySecureStore.
+inline QHash<QString, QString> enrolledCredentials(const QString &storeName = {})
+{
+    QHash<QString, QString> values{{QStringLiteral("orvane.terminalToken"), QStringLiteral("tok")},
+        {QStringLiteral("orvane.branchId"), QStringLiteral("b1")},
+        {QStringLiteral("orvane.terminalId"), QStringLiteral("t1")},
+        {QStringLiteral("orvane.tenantId"), QStringLiteral("ten")}};
+    if (!storeName.isEmpty())
+        values.insert(QStringLiteral("orvane.storeName"), storeName);
+    return values;
+}
+
+// main()'s objects, over a database file in a folder of its own and credentials in memory.
+struct UiTerminal {
+    explicit UiTerminal(QUrl baseUrl, QHash<QString, QString> stored = {}, QString caFile = {})
+        : database(dir.path() + QStringLiteral("/orvane_pos.sqlite"))
+        , session(std::make_unique<MemorySecureStore>(std::move(stored)))
+        , api(session, baseUrl, caFile)
+        , repository(database)
+        , syncWorker(database, api)
+        , state({database, session, api, repository, syncWorker}, baseUrl, caFile)
+    {
+    }
+
+    // In the terminal these objects live as long as the process; here whatever a test's last
+    // action left running (a sign-in reading the till, the drain it starts) must end first.
+    ~UiTerminal()
+    {
+        const auto databaseIdle = [this] { settle(database.run([](SQLite::Database &) {})); };
+        databaseIdle();
+        syncWorker.dispose();
+        if (!QTest::qWaitFor([this] { return !syncWorker.running(); }, 10000))
+            ADD_FAILURE() << "a drain did not end";
+        databaseIdle();
+    }
+
+    QTemporaryDir dir;
+    AppDatabase database;
+    TerminalSession session;
+    ApiClient api;
+    PosRepository repository;
+    SyncWorker syncWorker;
+    AppState state;
+};
+
+// Searches the visual tree, pop-ups included (they live in the window's overlay).
+inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+class UiWindow
+{
+public:
+    // Loads the root over `state`; the window shows at the given size.
+    explicit UiWindow(AppState &state, QUrl downloadsOrigin = {}, QSize size = {1280, 800})
+    {
+        InterfaceContext::install(state, {.downloadsOrigin = std::move(downloadsOrigin)});
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        m_engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
+        if (m_engine.rootObjects().size() == 1)
+            m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+        if (!m_window)
+            throw std::runtime_error("the root window did not load");
+        m_window->resize(size);
+        if (!QTest::qWaitForWindowExposed(m_window))
+            throw std::runtime_error("the root window was not exposed");
+    }
+
+    QQuickWindow &window() { return *m_window; }
+
+    QQuickItem *item(const QString &name) { return findItem(m_window->contentItem(), name); }
+
+    // Waits until the item exists and is visible; null after the time-out.
+    QQuickItem *waitForItem(const QString &name, int timeoutMs = 10000)
+    {
+        QQuickItem *found = nullptr;
+        return QTest::qWaitFor([&] { return (found = item(name)) != nullptr; }, timeoutMs)
+            ? found
+            : nullptr;
+    }
+
+    QVariant property(const QString &name, const char *property)
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property(property) : QVariant();
+    }
+
+    QString text(const QString &name) { return property(name, "text").toString(); }
+
+    // Lets layouts and pop-ups take their places: they are laid out just before a frame.
+    void nextFrame()
+    {
+        QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+        m_window->requestUpdate();
+        frames.wait(1000);
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = waitForItem(name);
+        nextFrame();
+        ASSERT_NE(target, nullptr) << "no visible item " << name.toStdString();
+        const QPointF centre = target->mapToScene(QPointF(target->width(), target->height()) / 2);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // Into the item that has the focus.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+
+    void typeText(const QString &name, const QString &text)
+    {
+        click(name);
+        type(text);
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(m_window, key, modifiers);
+    }
+
+    QImage capture(const QString &name) { return captureWindow(*m_window, name); }
+
+private:
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+};
+
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// A dialog host for controller tests: it records every question and answers from a script,
+// a moment later (as a person would), and "no" once the script runs out.
+
+#include "widgets/dialog_host.h"
+
+#include <QCoroTimer>
+#include <QList>
+
+#include <chrono>
+
+class ScriptedDialogHost : public DialogHost
+{
+public:
+    explicit ScriptedDialogHost(QList<bool> answers = {})
+        : m_answers(std::move(answers))
+    {
+    }
+
+    void setAnswers(QList<bool> answers) { m_answers = std::move(answers); }
+
+    QCoro::Task<bool> confirm(ConfirmRequest request) override
+    {
+        asked.append(std::move(request));
+        const bool answer = m_answers.isEmpty() ? false : m_answers.takeFirst();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return answer;
+    }
+
+    QList<ConfirmRequest> asked;
+
+private:
+    QList<bool> m_answers;
+};

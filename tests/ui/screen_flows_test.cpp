@@ -1,0 +1,148 @@
+// The screens as a user drives them, with clicks and keys on the off-screen window, against the
+// sandbox back office: enrol, sign in, the shell, sign out, the manager hub, the reset.
+
+#include "sandbox_process.h"
+#include "screen_driver.h"
+
+#include <QSettings>
+
+namespace {
+
+using Stage = AppState::TerminalStage;
+
+class ScreenFlowsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        await(terminal.state.init());
+    }
+
+    // Enrols through the activation screen: letters are refused as they are typed.
+    void enrol()
+    {
+        ASSERT_NE(window.waitForItem(QStringLiteral("activationScreen")), nullptr);
+        window.typeText(QStringLiteral("activationCodeField"), QStringLiteral("12a34b56"));
+        EXPECT_EQ(window.text(QStringLiteral("activationCodeField")), QStringLiteral("123456"));
+        window.key(Qt::Key_7); // a seventh digit is not taken
+        EXPECT_EQ(window.text(QStringLiteral("activationCodeField")), QStringLiteral("123456"));
+        window.click(QStringLiteral("activateButton"));
+        ASSERT_NE(window.waitForItem(QStringLiteral("loginScreen"), 20000), nullptr);
+    }
+
+    QString tooltip(const QString &button) { return window.property(button, "tooltip").toString(); }
+
+    SandboxProcess sandbox{{.tls = true}};
+    UiTerminal terminal{QUrl(sandbox.baseUrl()), {}, sandbox.certificatePath()};
+    UiWindow window{terminal.state};
+};
+
+TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
+{
+    enrol();
+    ASSERT_TRUE(waitUntil([&] { return window.text(QStringLiteral("storeName")) != ""; }));
+    EXPECT_EQ(window.text(QStringLiteral("storeName")), QStringLiteral("Mukuvisi Harare CBD"));
+
+    // A wrong PIN on the pad: the banner, and the dots are empty again.
+    for (const char *digit : {"9", "9", "9", "9"})
+        window.click(QStringLiteral("pinKey") + QLatin1String(digit));
+    ASSERT_NE(window.waitForItem(QStringLiteral("signInBanner")), nullptr);
+    EXPECT_EQ(terminal.state.errorText(), QStringLiteral("Invalid PIN"));
+    EXPECT_EQ(window.property(QStringLiteral("pinPad"), "pin").toString(), QString());
+
+    // The right one on the keyboard, main row and keypad; the fourth digit signs in.
+    window.key(Qt::Key_1);
+    window.key(Qt::Key_2, Qt::KeypadModifier);
+    window.key(Qt::Key_3);
+    window.key(Qt::Key_Backspace);
+    window.key(Qt::Key_3, Qt::KeypadModifier);
+    window.key(Qt::Key_4);
+    ASSERT_NE(window.waitForItem(QStringLiteral("posTerminalShell"), 20000), nullptr);
+    EXPECT_EQ(window.text(QStringLiteral("headerText")),
+        QStringLiteral("Store: Mukuvisi Harare CBD  |  Cashier: Tendai Moyo"));
+    EXPECT_EQ(window.text(QStringLiteral("onlineText")), QStringLiteral("Online"));
+    EXPECT_NE(window.item(QStringLiteral("section_sale")), nullptr);
+
+    // The sidebar opens and a section is chosen.
+    window.click(QStringLiteral("menuButton"));
+    EXPECT_EQ(tooltip(QStringLiteral("menuButton")), QStringLiteral("Collapse menu"));
+    window.click(QStringLiteral("sidebarItem_sync"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("section_sync")), nullptr);
+
+    // Dark to light, and the choice is stored.
+    EXPECT_EQ(tooltip(QStringLiteral("themeButton")), QStringLiteral("Switch to light mode"));
+    window.click(QStringLiteral("themeButton"));
+    ASSERT_TRUE(
+        waitUntil([&] { return tooltip(QStringLiteral("themeButton")) == "Switch to dark mode"; }));
+    EXPECT_EQ(terminal.state.settingsStore().themeMode(), ThemeMode::light);
+
+    // Signing out returns to the sign-in at once; signing in again starts afresh.
+    window.click(QStringLiteral("signOutButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("loginScreen")), nullptr);
+    for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3})
+        window.key(key);
+    window.key(Qt::Key_Enter, Qt::KeypadModifier); // three digits: Enter does nothing
+    QTest::qWait(100);
+    EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
+    window.key(Qt::Key_4);
+    ASSERT_NE(window.waitForItem(QStringLiteral("section_sale"), 20000), nullptr);
+    EXPECT_EQ(tooltip(QStringLiteral("menuButton")), QStringLiteral("Expand menu"));
+}
+
+TEST_F(ScreenFlowsTest, ManagerSignsInUsesTheHubAndSignsOut)
+{
+    enrol();
+    window.click(QStringLiteral("managerSignInButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("managerLoginScreen")), nullptr);
+    EXPECT_EQ(window.text(QStringLiteral("managerBackButton")),
+        QStringLiteral("Back to cashier sign in"));
+
+    // By keyboard alone: the e-mail field has the focus, Tab goes on in reading order.
+    window.type(QStringLiteral(" manager@mukuvisi.example "));
+    window.key(Qt::Key_Tab);
+    window.type(QStringLiteral("wrong"));
+    window.key(Qt::Key_Return); // Enter in a field does not submit
+    QTest::qWait(100);
+    EXPECT_EQ(window.item(QStringLiteral("managerSignInBanner")), nullptr);
+    window.key(Qt::Key_Tab);
+    EXPECT_TRUE(window.property(QStringLiteral("managerSignInSubmit"), "activeFocus").toBool());
+    window.key(Qt::Key_Return);
+    ASSERT_NE(window.waitForItem(QStringLiteral("managerSignInBanner")), nullptr);
+
+    window.click(QStringLiteral("passwordField"));
+    window.key(Qt::Key_A, Qt::ControlModifier);
+    window.type(QStringLiteral("sandbox-manager"));
+    window.click(QStringLiteral("managerSignInSubmit"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("hubWelcome"), 20000), nullptr);
+    EXPECT_EQ(window.text(QStringLiteral("hubWelcome")), QStringLiteral("Welcome, Nyasha Dube"));
+    EXPECT_EQ(window.text(QStringLiteral("hubMore")), QStringLiteral("… and 16 more SKUs"));
+
+    window.click(QStringLiteral("hubSettingsButton"));
+    QTest::qWait(500); // the page slides in
+    window.click(QStringLiteral("titleBarBack"));
+    ASSERT_TRUE(waitUntil([&] { return !window.item(QStringLiteral("titleBarBack")); }));
+    window.click(QStringLiteral("hubRefreshButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("hubWelcome"), 20000), nullptr);
+
+    window.click(QStringLiteral("hubSignOutButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("loginScreen")), nullptr);
+}
+
+TEST_F(ScreenFlowsTest, ResetIsConfirmedInADialog)
+{
+    enrol();
+    window.click(QStringLiteral("resetTerminalButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("dialogCancelButton")), nullptr);
+    EXPECT_EQ(window.text(QStringLiteral("dialogTitle")), QStringLiteral("Reset this terminal?"));
+    window.click(QStringLiteral("dialogCancelButton"));
+    QTest::qWait(300);
+    EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
+
+    window.click(QStringLiteral("resetTerminalButton"));
+    window.click(QStringLiteral("dialogConfirmButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("activationScreen")), nullptr);
+    EXPECT_FALSE(terminal.session.isActivated());
+}
+
+} // namespace

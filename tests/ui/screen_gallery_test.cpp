@@ -1,0 +1,148 @@
+// Renders every screen in both palettes at the two window sizes of the terminal's PCs, against
+// the sandbox back office, for review: <build>/screens/<screen>-<theme>-<width>x<height>.png.
+// A screen that cannot be reached or shows a QML warning fails.
+
+#include "data/outbox_writer.h"
+#include "sandbox_process.h"
+#include "screen_driver.h"
+
+namespace {
+
+struct Shot {
+    const char *name;
+    // Puts the state in the screen's stage before the window loads.
+    std::function<void(AppState &)> prepare;
+    // Brings the window to what the picture shows; returns the item to wait for.
+    std::function<QString(UiWindow &)> act;
+    bool withUpdateCheck = false;
+};
+
+QString waitFor(UiWindow &window, const QString &name)
+{
+    return window.waitForItem(name) ? name : QString();
+}
+
+TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
+{
+    // A published version newer than the running one, so the update offer can be shown.
+    SandboxProcess sandbox({.arguments
+        = {"--pos-version", "9.9.9", "--pos-notes", "Faster checkout and clearer receipts."}});
+    UiTerminal terminal(QUrl(sandbox.baseUrl()));
+    AppState &state = terminal.state;
+    await(state.init());
+    await(state.activate(QStringLiteral("123456")));
+    ASSERT_EQ(state.stage(), AppState::TerminalStage::needsLogin)
+        << state.errorText().toStdString();
+
+    const auto signInCashier = [](AppState &s) {
+        if (s.stage() != AppState::TerminalStage::ready)
+            await(s.loginWithPin(QStringLiteral("emp_0001"), QStringLiteral("1234")));
+    };
+    // Badges: more held sales than the badge counts, and a few events the back office refuses
+    // to take for now.
+    for (int i = 0; i < 12; ++i) {
+        await(terminal.repository.holdSale({.cashierId = QStringLiteral("emp_0001"),
+            .currencyCode = QStringLiteral("USD"),
+            .lines = {{.productId = QStringLiteral("prd_000001"),
+                .sku = QStringLiteral("GRO-1001"),
+                .description = QStringLiteral("White sugar 2kg"),
+                .quantity = 1,
+                .unitPriceMinor = 350}},
+            .totalMinor = 350}));
+    }
+    sandbox.setFaults(R"({"status500": 100000})");
+    await(terminal.database.transaction([](SQLite::Database &db) {
+        for (int i = 0; i < 3; ++i)
+            insertOutboxEvent(
+                db, "SALE_COMPLETED", Json::object(), QDateTime::currentDateTimeUtc());
+    }));
+    const auto signInManagerWrongly = [](AppState &s) {
+        await(s.loginManager(
+            QStringLiteral("manager@mukuvisi.example"), QStringLiteral("not-the-password")));
+    };
+    const std::vector<Shot> shots{
+        {"activation", [](AppState &s) { s.backToActivation(); },
+            [](UiWindow &w) { return waitFor(w, QStringLiteral("activationCodeField")); }},
+        {"activation-error", [](AppState &s) { s.backToActivation(); },
+            [](UiWindow &w) {
+                w.typeText(QStringLiteral("activationCodeField"), QStringLiteral("4829"));
+                w.click(QStringLiteral("activateButton"));
+                return waitFor(w, QStringLiteral("activationBanner"));
+            }},
+        {"login", [](AppState &s) { s.backToCashierLogin(); },
+            [](UiWindow &w) {
+                waitUntil([&] { return w.text(QStringLiteral("signInButton")) == "Sign in"; });
+                return waitFor(w, QStringLiteral("cashierChooser"));
+            }},
+        {"login-error", [](AppState &s) { s.backToCashierLogin(); },
+            [](UiWindow &w) {
+                waitFor(w, QStringLiteral("cashierChooser"));
+                for (const char *digit : {"9", "9", "9", "9"})
+                    w.click(QStringLiteral("pinKey") + QLatin1String(digit));
+                const QString banner = waitFor(w, QStringLiteral("signInBanner"));
+                QTest::qWait(450); // the shake ends
+                return banner;
+            }},
+        {"reset-confirm", [](AppState &s) { s.backToCashierLogin(); },
+            [](UiWindow &w) {
+                w.click(QStringLiteral("resetTerminalButton"));
+                return waitFor(w, QStringLiteral("dialogConfirmButton"));
+            }},
+        {"shell", signInCashier,
+            [](UiWindow &w) { return waitFor(w, QStringLiteral("section_sale")); }},
+        {"shell-expanded", signInCashier,
+            [](UiWindow &w) {
+                w.click(QStringLiteral("menuButton"));
+                w.click(QStringLiteral("sidebarItem_held"));
+                QTest::qWait(250); // the sidebar's width and the cross-fade
+                return waitFor(w, QStringLiteral("section_held"));
+            }},
+        {"manager-login", [](AppState &s) { s.openManagerLogin(); },
+            [](UiWindow &w) { return waitFor(w, QStringLiteral("emailField")); }},
+        {"manager-login-error",
+            [signInManagerWrongly](AppState &s) {
+                s.openManagerLogin();
+                signInManagerWrongly(s);
+            },
+            [](UiWindow &w) { return waitFor(w, QStringLiteral("managerSignInBanner")); }},
+        {"manager-hub",
+            [](AppState &s) {
+                await(s.loginManager(
+                    QStringLiteral("manager@mukuvisi.example"), QStringLiteral("sandbox-manager")));
+            },
+            [](UiWindow &w) { return waitFor(w, QStringLiteral("hubWelcome")); }},
+        {"manager-hub-settings",
+            [](AppState &s) {
+                await(s.loginManager(
+                    QStringLiteral("manager@mukuvisi.example"), QStringLiteral("sandbox-manager")));
+            },
+            [](UiWindow &w) {
+                w.click(QStringLiteral("hubSettingsButton"));
+                QTest::qWait(400); // the page slides in
+                return waitFor(w, QStringLiteral("titleBarBack"));
+            }},
+        {"update-offer", [](AppState &s) { s.backToCashierLogin(); },
+            [](UiWindow &w) { return waitFor(w, QStringLiteral("dialogConfirmButton")); }, true},
+    };
+
+    for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
+        state.settingsStore().setThemeMode(theme);
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+            for (const Shot &shot : shots) {
+                if (state.stage() == AppState::TerminalStage::managerHub)
+                    await(state.logoutManager());
+                shot.prepare(state);
+                const QUrl origin = shot.withUpdateCheck ? QUrl(sandbox.origin()) : QUrl();
+                UiWindow window(state, origin, size);
+                const QString name = QStringLiteral("%1-%2-%3x%4")
+                                         .arg(QLatin1String(shot.name), storedName(theme))
+                                         .arg(size.width())
+                                         .arg(size.height());
+                EXPECT_FALSE(shot.act(window).isEmpty()) << name.toStdString();
+                EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
