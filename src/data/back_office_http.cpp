@@ -106,7 +106,7 @@ QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuer
 QCoro::Task<Json> BackOfficeHttp::sendForObject(
     QByteArray method, QString path, std::optional<QString> bearerToken, std::optional<Json> body)
 {
-    Json reply = parseJson(co_await send(method, path, bearerToken, body));
+    Json reply = parseJson(co_await send(method, path, bearerToken, std::move(body)));
     if (!reply.is_object())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON object");
     co_return reply;

@@ -83,37 +83,51 @@ QCoro::Task<qint64> AppDatabase::pendingOutboxCount()
     });
 }
 
-void markSyncedIn(SQLite::Database &db, const QString &clientEventId)
+void visitPendingOutboxIn(
+    SQLite::Database &db, const std::function<void(const PendingOutboxView &)> &visit)
 {
-    SQLite::Statement st(
-        db, "UPDATE outbox_events SET status = 'SYNCED' WHERE client_event_id = ?");
-    sqlvalue::bind(st, 1, clientEventId);
-    st.exec();
+    SQLite::Statement st(db,
+        "SELECT client_event_id, type, payload_json, occurred_at FROM outbox_events "
+        "WHERE status = 'PENDING' ORDER BY occurred_at ASC");
+    const auto text = [&st](int index) {
+        const SQLite::Column column = st.getColumn(index);
+        const char *start = column.getText(); // before getBytes, as SQLite asks
+        return std::string_view(start, static_cast<std::size_t>(column.getBytes()));
+    };
+    while (st.executeStep())
+        visit({text(0), text(1), text(2), st.getColumn(3).getInt64()});
 }
 
-void markFailedIn(SQLite::Database &db, const QString &clientEventId)
+OutboxMarks::OutboxMarks(SQLite::Database &db)
+    : m_synced(db, "UPDATE outbox_events SET status = 'SYNCED' WHERE client_event_id = ?")
+    , m_failed(db,
+          "UPDATE outbox_events SET status = 'FAILED', retry_count = retry_count + 1 "
+          "WHERE client_event_id = ?")
 {
-    SQLite::Statement read(db,
-        "SELECT retry_count FROM outbox_events "
-        "WHERE client_event_id = ? LIMIT 1");
-    sqlvalue::bind(read, 1, clientEventId);
-    const qint64 retries = read.executeStep() ? read.getColumn(0).getInt64() : 0;
-    SQLite::Statement write(db,
-        "UPDATE outbox_events SET status = 'FAILED', retry_count = ? "
-        "WHERE client_event_id = ?");
-    sqlvalue::bind(write, 1, retries + 1);
-    sqlvalue::bind(write, 2, clientEventId);
-    write.exec();
+}
+
+void OutboxMarks::synced(const QString &clientEventId)
+{
+    m_synced.reset();
+    sqlvalue::bind(m_synced, 1, clientEventId);
+    m_synced.exec();
+}
+
+void OutboxMarks::failed(const QString &clientEventId)
+{
+    m_failed.reset();
+    sqlvalue::bind(m_failed, 1, clientEventId);
+    m_failed.exec();
 }
 
 QCoro::Task<> AppDatabase::markSynced(QString clientEventId)
 {
-    return run([id = clientEventId](SQLite::Database &db) { markSyncedIn(db, id); });
+    return run([id = clientEventId](SQLite::Database &db) { OutboxMarks(db).synced(id); });
 }
 
 QCoro::Task<> AppDatabase::markFailed(QString clientEventId)
 {
-    return run([id = clientEventId](SQLite::Database &db) { markFailedIn(db, id); });
+    return run([id = clientEventId](SQLite::Database &db) { OutboxMarks(db).failed(id); });
 }
 
 QCoro::Task<qint64> AppDatabase::retryFailedOutbox()

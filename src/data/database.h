@@ -16,8 +16,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -101,8 +103,33 @@ private:
 std::optional<Sale> saleByIdIn(SQLite::Database &db, const QString &saleId);
 QList<SaleLine> linesForSaleIn(SQLite::Database &db, const QString &saleId);
 std::optional<DrawerSession> activeDrawerSessionIn(SQLite::Database &db, const QString &terminalId);
-void markSyncedIn(SQLite::Database &db, const QString &clientEventId);
-void markFailedIn(SQLite::Database &db, const QString &clientEventId);
+
+// A pending outbox row as SQLite holds it, valid only during the visit.
+struct PendingOutboxView {
+    std::string_view clientEventId;
+    std::string_view type;
+    std::string_view payloadJson;
+    qint64 occurredAtSecs;
+};
+
+// Visits the pending events oldest first without copying each into an OutboxEvent, for the
+// sync worker turning thousands of them straight into one upload.
+void visitPendingOutboxIn(
+    SQLite::Database &db, const std::function<void(const PendingOutboxView &)> &visit);
+
+// Marks outbox events inside a closure, preparing each statement once however many events a
+// reply acknowledges. A failed event's retry count grows by one.
+class OutboxMarks
+{
+public:
+    explicit OutboxMarks(SQLite::Database &db);
+    void synced(const QString &clientEventId);
+    void failed(const QString &clientEventId);
+
+private:
+    SQLite::Statement m_synced;
+    SQLite::Statement m_failed;
+};
 
 // Reads every row of a prepared select whose columns are the row's columns in table order.
 template <typename Row> QList<Row> readRows(SQLite::Statement &st)

@@ -55,22 +55,24 @@ Json memberOrNull(const Json &object, const char *key)
     return found == object.end() ? Json() : *found;
 }
 
-Upload buildUpload(const QList<OutboxEvent> &rows)
+// Runs on the database thread, building each envelope from the row as stored.
+Upload readPendingUpload(SQLite::Database &db)
 {
     Upload upload;
-    for (const OutboxEvent &row : rows) {
-        Json payload = Json::parse(toStd(row.payloadJson), nullptr, /*allow_exceptions=*/false);
+    visitPendingOutboxIn(db, [&upload](const PendingOutboxView &row) {
+        Json payload = Json::parse(row.payloadJson, nullptr, /*allow_exceptions=*/false);
         if (!payload.is_object()) {
-            upload.unreadable.push_back(row.clientEventId);
-            continue;
+            upload.unreadable.push_back(QString::fromUtf8(row.clientEventId));
+            return;
         }
-        Json envelope = {{"clientEventId", toStd(row.clientEventId)}, {"type", toStd(row.type)},
-            {"occurredAt", toStd(isoUtc(row.occurredAt))},
+        const QDateTime occurredAt = QDateTime::fromSecsSinceEpoch(row.occurredAtSecs, Qt::UTC);
+        Json envelope = {{"clientEventId", row.clientEventId}, {"type", row.type},
+            {"occurredAt", toStd(isoUtc(occurredAt))},
             {"terminalId", memberOrNull(payload, "terminalId")},
             {"branchId", memberOrNull(payload, "branchId")}};
         envelope["payload"] = std::move(payload);
         upload.events.push_back(std::move(envelope));
-    }
+    });
     return upload;
 }
 
@@ -114,14 +116,14 @@ QCoro::Task<SyncDrainResult> uploadPending(AppDatabase *database, ApiClient *cli
     qint64 setAside = 0;
     std::optional<QString> failure;
     try {
-        const QList<OutboxEvent> rows = co_await database->pendingOutbox();
-        if (rows.isEmpty())
+        Upload upload = co_await database->run(readPendingUpload);
+        if (upload.events.empty() && upload.unreadable.empty())
             co_return SyncDrainResult{};
-        Upload upload = buildUpload(rows);
         if (!upload.unreadable.empty()) {
             co_await database->transaction([ids = upload.unreadable](SQLite::Database &db) {
+                OutboxMarks marks(db);
                 for (const QString &id : ids)
-                    markFailedIn(db, id);
+                    marks.failed(id);
             });
             setAside = static_cast<qint64>(upload.unreadable.size());
         }
@@ -133,11 +135,12 @@ QCoro::Task<SyncDrainResult> uploadPending(AppDatabase *database, ApiClient *cli
             if (!acks.marks.empty()) {
                 co_await database->transaction(
                     [marks = std::move(acks.marks)](SQLite::Database &db) {
+                        OutboxMarks outbox(db);
                         for (const auto &[id, held] : marks) {
                             if (held)
-                                markSyncedIn(db, id);
+                                outbox.synced(id);
                             else
-                                markFailedIn(db, id);
+                                outbox.failed(id);
                         }
                     });
             }
