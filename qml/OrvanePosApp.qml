@@ -94,6 +94,10 @@ ApplicationWindow {
         host: dialogHost
     }
 
+    PaymentDialog {
+        host: dialogHost
+    }
+
     Component {
         id: loadingPage
 

@@ -347,3 +347,15 @@ void AppState::clearError()
     setError(std::nullopt);
     Q_EMIT changed();
 }
+
+QString AppState::receiptHeader()
+{
+    const QString configured = m_settingsStore.settings().receiptHeader.trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    for (const std::optional<QString> &name : {m_session.companyName(), m_session.storeName()}) {
+        if (name && !name->isEmpty())
+            return *name;
+    }
+    return QStringLiteral("Orvane Rurore");
+}

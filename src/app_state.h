@@ -101,6 +101,9 @@ public:
     Q_INVOKABLE void clearError();
     // Asks the back office about the newest sales still waiting for fiscal data; silent.
     QCoro::Task<> refreshFiscalStatus();
+    // The first line of every receipt: the terminal's header setting, else the enrolment's
+    // company or store name, else the brand.
+    QString receiptHeader();
     // Prints the fiscal receipt of a fiscalised sale; false when there is nothing to print.
     // Printer failures reach the caller.
     QCoro::Task<bool> reprintFiscalReceipt(QString saleId, QString header);

@@ -25,12 +25,19 @@ Rectangle {
         onSectionChanged: sectionStack.replace(null, shell.screenFor(controller.sectionKey), shell.sectionProperties(controller.sectionKey))
     }
 
+    readonly property var screens: ({
+            sale: saleScreen,
+            held: heldScreen
+        })
+
     // The screen of a section; sections still to come show a placeholder.
     function screenFor(key: string): Component {
-        return placeholder;
+        return screens[key] ?? placeholder;
     }
 
     function sectionProperties(key: string): var {
+        if (screens[key])
+            return {};
         const info = controller.sections.find(section => section.key === key);
         return { objectName: "section_" + key, title: info ? info.label : "" };
     }
@@ -79,5 +86,26 @@ Rectangle {
         id: placeholder
 
         SectionPlaceholder {}
+    }
+
+    Component {
+        id: saleScreen
+
+        PosScreen {
+            notices: shell.notices
+            dialogs: shell.dialogs
+            pendingRecall: controller.pendingRecall
+            onRecallTaken: controller.recallConsumed()
+        }
+    }
+
+    Component {
+        id: heldScreen
+
+        HeldSalesScreen {
+            notices: shell.notices
+            dialogs: shell.dialogs
+            onRecalled: snapshot => controller.recall(snapshot)
+        }
     }
 }

@@ -15,6 +15,8 @@ Button {
     // False when the button has no action at the moment (it shows disabled).
     property bool actionEnabled: true
     property bool fullWidth: false
+    // An OrvaneIcon name shown before the label, or empty.
+    property string iconName
 
     readonly property bool filled: variant === OrvaneButton.Primary
     readonly property color foreground: filled ? OrvaneTheme.textOnAccent
@@ -34,22 +36,37 @@ Button {
     Keys.onEnterPressed: control.clicked()
 
     contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
 
-        Label {
-            id: label
+        Row {
+            id: content
 
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width)
             visible: !control.busy
-            text: control.text.toUpperCase()
-            color: control.foreground
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: control.variant === OrvaneButton.Ghost ? 13 : 12
-            font.weight: control.variant === OrvaneButton.Ghost ? Font.Medium : Font.DemiBold
-            font.letterSpacing: control.variant === OrvaneButton.Ghost ? 0.6 : 1.4
+            spacing: 6
+
+            OrvaneIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.iconName.length > 0
+                name: control.iconName
+                size: 16
+                color: control.foreground
+            }
+
+            Label {
+                id: label
+
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, control.availableWidth - (control.iconName.length > 0 ? 22 : 0))
+                text: control.text.toUpperCase()
+                color: control.foreground
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: control.variant === OrvaneButton.Ghost ? 13 : 12
+                font.weight: control.variant === OrvaneButton.Ghost ? Font.Medium : Font.DemiBold
+                font.letterSpacing: control.variant === OrvaneButton.Ghost ? 0.6 : 1.4
+            }
         }
 
         OrvaneSpinner {

@@ -31,7 +31,16 @@ Canvas {
             "backspace": { path: "M9 5H19.5A1.5 1.5 0 0 1 21 6.5V17.5A1.5 1.5 0 0 1 19.5 19H9L3 12ZM12 9L17 15M17 9L12 15" },
             "info": { path: "M12 3A9 9 0 1 1 11.99 3ZM12 11V16.5", dots: [[12, 7.8, 1.2]] },
             "arrow-back": { path: "M19 12H5M11 6L5 12L11 18" },
-            "chevron-down": { path: "M6 9L12 15L18 9" }
+            "chevron-down": { path: "M6 9L12 15L18 9" },
+            "cash": { path: "M4 6H20A2 2 0 0 1 22 8V16A2 2 0 0 1 20 18H4A2 2 0 0 1 2 16V8A2 2 0 0 1 4 6ZM12 9.5A2.5 2.5 0 1 1 11.99 9.5Z", dots: [[6, 12, 1], [18, 12, 1]] },
+            "card": { path: "M4 5H20A2 2 0 0 1 22 7V17A2 2 0 0 1 20 19H4A2 2 0 0 1 2 17V7A2 2 0 0 1 4 5ZM2 10H22M6 15H10" },
+            "phone": { path: "M8 2.5H16A2 2 0 0 1 18 4.5V19.5A2 2 0 0 1 16 21.5H8A2 2 0 0 1 6 19.5V4.5A2 2 0 0 1 8 2.5ZM10.5 5.5H13.5", dots: [[12, 18, 1.1]] },
+            "search": { path: "M10.5 4A6.5 6.5 0 1 1 10.49 4ZM15.3 15.3L20 20" },
+            "close": { path: "M6 6L18 18M18 6L6 18" },
+            "plus": { path: "M12 5V19M5 12H19" },
+            "minus": { path: "M5 12H19" },
+            "person": { path: "M12 4A4 4 0 1 1 11.99 4ZM4.5 20.5A7.5 7.5 0 0 1 19.5 20.5" },
+            "trash": { path: "M4 7H20M9.5 7V4.5H14.5V7M6.5 7L7.5 20H16.5L17.5 7M10 11V16M14 11V16" }
         })
 
     // Eight teeth around a ring, and the hole in the middle.

@@ -280,6 +280,23 @@ QCoro::Task<QList<Product>> AppDatabase::allProducts()
     });
 }
 
+QCoro::Task<QList<Currency>> AppDatabase::allCurrencies()
+{
+    co_return co_await run([](SQLite::Database &db) {
+        SQLite::Statement st(db, Tables::currencies.selectAllSql());
+        return readRows<Currency>(st);
+    });
+}
+
+QCoro::Task<QList<InventoryStockData>> AppDatabase::branchStock(QString branchId)
+{
+    co_return co_await run([branchId](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::inventoryStock, "WHERE branch_id = ?"));
+        sqlvalue::bind(st, 1, branchId);
+        return readRows<InventoryStockData>(st);
+    });
+}
+
 QCoro::Task<> AppDatabase::clearLocalData()
 {
     co_await transaction([](SQLite::Database &db) {

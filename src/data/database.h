@@ -74,6 +74,10 @@ public:
     QCoro::Task<std::optional<HeldSale>> heldSaleById(QString heldSaleId);
     QCoro::Task<std::optional<DrawerSession>> activeDrawerSession(QString terminalId);
     QCoro::Task<QList<Product>> allProducts();
+    // Every currency, in table order.
+    QCoro::Task<QList<Currency>> allCurrencies();
+    // The stock rows of one branch, in table order.
+    QCoro::Task<QList<InventoryStockData>> branchStock(QString branchId);
 
     // Empties all ten tables in one transaction: all of them or, on a failure, none.
     QCoro::Task<> clearLocalData();

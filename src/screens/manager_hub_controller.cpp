@@ -91,12 +91,7 @@ QString ManagerHubController::formatPrice(const Json &product)
                                                 : QString::fromStdString(price->dump());
         minor = parseDecimalInteger(text).value_or(0);
     }
-    const qint64 units = minor / 100;
-    const qint64 cents = qAbs(minor % 100);
-    return QStringLiteral("$%1%2.%3")
-        .arg(minor < 0 && units == 0 ? QStringLiteral("-") : QString())
-        .arg(units)
-        .arg(cents, 2, 10, QLatin1Char('0'));
+    return u'$' + decimalText(minor);
 }
 
 void ManagerHubController::refresh()

@@ -1,5 +1,7 @@
 #include "receipt_layout.h"
 
+#include "utils/money.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -45,12 +47,7 @@ QString columns(const QString &left, const QString &right, int width)
 
 QString money(qint64 amountMinor, const QString &currencyCode)
 {
-    // Unsigned, so that the most negative amount has a magnitude too.
-    const quint64 magnitude = amountMinor < 0 ? 0 - quint64(amountMinor) : quint64(amountMinor);
-    return u"%1%2.%3 %4"_s.arg(amountMinor < 0 ? u"-"_s : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'))
-        .arg(currencyCode);
+    return decimalText(amountMinor) + u' ' + currencyCode;
 }
 
 QString formatTimestamp(const QDateTime &moment)

@@ -39,3 +39,18 @@ qint64 fromBaseMinor(qint64 baseMinor, const QString &rateText)
     const double rate = static_cast<double>(rateMillionths(rateText)) / kRateScale;
     return roundMinor(static_cast<double>(baseMinor) * rate);
 }
+
+QString decimalText(qint64 amountMinor)
+{
+    // Unsigned, so that the most negative amount has a magnitude too.
+    const quint64 magnitude = amountMinor < 0 ? 0 - quint64(amountMinor) : quint64(amountMinor);
+    return QStringLiteral("%1%2.%3")
+        .arg(amountMinor < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString formatMoney(const QString &currencyCode, qint64 amountMinor)
+{
+    return currencyCode + u' ' + decimalText(amountMinor);
+}

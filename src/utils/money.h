@@ -24,3 +24,9 @@ qint64 roundMinor(double value);
 
 qint64 toBaseMinor(qint64 amountMinor, const QString &rateText);
 qint64 fromBaseMinor(qint64 baseMinor, const QString &rateText);
+
+// The amount in hundredths with exactly two decimals ("12.50", "-0.05"), whatever the
+// currency's own number of minor digits: the screens and receipts all show money this way.
+QString decimalText(qint64 amountMinor);
+// "USD 12.50".
+QString formatMoney(const QString &currencyCode, qint64 amountMinor);

@@ -2,19 +2,10 @@
 
 #include <QCoroFuture>
 
-WindowDialogHost::~WindowDialogHost()
-{
-    answer(false); // whoever waits resumes with "no" instead of waiting for ever
-}
-
 QCoro::Task<bool> WindowDialogHost::confirm(ConfirmRequest request)
 {
-    answer(false);
+    QFuture<bool> answered = m_confirmation.open();
     m_request = std::move(request);
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    QFuture<bool> answered = promise->future();
-    m_pending = std::move(promise);
     Q_EMIT asked();
     // Only the future is touched from here on: this host may be gone when it resolves.
     co_return co_await answered;
@@ -22,9 +13,20 @@ QCoro::Task<bool> WindowDialogHost::confirm(ConfirmRequest request)
 
 void WindowDialogHost::answer(bool yes)
 {
-    if (!m_pending)
-        return;
-    const std::shared_ptr<QPromise<bool>> pending = std::exchange(m_pending, nullptr);
-    pending->addResult(yes);
-    pending->finish();
+    m_confirmation.resolve(yes);
+}
+
+QCoro::Task<std::optional<SplitPaymentResult>> WindowDialogHost::showPaymentDialog(
+    PaymentRequest request)
+{
+    QFuture<std::optional<SplitPaymentResult>> answered = m_paymentAnswer.open();
+    m_payment.start(std::move(request));
+    Q_EMIT paymentAsked();
+    // Only the future is touched from here on: this host may be gone when it resolves.
+    co_return co_await answered;
+}
+
+void WindowDialogHost::answerPayment(bool complete)
+{
+    m_paymentAnswer.resolve(complete ? m_payment.buildResult() : std::nullopt);
 }

@@ -3,6 +3,8 @@
 // How a controller asks the user a question in the middle of an action and waits for the
 // answer. The window's host opens a dialog; tests inject a scripted one.
 
+#include "payment_dialog.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPromise>
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 struct ConfirmRequest {
     QString title;
@@ -31,10 +34,49 @@ public:
 
     // True for the confirming button; false for the other one or a dismissal.
     virtual QCoro::Task<bool> confirm(ConfirmRequest request) = 0;
+    // The payments to record, or nothing when the cashier cancelled or dismissed the dialog.
+    virtual QCoro::Task<std::optional<SplitPaymentResult>> showPaymentDialog(PaymentRequest request)
+        = 0;
 };
 
-// The window's host: QML shows the current question when `asked` is emitted and reports the
-// choice through answer(). One question at a time: a new one answers the open one with no.
+// The one open question of a kind and the promise of its answer. The asker waits on the future
+// alone, so it may outlive the host; an answer of T{} means "no" or "nothing".
+template <typename T> class PendingAnswer
+{
+public:
+    PendingAnswer() = default;
+    PendingAnswer(const PendingAnswer &) = delete;
+    PendingAnswer &operator=(const PendingAnswer &) = delete;
+    // Whoever waits resumes with T{} instead of waiting for ever.
+    ~PendingAnswer() { resolve(T{}); }
+
+    // Answers the open question, if any, with T{} first.
+    QFuture<T> open()
+    {
+        resolve(T{});
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        QFuture<T> future = promise->future();
+        m_promise = std::move(promise);
+        return future;
+    }
+
+    void resolve(T value)
+    {
+        if (!m_promise)
+            return;
+        const std::shared_ptr<QPromise<T>> promise = std::exchange(m_promise, nullptr);
+        promise->addResult(std::move(value));
+        promise->finish();
+    }
+
+private:
+    std::shared_ptr<QPromise<T>> m_promise;
+};
+
+// The window's host: QML shows the current question when `asked` (or `paymentAsked`) is emitted
+// and reports the choice through answer() (or answerPayment()). One question of each kind at a
+// time: a new one answers the open one with no, or nothing.
 class WindowDialogHost : public DialogHost
 {
     Q_OBJECT
@@ -43,24 +85,32 @@ class WindowDialogHost : public DialogHost
     Q_PROPERTY(QString body READ body NOTIFY asked)
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY asked)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY asked)
+    Q_PROPERTY(PaymentDialogController *payment READ payment CONSTANT)
 
 public:
     using DialogHost::DialogHost;
-    ~WindowDialogHost() override;
 
     QCoro::Task<bool> confirm(ConfirmRequest request) override;
-    // Does nothing when no question is open, so a dialog may report a close after its answer.
+    QCoro::Task<std::optional<SplitPaymentResult>> showPaymentDialog(
+        PaymentRequest request) override;
+    // Both do nothing when no question is open, so a dialog may report a close after its answer.
     Q_INVOKABLE void answer(bool yes);
+    // "Complete sale" answers with the controller's result; anything else with nothing.
+    Q_INVOKABLE void answerPayment(bool complete);
 
     QString title() const { return m_request.title; }
     QString body() const { return m_request.body; }
     QString cancelLabel() const { return m_request.cancelLabel; }
     QString confirmLabel() const { return m_request.confirmLabel; }
+    PaymentDialogController *payment() { return &m_payment; }
 
 Q_SIGNALS:
     void asked();
+    void paymentAsked();
 
 private:
     ConfirmRequest m_request;
-    std::shared_ptr<QPromise<bool>> m_pending;
+    PendingAnswer<bool> m_confirmation;
+    PaymentDialogController m_payment{this};
+    PendingAnswer<std::optional<SplitPaymentResult>> m_paymentAnswer;
 };

@@ -1,7 +1,7 @@
 // Whole flows of a terminal against the sandbox back office over HTTPS: real HTTP, a real
 // database file, the owner-only credentials file and a receipt printer on loopback.
 
-#include "../unit/loopback_printer.h"
+#include "loopback_printer.h"
 #include "data/file_secure_store.h"
 #include "sandbox_process.h"
 #include "settle.h"

@@ -28,7 +28,20 @@ public:
         co_return answer;
     }
 
+    // Answers payment requests from `payments` in order, and "cancelled" once it runs out.
+    QCoro::Task<std::optional<SplitPaymentResult>> showPaymentDialog(
+        PaymentRequest request) override
+    {
+        paymentRequests.append(std::move(request));
+        const std::optional<SplitPaymentResult> answer
+            = payments.isEmpty() ? std::nullopt : payments.takeFirst();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return answer;
+    }
+
     QList<ConfirmRequest> asked;
+    QList<std::optional<SplitPaymentResult>> payments;
+    QList<PaymentRequest> paymentRequests;
 
 private:
     QList<bool> m_answers;

@@ -5,6 +5,7 @@
 #include "data/outbox_writer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
+#include "widgets/dialog_host.h"
 
 namespace {
 
@@ -140,6 +141,55 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                                          .arg(size.height());
                 EXPECT_FALSE(shot.act(window).isEmpty()) << name.toStdString();
                 EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
+            }
+        }
+    }
+}
+
+// The payment dialog over the root's plain loading page: single mode with change due, and a
+// split in the alternate currency that is still short.
+TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
+{
+    UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+    const PaymentRequest request{.dueMinor = 4750,
+        .baseCurrency = QStringLiteral("USD"),
+        .altCurrency = QStringLiteral("ZIG"),
+        .altRateText = QStringLiteral("13500000")};
+    const std::vector<std::pair<const char *, std::function<void(UiWindow &)>>> shots{
+        {"payment",
+            [](UiWindow &w) {
+                w.click(QStringLiteral("tenderedField"));
+                w.key(Qt::Key_A, Qt::ControlModifier);
+                w.type(QStringLiteral("50"));
+            }},
+        {"payment-split",
+            [](UiWindow &w) {
+                w.click(QStringLiteral("currencyAlt"));
+                w.click(QStringLiteral("splitSwitch"));
+                w.click(QStringLiteral("splitField_cash"));
+                w.key(Qt::Key_A, Qt::ControlModifier);
+                w.type(QStringLiteral("300"));
+                QTest::qWait(150); // the switch's knob slides over
+            }},
+    };
+    for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
+        terminal.state.settingsStore().setThemeMode(theme);
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+            for (const auto &[shotName, act] : shots) {
+                UiWindow window(terminal.state, {}, size);
+                auto *host = window.window().findChild<WindowDialogHost *>();
+                ASSERT_NE(host, nullptr);
+                QCoro::Task<std::optional<SplitPaymentResult>> answer
+                    = host->showPaymentDialog(request);
+                ASSERT_NE(window.waitForItem(QStringLiteral("paymentCompleteButton")), nullptr);
+                act(window);
+                const QString name = QStringLiteral("%1-%2-%3x%4")
+                                         .arg(QLatin1String(shotName), storedName(theme))
+                                         .arg(size.width())
+                                         .arg(size.height());
+                EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
+                window.key(Qt::Key_Escape);
+                EXPECT_EQ(await(std::move(answer)), std::nullopt) << name.toStdString();
             }
         }
     }

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// One line of the cart with its quantity stepper and its totals.
+Item {
+    id: line
+
+    required property string productId
+    required property string description
+    required property string sku
+    required property int quantity
+    required property string lineTotal
+    required property string unitPrice
+
+    signal stepRequested(int step)
+
+    implicitHeight: row.implicitHeight + 16
+
+    RowLayout {
+        id: row
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            Label {
+                Layout.fillWidth: true
+                text: line.description
+                color: OrvaneTheme.text
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+            }
+
+            Label {
+                Layout.fillWidth: true
+                text: line.sku
+                color: OrvaneTheme.muted
+                font.pixelSize: 12
+                elide: Text.ElideRight
+            }
+        }
+
+        OrvaneIconButton {
+            objectName: "minus_" + line.productId
+            iconName: "minus"
+            tooltip: "Remove one"
+            onClicked: line.stepRequested(-1)
+        }
+
+        Label {
+            Layout.minimumWidth: 22
+            horizontalAlignment: Text.AlignHCenter
+            text: line.quantity
+            color: OrvaneTheme.text
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+
+        OrvaneIconButton {
+            objectName: "plus_" + line.productId
+            iconName: "plus"
+            tooltip: "Add one"
+            onClicked: line.stepRequested(1)
+        }
+
+        ColumnLayout {
+            Layout.minimumWidth: 88
+            spacing: 2
+
+            Label {
+                Layout.alignment: Qt.AlignRight
+                text: line.lineTotal
+                color: OrvaneTheme.text
+                font.pixelSize: 14
+                font.weight: Font.Bold
+            }
+
+            Label {
+                Layout.alignment: Qt.AlignRight
+                text: line.unitPrice
+                color: OrvaneTheme.muted
+                font.pixelSize: 12
+            }
+        }
+    }
+}

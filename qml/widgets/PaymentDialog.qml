@@ -1,0 +1,281 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Orvane.Pos
+
+// The payment step of checkout: it opens when its host asks for a payment and answers with the
+// controller's result on "Complete sale". Closing it any other way (Cancel, Escape, a tap
+// outside) answers nothing.
+Dialog {
+    id: dialog
+
+    required property WindowDialogHost host
+    readonly property PaymentDialogController payment: host.payment
+    // In PaymentMethod's order, as the controller's labels.
+    readonly property var methodIcons: ["cash", "card", "phone"]
+    readonly property var methodKeys: ["cash", "card", "mobileMoney"]
+
+    objectName: "paymentDialog"
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(400, parent ? parent.width - 48 : 400)
+    modal: true
+    focus: true
+    padding: 24
+
+    onClosed: dialog.host.answerPayment(false)
+
+    Connections {
+        target: dialog.host
+
+        function onPaymentAsked() {
+            dialog.open();
+        }
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.45)
+    }
+
+    background: Rectangle {
+        radius: 14
+        color: OrvaneTheme.surface
+        border.color: OrvaneTheme.outline
+        border.width: 1
+    }
+
+    header: null
+
+    contentItem: ColumnLayout {
+        spacing: 14
+
+        Label {
+            objectName: "paymentTitle"
+            Layout.fillWidth: true
+            text: "Take payment"
+            color: OrvaneTheme.text
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+
+        Label {
+            objectName: "paymentTotal"
+            Layout.fillWidth: true
+            text: dialog.payment.totalText
+            color: OrvaneTheme.text
+            font.pixelSize: OrvaneTheme.titleSize
+            font.weight: Font.Bold
+            wrapMode: Text.WordWrap
+        }
+
+        Rectangle {
+            objectName: "currencySelector"
+            Layout.fillWidth: true
+            visible: dialog.payment.altCurrency.length > 0
+            implicitHeight: 42
+            radius: OrvaneTheme.radius
+            color: "transparent"
+            border.color: OrvaneTheme.outline
+            border.width: 1
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 3
+                spacing: 3
+
+                Repeater {
+                    model: [dialog.payment.baseCurrency, dialog.payment.altCurrency]
+
+                    AbstractButton {
+                        id: segment
+
+                        required property string modelData
+                        required property int index
+                        readonly property bool selected: dialog.payment.currency === modelData
+
+                        objectName: index === 0 ? "currencyBase" : "currencyAlt"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Accessible.name: modelData
+                        onClicked: dialog.payment.currency = modelData
+
+                        contentItem: Label {
+                            text: segment.modelData
+                            color: segment.selected ? OrvaneTheme.textOnAccent : OrvaneTheme.text
+                            font.weight: Font.DemiBold
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+
+                        background: Rectangle {
+                            radius: OrvaneTheme.radius - 3
+                            color: segment.selected ? OrvaneTheme.accent
+                                                    : segment.hovered ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.1)
+                                                                      : "transparent"
+                            border.width: segment.visualFocus ? 2 : 0
+                            border.color: OrvaneTheme.text
+                        }
+                    }
+                }
+            }
+        }
+
+        OrvaneSwitch {
+            objectName: "splitSwitch"
+            Layout.fillWidth: true
+            text: "Split payment"
+            subtitle: "Allocate across cash, card, and mobile"
+            checked: dialog.payment.splitMode
+            onToggled: dialog.payment.splitMode = checked
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            visible: !dialog.payment.splitMode
+            spacing: 10
+
+            Repeater {
+                model: dialog.payment.methodLabels
+
+                AbstractButton {
+                    id: tile
+
+                    required property string modelData
+                    required property int index
+                    readonly property bool selected: dialog.payment.selectedMethod === index
+
+                    objectName: "methodTile_" + dialog.methodKeys[index]
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1 // equal thirds
+                    implicitHeight: 76
+                    topPadding: 14
+                    bottomPadding: 12
+                    Accessible.name: modelData
+                    onClicked: dialog.payment.selectedMethod = index
+
+                    contentItem: Column {
+                        spacing: 6
+
+                        OrvaneIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: dialog.methodIcons[tile.index]
+                            color: tile.selected ? OrvaneTheme.accent : OrvaneTheme.text
+                        }
+
+                        Label {
+                            width: parent.width
+                            text: tile.modelData
+                            color: OrvaneTheme.text
+                            font.weight: tile.selected ? Font.DemiBold : Font.Normal
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                        }
+                    }
+
+                    background: Rectangle {
+                        radius: OrvaneTheme.radius
+                        color: tile.hovered || tile.down ? OrvaneTheme.secondarySurface : OrvaneTheme.surface
+                        border.width: tile.selected || tile.visualFocus ? 2.5 : 1
+                        border.color: tile.selected ? OrvaneTheme.accent
+                                                    : tile.visualFocus ? OrvaneTheme.text : OrvaneTheme.outline
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: !dialog.payment.splitMode && dialog.payment.selectedMethod === 0
+            spacing: 6
+
+            OrvaneFieldLabel {
+                text: dialog.payment.tenderedLabel
+            }
+
+            OrvaneTextField {
+                objectName: "tenderedField"
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                text: dialog.payment.tenderedText
+                onTextEdited: dialog.payment.tenderedText = text
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: dialog.payment.splitMode
+            spacing: 10
+
+            Repeater {
+                model: dialog.payment.splitLabels
+
+                ColumnLayout {
+                    id: splitRow
+
+                    required property string modelData
+                    required property int index
+
+                    Layout.fillWidth: true
+                    spacing: 6
+
+                    OrvaneFieldLabel {
+                        text: splitRow.modelData
+                    }
+
+                    OrvaneTextField {
+                        objectName: "splitField_" + dialog.methodKeys[splitRow.index]
+                        leftPadding: 44
+                        inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        text: dialog.payment.splitTexts[splitRow.index]
+                        onTextEdited: dialog.payment.setSplitText(splitRow.index, text)
+
+                        OrvaneIcon {
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 20
+                            name: dialog.methodIcons[splitRow.index]
+                            color: OrvaneTheme.muted
+                        }
+                    }
+                }
+            }
+        }
+
+        // Change or shortfall under the tendered field; the allocation under the split fields.
+        Label {
+            objectName: "paymentStatus"
+            Layout.fillWidth: true
+            Layout.topMargin: -6 // nearer the field it speaks of than the next control
+            visible: dialog.payment.splitMode || dialog.payment.selectedMethod === 0
+            text: dialog.payment.statusText
+            color: dialog.payment.statusGood ? OrvaneTheme.good : OrvaneTheme.error
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            wrapMode: Text.WordWrap
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Layout.topMargin: 6
+            spacing: 8
+
+            OrvaneButton {
+                objectName: "paymentCancelButton"
+                variant: OrvaneButton.Ghost
+                text: "Cancel"
+                onClicked: dialog.close()
+            }
+
+            OrvaneButton {
+                objectName: "paymentCompleteButton"
+                text: "Complete sale"
+                actionEnabled: dialog.payment.canComplete
+                onClicked: {
+                    dialog.host.answerPayment(true);
+                    dialog.close();
+                }
+            }
+        }
+    }
+}

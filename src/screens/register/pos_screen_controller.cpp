@@ -1,0 +1,400 @@
+#include "pos_screen_controller.h"
+
+#include "interface_context.h"
+#include "services/receipt_printer.h"
+#include "utils/money.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString plural(qint64 count, const char *one, const char *many)
+{
+    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
+}
+
+QString paymentLabel(const SplitPaymentResult &payment)
+{
+    if (payment.payments.size() == 1)
+        return paymentMethodName(payment.payments.first().method);
+    QStringList words;
+    for (const PaymentLine &line : payment.payments)
+        words.append(paymentMethodWord(line.method));
+    return words.join(u'+');
+}
+
+QString syncPart(const SyncDrainResult &drain)
+{
+    if (drain.synced > 0)
+        return QStringLiteral(" Synced to server.");
+    if (drain.pending > 0)
+        return QStringLiteral(" %1 sale(s) waiting to sync — tap Sync.").arg(drain.pending);
+    if (drain.message)
+        return QStringLiteral(" Sync failed — tap Sync to retry.");
+    return {};
+}
+
+} // namespace
+
+PosScreenController::PosScreenController(QObject *parent)
+    : PosScreenController(InterfaceContext::appState(), parent)
+{
+}
+
+PosScreenController::PosScreenController(AppState &state, QObject *parent)
+    : ScreenController(state, parent)
+    , m_catalog(std::make_shared<RegisterCatalog>())
+    , m_products(m_cart)
+{
+    connect(&m_cart, &RegisterCartModel::cartChanged, this, &PosScreenController::cartChanged);
+}
+
+void PosScreenController::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    m_products.setSearchText(text);
+    Q_EMIT searchTextChanged();
+    Q_EMIT productsShownChanged();
+}
+
+QString PosScreenController::resultCaption() const
+{
+    if (m_searchText.isEmpty())
+        return u"Fast-moving catalog · %1 products"_s.arg(m_catalog->size());
+    const int matches = m_products.rowCount();
+    return u"%1 for “%2”"_s.arg(plural(matches, "result", "results"), m_searchText);
+}
+
+QString PosScreenController::emptyTitle() const
+{
+    return m_searchText.isEmpty() ? u"No products in catalog"_s : u"No matching products"_s;
+}
+
+QString PosScreenController::emptySubtitle() const
+{
+    return m_searchText.isEmpty() ? QString() : u"Try a different SKU or description."_s;
+}
+
+QString PosScreenController::totalText() const
+{
+    return formatMoney(m_catalog->baseCurrency(), m_cart.totalMinor());
+}
+
+QString PosScreenController::cartSummary() const
+{
+    if (m_cart.isEmpty())
+        return {};
+    return plural(m_cart.units(), "item", "items") + u" · "_s
+        + plural(m_cart.entries().size(), "line", "lines");
+}
+
+void PosScreenController::setPendingRecall(const QVariant &snapshot)
+{
+    if (snapshot == m_pendingRecall)
+        return;
+    m_pendingRecall = snapshot;
+    Q_EMIT pendingRecallChanged();
+    if (m_started)
+        applyPendingRecall();
+}
+
+void PosScreenController::start()
+{
+    m_started = true;
+    launch(load());
+    applyPendingRecall();
+}
+
+void PosScreenController::applyPendingRecall()
+{
+    if (!m_pendingRecall.canConvert<HeldCartSnapshot>())
+        return;
+    const auto snapshot = m_pendingRecall.value<HeldCartSnapshot>();
+    if (snapshot.lines.isEmpty() || snapshot == m_appliedRecall)
+        return;
+    m_appliedRecall = snapshot;
+    // The cart takes the products and quantities only: prices and descriptions come from
+    // today's catalog, and checkout checks the quantities against today's stock.
+    m_cart.clear();
+    for (const CartLine &line : snapshot.lines)
+        m_cart.setQuantity(line.productId, line.quantity);
+    Q_EMIT recallTaken();
+    showNotice(u"Recalled \"%1\" to the register."_s.arg(snapshot.label));
+}
+
+QCoro::Task<> PosScreenController::load()
+{
+    QPointer self(this);
+    AppDatabase &database = state().database();
+    const std::optional<QString> branchId = state().session().branchId();
+    QList<Product> products = co_await database.allProducts();
+    QList<Currency> currencies = co_await database.allCurrencies();
+    QList<InventoryStockData> stock;
+    if (branchId)
+        stock = co_await database.branchStock(*branchId);
+    // Indexing a large catalog takes a moment; the window keeps drawing meanwhile.
+    std::shared_ptr<const RegisterCatalog> catalog = co_await QtConcurrent::run(
+        [products = std::move(products), currencies = std::move(currencies),
+            stock = std::move(stock)]() mutable {
+            return std::make_shared<const RegisterCatalog>(
+                std::move(products), std::move(currencies), stock);
+        });
+    if (self)
+        showCatalog(std::move(catalog));
+}
+
+void PosScreenController::showCatalog(std::shared_ptr<const RegisterCatalog> catalog)
+{
+    m_catalog = std::move(catalog);
+    m_cart.setCatalog(m_catalog);
+    m_products.setCatalog(m_catalog);
+    m_loaded = true;
+    Q_EMIT catalogChanged();
+    Q_EMIT productsShownChanged();
+}
+
+void PosScreenController::addProduct(const QString &productId)
+{
+    const qint64 stock = m_catalog->stockOf(productId);
+    if (stock >= 1 && m_cart.quantityOf(productId) < stock)
+        adjustQty(productId, 1);
+}
+
+void PosScreenController::adjustQty(const QString &productId, int step)
+{
+    const qint64 quantity = m_cart.quantityOf(productId);
+    const qint64 stock = m_catalog->stockOf(productId);
+    if (step > 0 && quantity >= stock) {
+        const Product *product = m_catalog->product(productId);
+        showNotice(
+            u"%1 only has %2 in stock."_s.arg(product ? product->sku : productId).arg(stock));
+        return;
+    }
+    m_cart.setQuantity(productId, quantity + step);
+}
+
+void PosScreenController::submitSearch()
+{
+    const std::optional<int> scanned = m_catalog->productWithSku(m_searchText);
+    if (!scanned)
+        return;
+    adjustQty(m_catalog->at(*scanned).id, 1);
+    setSearchText({});
+}
+
+void PosScreenController::checkout()
+{
+    if (!m_busy && !m_cart.isEmpty())
+        launch(whileBusy(runCheckout()));
+}
+
+void PosScreenController::holdSale()
+{
+    if (!m_busy && !m_cart.isEmpty())
+        launch(whileBusy(runHold()));
+}
+
+QCoro::Task<> PosScreenController::checkoutNow()
+{
+    if (!m_busy && !m_cart.isEmpty())
+        co_await whileBusy(runCheckout());
+}
+
+QCoro::Task<> PosScreenController::holdSaleNow()
+{
+    if (!m_busy && !m_cart.isEmpty())
+        co_await whileBusy(runHold());
+}
+
+QCoro::Task<> PosScreenController::whileBusy(QCoro::Task<> action)
+{
+    QPointer self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        setBusy(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void PosScreenController::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+std::optional<QString> PosScreenController::unsellableReason() const
+{
+    for (const RegisterCartModel::Entry &entry : m_cart.entries()) {
+        if (!m_catalog->product(entry.productId)) {
+            return u"Product %1 is not in the catalog on this terminal. Remove it from the cart."_s
+                .arg(entry.productId);
+        }
+    }
+    return std::nullopt;
+}
+
+QList<CartLine> PosScreenController::cartLines() const
+{
+    QList<CartLine> lines;
+    for (const RegisterCartModel::Entry &entry : m_cart.entries()) {
+        const Product &product = *m_catalog->product(entry.productId);
+        lines.append({.productId = product.id,
+            .sku = product.sku,
+            .description = product.description,
+            .quantity = entry.quantity,
+            .unitPriceMinor = product.priceMinor,
+            .unitCostBaseMinor = product.costBaseMinor});
+    }
+    return lines;
+}
+
+QCoro::Task<> PosScreenController::runCheckout()
+{
+    QPointer self(this);
+    if (const std::optional<QString> reason = unsellableReason()) {
+        showNotice(*reason);
+        co_return;
+    }
+    for (const RegisterCartModel::Entry &entry : m_cart.entries()) {
+        const qint64 stock = m_catalog->stockOf(entry.productId);
+        if (entry.quantity > stock) {
+            showNotice(u"%1 only has %2 in stock. Refresh stock or reduce quantity."_s
+                           .arg(m_catalog->product(entry.productId)->sku)
+                           .arg(stock));
+            co_return;
+        }
+    }
+    if (!dialogs())
+        co_return;
+
+    // The sale is made of what was shown when the cashier took payment.
+    const std::shared_ptr<const RegisterCatalog> catalog = m_catalog;
+    const qint64 totalMinor = m_cart.totalMinor();
+    const QString baseCurrency = catalog->baseCurrency();
+    const std::optional<Currency> alt = catalog->altCurrency();
+    PaymentRequest request{.dueMinor = totalMinor, .baseCurrency = baseCurrency};
+    if (alt) {
+        request.altCurrency = alt->code;
+        request.altRateText = alt->rateToBase;
+    }
+    const std::optional<SplitPaymentResult> payment
+        = co_await dialogs()->showPaymentDialog(request);
+    if (!payment || !self)
+        co_return;
+
+    const QList<CartLine> lines = cartLines();
+    const QString rateText
+        = payment->currencyCode != baseCurrency && alt && !alt->rateToBase.isEmpty()
+        ? alt->rateToBase
+        : QString::number(kRateScale);
+    QList<SalePaymentInput> payments;
+    for (const PaymentLine &line : payment->payments)
+        payments.append({paymentMethodWord(line.method), line.amountMinor});
+    AppState &app = state();
+    const bool fiscal = app.fiscalizationEnabled();
+    const QString saleId = co_await app.repository().recordSale({
+        .branchId = app.session().branchId().value_or(QString()),
+        .terminalId = app.session().terminalId().value_or(QString()),
+        .cashierId = app.cashier() ? app.cashier()->id : QString(),
+        .currencyCode = payment->currencyCode,
+        .exchangeRate = rateText,
+        .drawerSessionId
+        = app.drawerSession() ? std::optional(app.drawerSession()->id) : std::nullopt,
+        .fiscalizationEnabled = fiscal,
+        .lines = lines,
+        .payments = payments,
+        .taxMinor = taxContained(totalMinor, app.defaultVatPercent()),
+    });
+    if (!self)
+        co_return;
+    m_cart.clear();
+
+    // The sale is safe from here on: a printer that fails is reported, never allowed to stop
+    // the stock reload and the sync.
+    const QString header = app.receiptHeader();
+    const PosTerminalSettings settings = app.settingsStore().settings();
+    std::optional<QString> printFailure;
+    try {
+        ReceiptData receipt{.saleId = saleId,
+            .totalMinor = totalMinor,
+            .currencyCode = payment->currencyCode,
+            .createdAt = QDateTime::currentDateTimeUtc(),
+            .header = header,
+            .logoBytes = co_await app.brandingStore().resolveLogoBytes(),
+            .fiscalPending = fiscal};
+        for (const CartLine &line : lines)
+            receipt.lines.append({line.description, line.quantity, line.unitPriceMinor});
+        co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
+    } catch (...) {
+        printFailure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    co_await load();
+    const SyncDrainResult drain = co_await app.pushPendingSales();
+    bool fiscalReprinted = false;
+    if (fiscal && !printFailure)
+        fiscalReprinted = co_await app.reprintFiscalReceipt(saleId, header);
+    if (!self)
+        co_return;
+    if (printFailure)
+        showNotice(u"Sale recorded — receipt not printed: "_s + *printFailure);
+    else
+        showNotice(completionNotice(*payment, printsReceipts(settings), drain, fiscalReprinted));
+}
+
+bool PosScreenController::printsReceipts(const PosTerminalSettings &settings)
+{
+    // A disabled printer prints nothing even with automatic printing on; saying otherwise
+    // would send the cashier looking for paper.
+    return settings.autoPrintReceipts && settings.printerType != ReceiptPrinterType::disabled;
+}
+
+QCoro::Task<> PosScreenController::runHold()
+{
+    QPointer self(this);
+    if (const std::optional<QString> reason = unsellableReason()) {
+        showNotice(*reason);
+        co_return;
+    }
+    AppState &app = state();
+    co_await app.repository().holdSale({
+        .cashierId = app.cashier() ? app.cashier()->id : QString(),
+        .currencyCode = m_catalog->baseCurrency(),
+        .drawerSessionId
+        = app.drawerSession() ? std::optional(app.drawerSession()->id) : std::nullopt,
+        .lines = cartLines(),
+        .totalMinor = m_cart.totalMinor(),
+    });
+    if (!self)
+        co_return;
+    m_cart.clear();
+    showNotice(u"Sale held — recall from Held Sales."_s);
+}
+
+qint64 PosScreenController::taxContained(qint64 totalMinor, double vatPercent)
+{
+    const double total = static_cast<double>(totalMinor);
+    return roundMinor(total - total * 100.0 / (vatPercent + 100.0));
+}
+
+QString PosScreenController::completionNotice(const SplitPaymentResult &payment,
+    bool receiptPrinted, const SyncDrainResult &drain, bool fiscalReprinted)
+{
+    return u"Sale complete ("_s + paymentLabel(payment) + u')'
+        + (receiptPrinted ? u" — receipt printed."_s : u"."_s) + syncPart(drain)
+        + (fiscalReprinted ? u" Fiscal receipt reprinted."_s : QString());
+}

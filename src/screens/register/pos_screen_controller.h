@@ -1,0 +1,117 @@
+#pragma once
+
+// The register: the catalog and the branch's stock from the local database, a cart kept
+// within that stock, and checkout (payment dialog, sale recorded with its event, receipt,
+// sync) or holding the cart for later. It also takes over carts recalled from held sales.
+
+#include "register_cart_model.h"
+#include "register_product_model.h"
+#include "screens/screen_controller.h"
+#include "widgets/payment_dialog.h"
+
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+struct SyncDrainResult;
+
+class PosScreenController : public ScreenController
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(RegisterProductModel *products READ products CONSTANT)
+    Q_PROPERTY(RegisterCartModel *cart READ cart CONSTANT)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // False until the first load has finished.
+    Q_PROPERTY(bool loaded READ loaded NOTIFY catalogChanged)
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY productsShownChanged)
+    Q_PROPERTY(QString resultCaption READ resultCaption NOTIFY productsShownChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY productsShownChanged)
+    Q_PROPERTY(QString emptySubtitle READ emptySubtitle NOTIFY productsShownChanged)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY cartChanged)
+    // "3 items · 2 lines", empty for an empty cart.
+    Q_PROPERTY(QString cartSummary READ cartSummary NOTIFY cartChanged)
+    Q_PROPERTY(qint64 cartUnits READ cartUnits NOTIFY cartChanged)
+    // A checkout or a hold is under way; both buttons wait for it.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The shell's recalled cart (a HeldCartSnapshot), or nothing.
+    Q_PROPERTY(QVariant pendingRecall READ pendingRecall WRITE setPendingRecall NOTIFY
+            pendingRecallChanged)
+
+public:
+    explicit PosScreenController(QObject *parent = nullptr);
+    explicit PosScreenController(AppState &state, QObject *parent = nullptr);
+
+    RegisterProductModel *products() { return &m_products; }
+    RegisterCartModel *cart() { return &m_cart; }
+    const RegisterCatalog &catalog() const { return *m_catalog; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    bool loaded() const { return m_loaded; }
+    int shownCount() const { return m_products.rowCount(); }
+    QString resultCaption() const;
+    QString emptyTitle() const;
+    QString emptySubtitle() const;
+    QString totalText() const;
+    QString cartSummary() const;
+    qint64 cartUnits() const { return m_cart.units(); }
+    bool busy() const { return m_busy; }
+    QVariant pendingRecall() const { return m_pendingRecall; }
+    void setPendingRecall(const QVariant &snapshot);
+
+    // A tap on a product: one more unit when another is available, nothing otherwise.
+    Q_INVOKABLE void addProduct(const QString &productId);
+    // A step of +1 within stock (a notice when there is none left) or -1.
+    Q_INVOKABLE void adjustQty(const QString &productId, int step);
+    // Enter in the search field: a scanned SKU adds a unit and clears the field.
+    Q_INVOKABLE void submitSearch();
+    Q_INVOKABLE void checkout();
+    Q_INVOKABLE void holdSale();
+
+    // Loads the catalog and takes over a recalled cart the shell already holds.
+    void start() override;
+    // Reads the catalog, currencies and stock again; the cart stays.
+    QCoro::Task<> load();
+    // Resolve when the action has finished, for tests.
+    QCoro::Task<> checkoutNow();
+    QCoro::Task<> holdSaleNow();
+
+    // The tax contained in a tax-inclusive total at this percentage, rounded half away from zero.
+    static qint64 taxContained(qint64 totalMinor, double vatPercent);
+    static QString completionNotice(const SplitPaymentResult &payment, bool receiptPrinted,
+        const SyncDrainResult &drain, bool fiscalReprinted);
+    // Whether a sale's receipt comes out of a printer with these settings.
+    static bool printsReceipts(const PosTerminalSettings &settings);
+
+Q_SIGNALS:
+    void searchTextChanged();
+    void catalogChanged();
+    void productsShownChanged();
+    void cartChanged();
+    void busyChanged();
+    void pendingRecallChanged();
+    // The recalled cart is in place; the shell may forget it.
+    void recallTaken();
+
+private:
+    QCoro::Task<> runCheckout();
+    QCoro::Task<> runHold();
+    QCoro::Task<> whileBusy(QCoro::Task<> action);
+    void setBusy(bool busy);
+    void applyPendingRecall();
+    void showCatalog(std::shared_ptr<const RegisterCatalog> catalog);
+    // Why the cart cannot be sold or held as it stands, if it cannot.
+    std::optional<QString> unsellableReason() const;
+    QList<CartLine> cartLines() const;
+
+    std::shared_ptr<const RegisterCatalog> m_catalog;
+    RegisterCartModel m_cart;
+    RegisterProductModel m_products;
+    QString m_searchText;
+    bool m_loaded = false;
+    bool m_started = false;
+    bool m_busy = false;
+    QVariant m_pendingRecall;
+    std::optional<HeldCartSnapshot> m_appliedRecall;
+};

@@ -1,0 +1,119 @@
+#include "register_cart_model.h"
+
+#include "utils/money.h"
+
+RegisterCartModel::RegisterCartModel(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_catalog(std::make_shared<RegisterCatalog>())
+{
+}
+
+int RegisterCartModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+QVariant RegisterCartModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Entry &entry = m_entries[index.row()];
+    const Product *product = m_catalog->product(entry.productId);
+    const QString currency = m_catalog->baseCurrency();
+    switch (role) {
+    case ProductIdRole:
+        return entry.productId;
+    case DescriptionRole:
+        return product ? product->description : entry.productId;
+    case SkuRole:
+        return product ? product->sku : QString();
+    case QuantityRole:
+        return entry.quantity;
+    case LineTotalRole:
+        return product ? formatMoney(currency, product->priceMinor * entry.quantity) : QString();
+    case UnitPriceRole:
+        return product ? formatMoney(currency, product->priceMinor) : QString();
+    case KnownRole:
+        return product != nullptr;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RegisterCartModel::roleNames() const
+{
+    return {{ProductIdRole, "productId"}, {DescriptionRole, "description"}, {SkuRole, "sku"},
+        {QuantityRole, "quantity"}, {LineTotalRole, "lineTotal"}, {UnitPriceRole, "unitPrice"},
+        {KnownRole, "known"}};
+}
+
+void RegisterCartModel::setCatalog(std::shared_ptr<const RegisterCatalog> catalog)
+{
+    m_catalog = std::move(catalog);
+    if (!m_entries.isEmpty())
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    Q_EMIT cartChanged();
+}
+
+qsizetype RegisterCartModel::indexOf(const QString &productId) const
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].productId == productId)
+            return i;
+    }
+    return -1;
+}
+
+qint64 RegisterCartModel::quantityOf(const QString &productId) const
+{
+    const qsizetype i = indexOf(productId);
+    return i < 0 ? 0 : m_entries[i].quantity;
+}
+
+void RegisterCartModel::setQuantity(const QString &productId, qint64 quantity)
+{
+    const int row = static_cast<int>(indexOf(productId));
+    if (quantity < 1) {
+        if (row < 0)
+            return;
+        beginRemoveRows({}, row, row);
+        m_entries.removeAt(row);
+        endRemoveRows();
+    } else if (row < 0) {
+        beginInsertRows({}, rowCount(), rowCount());
+        m_entries.append({productId, quantity});
+        endInsertRows();
+    } else {
+        m_entries[row].quantity = quantity;
+        Q_EMIT dataChanged(index(row), index(row), {QuantityRole, LineTotalRole});
+    }
+    Q_EMIT cartChanged();
+}
+
+void RegisterCartModel::clear()
+{
+    if (m_entries.isEmpty())
+        return;
+    beginResetModel();
+    m_entries.clear();
+    endResetModel();
+    Q_EMIT cartChanged();
+}
+
+qint64 RegisterCartModel::units() const
+{
+    qint64 sum = 0;
+    for (const Entry &entry : m_entries)
+        sum += entry.quantity;
+    return sum;
+}
+
+qint64 RegisterCartModel::totalMinor() const
+{
+    qint64 sum = 0;
+    for (const Entry &entry : m_entries) {
+        if (const Product *product = m_catalog->product(entry.productId))
+            sum += product->priceMinor * entry.quantity;
+    }
+    return sum;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The register's cart: product id to quantity, in the order products were first added. A line
+// keeps its place while its quantity changes; one removed and added again goes to the end.
+// Lines are shown with the loaded catalog's descriptions and prices; a line whose product the
+// catalog does not have (yet) shows its id and counts for nothing.
+
+#include "pos/register_catalog.h"
+
+#include <QAbstractListModel>
+#include <QQmlEngine>
+
+#include <memory>
+
+class RegisterCartModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    enum Role {
+        ProductIdRole = Qt::UserRole + 1,
+        DescriptionRole,
+        SkuRole,
+        QuantityRole,
+        LineTotalRole, // text in the base currency
+        UnitPriceRole, // text in the base currency
+        KnownRole, // the catalog has the product
+    };
+
+    struct Entry {
+        QString productId;
+        qint64 quantity = 0;
+    };
+
+    explicit RegisterCartModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setCatalog(std::shared_ptr<const RegisterCatalog> catalog);
+
+    const QList<Entry> &entries() const { return m_entries; }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    qint64 quantityOf(const QString &productId) const;
+    // Below 1 the line goes.
+    void setQuantity(const QString &productId, qint64 quantity);
+    void clear();
+
+    qint64 units() const;
+    // Of the lines whose product the catalog has, in minor units of the base currency.
+    qint64 totalMinor() const;
+
+Q_SIGNALS:
+    // Any change of a quantity or of the lines.
+    void cartChanged();
+
+private:
+    qsizetype indexOf(const QString &productId) const;
+
+    std::shared_ptr<const RegisterCatalog> m_catalog;
+    QList<Entry> m_entries;
+};

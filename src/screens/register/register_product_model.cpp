@@ -1,0 +1,97 @@
+#include "register_product_model.h"
+
+#include "utils/money.h"
+
+RegisterProductModel::RegisterProductModel(const RegisterCartModel &cart, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_cart(cart)
+    , m_catalog(std::make_shared<RegisterCatalog>())
+{
+    // Only the cart roles change; views redraw just the rows they show.
+    connect(&cart, &RegisterCartModel::cartChanged, this, [this] {
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1), {InCartRole, AvailableRole});
+    });
+}
+
+int RegisterProductModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant RegisterProductModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Product &product = m_catalog->at(m_rows[index.row()]);
+    const qint64 stock = m_catalog->stockOf(product.id);
+    switch (role) {
+    case ProductIdRole:
+        return product.id;
+    case SkuRole:
+        return product.sku;
+    case DescriptionRole:
+        return product.description;
+    case PartNumberRole:
+        return product.manufacturerPartNumber.value_or(QString());
+    case PriceRole:
+        return formatMoney(m_catalog->baseCurrency(), product.priceMinor);
+    case StockTextRole:
+        return stockText(stock);
+    case StockToneRole:
+        return stockTone(stock);
+    case InCartRole:
+        return m_cart.quantityOf(product.id);
+    case AvailableRole:
+        return stock >= 1 && m_cart.quantityOf(product.id) < stock;
+    case SoldOutRole:
+        return stock < 1;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RegisterProductModel::roleNames() const
+{
+    return {{ProductIdRole, "productId"}, {SkuRole, "sku"}, {DescriptionRole, "description"},
+        {PartNumberRole, "partNumber"}, {PriceRole, "price"}, {StockTextRole, "stockText"},
+        {StockToneRole, "stockTone"}, {InCartRole, "inCart"}, {AvailableRole, "available"},
+        {SoldOutRole, "soldOut"}};
+}
+
+void RegisterProductModel::setCatalog(std::shared_ptr<const RegisterCatalog> catalog)
+{
+    m_catalog = std::move(catalog);
+    refilter();
+}
+
+void RegisterProductModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    refilter();
+}
+
+void RegisterProductModel::refilter()
+{
+    beginResetModel();
+    m_rows = m_catalog->visible(m_searchText);
+    endResetModel();
+}
+
+QString RegisterProductModel::stockText(qint64 stock)
+{
+    if (stock < 1)
+        return QStringLiteral("Out of stock");
+    if (stock <= lowStockLimit)
+        return QStringLiteral("Low stock · %1 left").arg(stock);
+    return QStringLiteral("%1 in stock").arg(stock);
+}
+
+QString RegisterProductModel::stockTone(qint64 stock)
+{
+    if (stock < 1)
+        return QStringLiteral("out");
+    return stock <= lowStockLimit ? QStringLiteral("low") : QStringLiteral("normal");
+}

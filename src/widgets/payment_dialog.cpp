@@ -1,0 +1,250 @@
+#include "payment_dialog.h"
+
+#include "utils/money.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr std::array kMethods{PaymentMethod::cash, PaymentMethod::card, PaymentMethod::mobileMoney};
+
+// Larger typed amounts lose their cents in a double; no till takes them, so they count as 0.
+constexpr double kLargestAmount = 1e11;
+
+} // namespace
+
+PaymentMethod SplitPaymentResult::primaryMethod() const
+{
+    for (const PaymentLine &line : payments) {
+        if (line.method == PaymentMethod::cash)
+            return PaymentMethod::cash;
+    }
+    return payments.isEmpty() ? PaymentMethod::cash : payments.first().method;
+}
+
+QString paymentMethodLabel(PaymentMethod method)
+{
+    switch (method) {
+    case PaymentMethod::cash:
+        return QStringLiteral("Cash");
+    case PaymentMethod::card:
+        return QStringLiteral("Card");
+    case PaymentMethod::mobileMoney:
+        return QStringLiteral("EcoCash");
+    }
+    Q_UNREACHABLE();
+}
+
+QString paymentMethodName(PaymentMethod method)
+{
+    switch (method) {
+    case PaymentMethod::cash:
+        return QStringLiteral("cash");
+    case PaymentMethod::card:
+        return QStringLiteral("card");
+    case PaymentMethod::mobileMoney:
+        return QStringLiteral("mobileMoney");
+    }
+    Q_UNREACHABLE();
+}
+
+QString paymentMethodWord(PaymentMethod method)
+{
+    switch (method) {
+    case PaymentMethod::cash:
+        return QStringLiteral("CASH");
+    case PaymentMethod::card:
+        return QStringLiteral("CARD");
+    case PaymentMethod::mobileMoney:
+        return QStringLiteral("MOBILE");
+    }
+    Q_UNREACHABLE();
+}
+
+qint64 parseMinor(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > kLargestAmount)
+        return 0;
+    // Through the shortest decimal text of the product, so that 1.005 gives 101 as written and
+    // not the 100 of its binary value 100.4999…
+    return roundMinor(QString::number(value * 100, 'g', 15).toDouble());
+}
+
+PaymentDialogController::PaymentDialogController(QObject *parent)
+    : QObject(parent)
+{
+    start({});
+}
+
+void PaymentDialogController::start(PaymentRequest request)
+{
+    m_request = std::move(request);
+    m_currency = m_request.baseCurrency;
+    m_splitMode = false;
+    m_method = PaymentMethod::cash;
+    m_tenderedText = decimalText(totalInCurrency());
+    m_splitTexts = QStringList(kMethods.size(), decimalText(0));
+    Q_EMIT changed();
+}
+
+void PaymentDialogController::setCurrency(const QString &code)
+{
+    const bool offered = code == m_request.baseCurrency || code == altCurrency();
+    if (code == m_currency || !offered || code.isEmpty())
+        return;
+    m_currency = code;
+    m_tenderedText = decimalText(totalInCurrency());
+    Q_EMIT changed();
+}
+
+void PaymentDialogController::setSplitMode(bool split)
+{
+    if (m_splitMode == split)
+        return;
+    m_splitMode = split;
+    Q_EMIT changed();
+}
+
+void PaymentDialogController::setMethod(PaymentMethod method)
+{
+    if (m_method == method)
+        return;
+    m_method = method;
+    Q_EMIT changed();
+}
+
+void PaymentDialogController::setSelectedMethod(int index)
+{
+    if (index >= 0 && index < int(kMethods.size()))
+        setMethod(kMethods[index]);
+}
+
+QStringList PaymentDialogController::methodLabels() const
+{
+    QStringList labels;
+    for (const PaymentMethod method : kMethods)
+        labels.append(paymentMethodLabel(method));
+    return labels;
+}
+
+void PaymentDialogController::setTenderedText(const QString &text)
+{
+    if (m_tenderedText == text)
+        return;
+    m_tenderedText = text;
+    Q_EMIT changed();
+}
+
+void PaymentDialogController::setSplitText(int methodIndex, const QString &text)
+{
+    if (methodIndex < 0 || methodIndex >= m_splitTexts.size() || m_splitTexts[methodIndex] == text)
+        return;
+    m_splitTexts[methodIndex] = text;
+    Q_EMIT changed();
+}
+
+qint64 PaymentDialogController::totalInCurrency() const
+{
+    // The inverse of how a payment in the alternate currency is brought back to base units.
+    if (m_currency != m_request.baseCurrency && m_request.altRateText)
+        return fromBaseMinor(m_request.dueMinor, *m_request.altRateText);
+    return m_request.dueMinor;
+}
+
+qint64 PaymentDialogController::changeMinor() const
+{
+    return parseMinor(m_tenderedText) - totalInCurrency();
+}
+
+qint64 PaymentDialogController::splitMinor(PaymentMethod method) const
+{
+    return parseMinor(m_splitTexts[static_cast<int>(method)]);
+}
+
+qint64 PaymentDialogController::splitAllocated() const
+{
+    qint64 allocated = 0;
+    for (const PaymentMethod method : kMethods)
+        allocated += splitMinor(method);
+    return allocated;
+}
+
+qint64 PaymentDialogController::splitRemaining() const
+{
+    return totalInCurrency() - splitAllocated();
+}
+
+bool PaymentDialogController::anySplitBelowZero() const
+{
+    return std::any_of(kMethods.begin(), kMethods.end(),
+        [this](PaymentMethod method) { return splitMinor(method) < 0; });
+}
+
+QString PaymentDialogController::totalText() const
+{
+    return QStringLiteral("Total: ") + formatMoney(m_currency, totalInCurrency());
+}
+
+QString PaymentDialogController::tenderedLabel() const
+{
+    return QStringLiteral("Amount tendered (%1)").arg(m_currency);
+}
+
+QStringList PaymentDialogController::splitLabels() const
+{
+    QStringList labels;
+    for (const PaymentMethod method : kMethods)
+        labels.append(QStringLiteral("%1 (%2)").arg(paymentMethodLabel(method), m_currency));
+    return labels;
+}
+
+QString PaymentDialogController::statusText() const
+{
+    if (m_splitMode) {
+        const qint64 remaining = splitRemaining();
+        if (remaining == 0)
+            return QStringLiteral("Allocated: ") + formatMoney(m_currency, splitAllocated());
+        if (remaining < 0)
+            return QStringLiteral("Over by ") + formatMoney(m_currency, -remaining);
+        return QStringLiteral("Remaining: ") + formatMoney(m_currency, remaining);
+    }
+    const qint64 change = changeMinor();
+    if (change < 0)
+        return QStringLiteral("Insufficient — need %1 more").arg(formatMoney(m_currency, -change));
+    return QStringLiteral("Change: ") + formatMoney(m_currency, change);
+}
+
+bool PaymentDialogController::statusGood() const
+{
+    return m_splitMode ? splitRemaining() == 0 : changeMinor() >= 0;
+}
+
+bool PaymentDialogController::canComplete() const
+{
+    if (m_splitMode) {
+        // A negative field would let the other lines add up to more than is due.
+        return splitRemaining() == 0 && splitAllocated() >= 1 && !anySplitBelowZero();
+    }
+    return m_method != PaymentMethod::cash || changeMinor() >= 0;
+}
+
+std::optional<SplitPaymentResult> PaymentDialogController::buildResult() const
+{
+    if (!canComplete())
+        return std::nullopt;
+    SplitPaymentResult result{.currencyCode = m_currency, .payments = {}};
+    if (!m_splitMode) {
+        // What is due, not what was tendered: the change goes back to the customer.
+        result.payments.append({.method = m_method, .amountMinor = totalInCurrency()});
+        return result;
+    }
+    for (const PaymentMethod method : kMethods) {
+        if (const qint64 amount = splitMinor(method); amount > 0)
+            result.payments.append({.method = method, .amountMinor = amount});
+    }
+    return result;
+}

@@ -1,0 +1,333 @@
+// The payment dialog: its arithmetic and texts on the controller, the window host's promise,
+// and the dialog itself driven with clicks and keys in the root window.
+
+#include "screen_driver.h"
+#include "utils/money.h"
+#include "widgets/dialog_host.h"
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+using Method = PaymentMethod;
+
+PaymentRequest usd(qint64 dueMinor)
+{
+    return {.dueMinor = dueMinor, .baseCurrency = s("USD")};
+}
+
+// 13.5 ZiG to the dollar.
+PaymentRequest usdOrZig(qint64 dueMinor, std::optional<QString> rate = s("13500000"))
+{
+    return {.dueMinor = dueMinor,
+        .baseCurrency = s("USD"),
+        .altCurrency = s("ZIG"),
+        .altRateText = std::move(rate)};
+}
+
+SplitPaymentResult paid(const char *currency, QList<PaymentLine> lines)
+{
+    return {.currencyCode = s(currency), .payments = std::move(lines)};
+}
+
+class PaymentDialogControllerTest : public testing::Test
+{
+protected:
+    void split(const char *cash, const char *card, const char *mobile = "0.00")
+    {
+        dialog.setSplitMode(true);
+        // Out of order on purpose: the result's order is fixed, not the order of typing.
+        dialog.setSplitText(int(Method::mobileMoney), s(mobile));
+        dialog.setSplitText(int(Method::card), s(card));
+        dialog.setSplitText(int(Method::cash), s(cash));
+    }
+
+    PaymentDialogController dialog;
+};
+
+TEST(ParseMinorTest, ReadsTypedAmountsAsHundredthsRoundedHalfAwayFromZero)
+{
+    const std::vector<std::pair<const char *, qint64>> cases{{"12.5", 1250}, {"12.345", 1235},
+        {" 7 ", 700}, {"1.005", 101}, {"0.285", 29}, {"-2.5", -250}, {"-0.005", -1}, {".5", 50},
+        {"abc", 0}, {"", 0}, {"12,50", 0}, {"12.50 USD", 0}, {"nan", 0}, {"inf", 0}, {"1e400", 0},
+        {"99999999999999999999", 0}};
+    for (const auto &[text, minor] : cases)
+        EXPECT_EQ(parseMinor(s(text)), minor) << text;
+}
+
+TEST_F(PaymentDialogControllerTest, StartsInTheBaseCurrencyWithCashAndTheFullAmountTendered)
+{
+    dialog.start(usdOrZig(1000));
+    EXPECT_EQ(dialog.currency(), s("USD"));
+    EXPECT_FALSE(dialog.splitMode());
+    EXPECT_EQ(dialog.method(), Method::cash);
+    EXPECT_EQ(dialog.tenderedText(), s("10.00"));
+    EXPECT_EQ(dialog.splitTexts(), QStringList({s("0.00"), s("0.00"), s("0.00")}));
+    EXPECT_EQ(dialog.totalText(), s("Total: USD 10.00"));
+    EXPECT_EQ(dialog.tenderedLabel(), s("Amount tendered (USD)"));
+    EXPECT_EQ(
+        dialog.splitLabels(), QStringList({s("Cash (USD)"), s("Card (USD)"), s("EcoCash (USD)")}));
+    EXPECT_EQ(dialog.statusText(), s("Change: USD 0.00"));
+    EXPECT_TRUE(dialog.canComplete());
+
+    // A new request forgets everything the last one was left with.
+    dialog.setCurrency(s("ZIG"));
+    split("1", "2", "3");
+    dialog.setMethod(Method::card);
+    dialog.start(usd(250));
+    EXPECT_EQ(dialog.currency(), s("USD"));
+    EXPECT_EQ(dialog.altCurrency(), QString());
+    EXPECT_FALSE(dialog.splitMode());
+    EXPECT_EQ(dialog.method(), Method::cash);
+    EXPECT_EQ(dialog.tenderedText(), s("2.50"));
+    EXPECT_EQ(dialog.splitTexts(), QStringList({s("0.00"), s("0.00"), s("0.00")}));
+}
+
+TEST_F(PaymentDialogControllerTest, CashRecordsTheAmountDueAndShowsTheChange)
+{
+    dialog.start(usd(1000));
+    dialog.setTenderedText(s("20"));
+    EXPECT_EQ(dialog.changeMinor(), 1000);
+    EXPECT_EQ(dialog.statusText(), s("Change: USD 10.00"));
+    EXPECT_TRUE(dialog.statusGood());
+    ASSERT_TRUE(dialog.canComplete());
+    const std::optional<SplitPaymentResult> result = dialog.buildResult();
+    EXPECT_EQ(result, paid("USD", {{Method::cash, 1000}}));
+    EXPECT_EQ(result->primaryMethod(), Method::cash);
+}
+
+TEST_F(PaymentDialogControllerTest, CashShortOfTheAmountDueCannotComplete)
+{
+    dialog.start(usd(1000));
+    for (const auto &[tendered, status] : std::vector<std::pair<const char *, const char *>>{
+             {"abc", "Insufficient — need USD 10.00 more"},
+             {"9.99", "Insufficient — need USD 0.01 more"}}) {
+        dialog.setTenderedText(s(tendered));
+        EXPECT_EQ(dialog.statusText(), s(status)) << tendered;
+        EXPECT_FALSE(dialog.statusGood()) << tendered;
+        EXPECT_FALSE(dialog.canComplete()) << tendered;
+        EXPECT_EQ(dialog.buildResult(), std::nullopt) << tendered;
+    }
+}
+
+TEST_F(PaymentDialogControllerTest, CardAndMobileMoneyCompleteWhateverWasTendered)
+{
+    for (const Method method : {Method::card, Method::mobileMoney}) {
+        dialog.start(usd(1000));
+        dialog.setTenderedText(s("abc"));
+        dialog.setSelectedMethod(int(method));
+        ASSERT_TRUE(dialog.canComplete());
+        const std::optional<SplitPaymentResult> result = dialog.buildResult();
+        EXPECT_EQ(result, paid("USD", {{method, 1000}}));
+        EXPECT_EQ(result->primaryMethod(), method);
+    }
+}
+
+TEST_F(PaymentDialogControllerTest, SplitCompletesOnlyWhenExactlyTheAmountDueIsAllocated)
+{
+    dialog.start(usd(1000));
+    split("5.00", "5.00");
+    EXPECT_EQ(dialog.statusText(), s("Allocated: USD 10.00"));
+    EXPECT_TRUE(dialog.statusGood());
+    ASSERT_TRUE(dialog.canComplete());
+    // Cash first, and the mobile-money field left at 0.00 gives no line.
+    EXPECT_EQ(dialog.buildResult(), paid("USD", {{Method::cash, 500}, {Method::card, 500}}));
+
+    split("6.00", "5.00");
+    EXPECT_EQ(dialog.splitRemaining(), -100);
+    EXPECT_EQ(dialog.statusText(), s("Over by USD 1.00"));
+    EXPECT_FALSE(dialog.statusGood());
+    EXPECT_FALSE(dialog.canComplete());
+
+    split("0", "2.50", "abc");
+    EXPECT_EQ(dialog.statusText(), s("Remaining: USD 7.50"));
+    EXPECT_FALSE(dialog.statusGood());
+    EXPECT_FALSE(dialog.canComplete());
+
+    split("0", "2.50", "7.5");
+    EXPECT_EQ(dialog.buildResult(), paid("USD", {{Method::card, 250}, {Method::mobileMoney, 750}}));
+    EXPECT_EQ(dialog.buildResult()->primaryMethod(), Method::card);
+}
+
+TEST_F(PaymentDialogControllerTest, SplitWithANegativeFieldCannotComplete)
+{
+    // 15 - 5 adds up, but the lines would record 15.00 on a sale of 10.00.
+    dialog.start(usd(1000));
+    split("15", "-5");
+    EXPECT_EQ(dialog.statusText(), s("Allocated: USD 10.00"));
+    EXPECT_FALSE(dialog.canComplete());
+    EXPECT_EQ(dialog.buildResult(), std::nullopt);
+}
+
+TEST_F(PaymentDialogControllerTest, NothingDueCompletesInSingleModeButNeverInSplitMode)
+{
+    dialog.start(usd(0));
+    ASSERT_TRUE(dialog.canComplete());
+    EXPECT_EQ(dialog.buildResult(), paid("USD", {{Method::cash, 0}}));
+
+    dialog.setSplitMode(true);
+    EXPECT_EQ(dialog.statusText(), s("Allocated: USD 0.00"));
+    EXPECT_FALSE(dialog.canComplete());
+    EXPECT_EQ(dialog.buildResult(), std::nullopt);
+}
+
+TEST_F(PaymentDialogControllerTest, TheAlternateCurrencyShowsAndRecordsTheConvertedAmount)
+{
+    dialog.start(usdOrZig(1000));
+    dialog.setTenderedText(s("50"));
+    dialog.setSplitText(int(Method::card), s("3.00"));
+    QSignalSpy changes(&dialog, &PaymentDialogController::changed);
+
+    dialog.setCurrency(s("ZIG"));
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(dialog.totalInCurrency(), 13500);
+    EXPECT_EQ(dialog.totalText(), s("Total: ZIG 135.00"));
+    EXPECT_EQ(dialog.tenderedText(), s("135.00"));
+    EXPECT_EQ(dialog.tenderedLabel(), s("Amount tendered (ZIG)"));
+    EXPECT_EQ(dialog.splitTexts()[int(Method::card)], s("3.00")); // split fields keep their text
+    dialog.setTenderedText(s("140"));
+    EXPECT_EQ(dialog.statusText(), s("Change: ZIG 5.00"));
+    const std::optional<SplitPaymentResult> result = dialog.buildResult();
+    ASSERT_EQ(result, paid("ZIG", {{Method::cash, 13500}}));
+    // Recorded in base units, the payment is exactly what was due.
+    EXPECT_EQ(toBaseMinor(result->payments.first().amountMinor, s("13500000")), 1000);
+
+    dialog.setCurrency(s("EUR")); // not offered
+    EXPECT_EQ(dialog.currency(), s("ZIG"));
+
+    dialog.setCurrency(s("USD"));
+    EXPECT_EQ(dialog.totalText(), s("Total: USD 10.00"));
+    EXPECT_EQ(dialog.tenderedText(), s("10.00"));
+    EXPECT_EQ(dialog.buildResult(), paid("USD", {{Method::cash, 1000}}));
+}
+
+TEST_F(PaymentDialogControllerTest, AnUnusableRateLeavesTheAmountDue)
+{
+    for (const std::optional<QString> &rate : {std::optional<QString>(), std::optional(s("0")),
+             std::optional(s("-5")), std::optional(s("abc"))}) {
+        dialog.start(usdOrZig(1000, rate));
+        dialog.setCurrency(s("ZIG"));
+        EXPECT_EQ(dialog.totalText(), s("Total: ZIG 10.00"))
+            << rate.value_or(s("none")).toStdString();
+        EXPECT_EQ(dialog.tenderedText(), s("10.00"));
+    }
+}
+
+// The host's promise, without a window: what the dialog reports is what the caller gets.
+TEST(WindowDialogHostTest, AnswersPaymentRequestsOnceAndWithNothingWhenLeftOpen)
+{
+    auto host = std::make_unique<WindowDialogHost>();
+    QSignalSpy asked(host.get(), &WindowDialogHost::paymentAsked);
+
+    QCoro::Task<std::optional<SplitPaymentResult>> first = host->showPaymentDialog(usd(1000));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(host->payment()->totalText(), s("Total: USD 10.00"));
+    host->payment()->setMethod(Method::card);
+    host->answerPayment(true);
+    host->answerPayment(false); // the dialog's close after the answer changes nothing
+    EXPECT_EQ(await(std::move(first)), paid("USD", {{Method::card, 1000}}));
+
+    // A second request answers the open one with nothing; a dying host answers the last.
+    QCoro::Task<std::optional<SplitPaymentResult>> second = host->showPaymentDialog(usd(500));
+    QCoro::Task<std::optional<SplitPaymentResult>> third = host->showPaymentDialog(usd(700));
+    EXPECT_EQ(host->payment()->totalText(), s("Total: USD 7.00"));
+    EXPECT_EQ(await(std::move(second)), std::nullopt);
+    host.reset();
+    EXPECT_EQ(await(std::move(third)), std::nullopt);
+}
+
+// The dialog in the root window, which is still on its loading page.
+class PaymentDialogWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(host, nullptr); }
+
+    QCoro::Task<std::optional<SplitPaymentResult>> ask(PaymentRequest request)
+    {
+        QCoro::Task<std::optional<SplitPaymentResult>> answer
+            = host->showPaymentDialog(std::move(request));
+        EXPECT_NE(window.waitForItem(s("paymentCompleteButton")), nullptr);
+        return answer;
+    }
+
+    // Replaces the field's text as a cashier would: tap it, select all, type.
+    void retype(const char *field, const char *text)
+    {
+        window.click(s(field));
+        window.key(Qt::Key_A, Qt::ControlModifier);
+        window.type(s(text));
+    }
+
+    bool completeEnabled()
+    {
+        return window.property(s("paymentCompleteButton"), "enabled").toBool();
+    }
+
+    UiTerminal terminal{QUrl(s("http://127.0.0.1:9/api"))};
+    UiWindow window{terminal.state};
+    WindowDialogHost *host = window.window().findChild<WindowDialogHost *>();
+};
+
+TEST_F(PaymentDialogWindowTest, TakesCashInTheAlternateCurrency)
+{
+    auto answer = ask(usdOrZig(1000));
+    EXPECT_EQ(window.text(s("paymentTitle")), s("Take payment"));
+    EXPECT_EQ(window.text(s("paymentTotal")), s("Total: USD 10.00"));
+
+    window.click(s("currencyAlt"));
+    EXPECT_EQ(window.text(s("paymentTotal")), s("Total: ZIG 135.00"));
+    EXPECT_EQ(window.text(s("tenderedField")), s("135.00"));
+
+    retype("tenderedField", "100");
+    EXPECT_EQ(window.text(s("paymentStatus")), s("Insufficient — need ZIG 35.00 more"));
+    EXPECT_FALSE(completeEnabled());
+    window.type(s("0"));
+    EXPECT_EQ(window.text(s("paymentStatus")), s("Change: ZIG 865.00"));
+    ASSERT_TRUE(completeEnabled());
+
+    window.click(s("paymentCompleteButton"));
+    EXPECT_EQ(await(std::move(answer)), paid("ZIG", {{Method::cash, 13500}}));
+    EXPECT_TRUE(waitUntil([&] { return window.item(s("paymentCompleteButton")) == nullptr; }));
+}
+
+TEST_F(PaymentDialogWindowTest, SplitsAcrossMethods)
+{
+    auto answer = ask(usd(1000));
+    EXPECT_EQ(window.item(s("currencySelector")), nullptr); // no alternate currency
+
+    window.click(s("splitSwitch"));
+    ASSERT_NE(window.waitForItem(s("splitField_card")), nullptr);
+    EXPECT_EQ(window.item(s("tenderedField")), nullptr);
+    EXPECT_EQ(window.text(s("paymentStatus")), s("Remaining: USD 10.00"));
+    EXPECT_FALSE(completeEnabled());
+
+    retype("splitField_cash", "4");
+    retype("splitField_mobileMoney", "6.00");
+    EXPECT_EQ(window.text(s("paymentStatus")), s("Allocated: USD 10.00"));
+    ASSERT_TRUE(completeEnabled());
+
+    window.click(s("paymentCompleteButton"));
+    EXPECT_EQ(
+        await(std::move(answer)), paid("USD", {{Method::cash, 400}, {Method::mobileMoney, 600}}));
+}
+
+TEST_F(PaymentDialogWindowTest, CancelAndEscapeAnswerNothing)
+{
+    auto answer = ask(usd(1000));
+    window.click(s("methodTile_card"));
+    EXPECT_TRUE(waitUntil([&] { return window.item(s("tenderedField")) == nullptr; }));
+    EXPECT_EQ(window.item(s("paymentStatus")), nullptr);
+    window.click(s("paymentCancelButton"));
+    EXPECT_EQ(await(std::move(answer)), std::nullopt);
+
+    // The next request starts over: cash again, the tendered field back.
+    answer = ask(usd(300));
+    EXPECT_NE(window.waitForItem(s("tenderedField")), nullptr);
+    window.key(Qt::Key_Escape);
+    EXPECT_EQ(await(std::move(answer)), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,411 @@
+// The register's logic: the cart within stock, search and scanning, currencies, tax, checkout
+// with its notices and failures, holding, and taking over a recalled cart.
+
+#include "canned_http_server.h"
+#include "data/row_writer.h"
+#include "screen_driver.h"
+#include "screens/register/pos_screen_controller.h"
+#include "scripted_dialog_host.h"
+#include "terminal_fixture.h"
+
+#include <QSettings>
+
+namespace {
+
+// Every notice shown so far, oldest first; the queue is left empty.
+QStringList takeNotices(NoticeQueue &queue)
+{
+    QStringList shown;
+    while (!queue.current().isEmpty()) {
+        shown.append(queue.current());
+        queue.dismiss();
+    }
+    return shown;
+}
+
+SplitPaymentResult paidWith(QString currency, QList<PaymentLine> lines)
+{
+    return {.currencyCode = std::move(currency), .payments = std::move(lines)};
+}
+
+class RegisterTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        terminal.state.settingsStore().load();
+        usePrinter(ReceiptPrinterType::disabled);
+        await(terminal.session.load());
+        await(terminal.database.run([hash = bcryptHash("1234")](SQLite::Database &db) {
+            insertRow(db,
+                PartialEmployee{.id = QStringLiteral("amy"),
+                    .fullName = QStringLiteral("Amy Moyo"),
+                    .role = QStringLiteral("CASHIER"),
+                    .pinHash = hash});
+        }));
+        addProduct("p1", "ABC-1", "Copper wire", 500, 3);
+        addProduct("p2", "XABCY", "Widget", 1150, 6);
+        addProduct("p3", "ZZZ-9", "Abc cable", 250, 5);
+        addProduct("p4", "PN-ONLY", "Bolt", 100, 0, QStringLiteral("abc-777"));
+        ASSERT_TRUE(
+            await(terminal.state.loginWithPin(QStringLiteral("amy"), QStringLiteral("1234"))));
+        screen.setNotices(&notices);
+        screen.setDialogs(&dialogs);
+    }
+
+    void addProduct(const char *id, const char *sku, const char *description, qint64 price,
+        qint64 stock, std::optional<QString> partNumber = std::nullopt)
+    {
+        await(terminal.database.run([=](SQLite::Database &db) {
+            insertRow(db,
+                PartialProduct{.id = QString::fromUtf8(id),
+                    .sku = QString::fromUtf8(sku),
+                    .manufacturerPartNumber = partNumber,
+                    .description = QString::fromUtf8(description),
+                    .priceMinor = price,
+                    .costBaseMinor = price / 2});
+            insertRow(db,
+                PartialInventoryStock{.productId = QString::fromUtf8(id),
+                    .branchId = QStringLiteral("b1"),
+                    .quantity = stock});
+        }));
+    }
+
+    void addCurrency(const char *code, bool isBase, const char *rate)
+    {
+        await(terminal.database.run([=](SQLite::Database &db) {
+            insertRow(db,
+                PartialCurrency{.code = QString::fromUtf8(code),
+                    .name = QString::fromUtf8(code),
+                    .isBase = isBase,
+                    .rateToBase = QString::fromUtf8(rate)});
+        }));
+    }
+
+    void usePrinter(ReceiptPrinterType type, bool autoPrint = true)
+    {
+        PosTerminalSettings settings = terminal.state.settingsStore().settings();
+        settings.printerType = type;
+        settings.autoPrintReceipts = autoPrint;
+        terminal.state.settingsStore().update(settings);
+    }
+
+    void open()
+    {
+        screen.start();
+        ASSERT_TRUE(waitUntil([this] { return screen.loaded(); }));
+    }
+
+    QStringList shownSkus()
+    {
+        QStringList skus;
+        RegisterProductModel &products = *screen.products();
+        for (int row = 0; row < products.rowCount(); ++row)
+            skus.append(products.index(row).data(RegisterProductModel::SkuRole).toString());
+        return skus;
+    }
+
+    QList<Sale> sales() { return await(terminal.database.recentSales(10)); }
+
+    CannedHttpServer server{{.status = 503, .body = "{}"}};
+    UiTerminal terminal{server.url(QStringLiteral("/api")), enrolledCredentials()};
+    NoticeQueue notices;
+    ScriptedDialogHost dialogs;
+    PosScreenController screen{terminal.state};
+};
+
+TEST_F(RegisterTest, AddsWithinStockAndListsSoldOutProductsLast)
+{
+    open();
+    EXPECT_EQ(shownSkus(), QStringList({"ABC-1", "XABCY", "ZZZ-9", "PN-ONLY"}));
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("Fast-moving catalog · 4 products"));
+
+    for (int i = 0; i < 4; ++i)
+        screen.adjustQty(QStringLiteral("p1"), 1);
+    EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p1")), 3);
+    EXPECT_EQ(takeNotices(notices), QStringList({"ABC-1 only has 3 in stock."}));
+
+    screen.addProduct(QStringLiteral("p4")); // sold out: a tap does nothing
+    screen.addProduct(QStringLiteral("p1")); // none left to add: nothing either
+    EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p4")), 0);
+    EXPECT_TRUE(takeNotices(notices).isEmpty());
+
+    screen.addProduct(QStringLiteral("p2"));
+    EXPECT_EQ(screen.totalText(), QStringLiteral("USD 26.50"));
+    EXPECT_EQ(screen.cartSummary(), QStringLiteral("4 items · 2 lines"));
+
+    // A line keeps its place while it changes; one removed and added again goes last.
+    screen.adjustQty(QStringLiteral("p1"), -1);
+    screen.adjustQty(QStringLiteral("p3"), 1);
+    for (int i = 0; i < 2; ++i)
+        screen.adjustQty(QStringLiteral("p1"), -1);
+    screen.adjustQty(QStringLiteral("p1"), 1);
+    QStringList order;
+    for (const RegisterCartModel::Entry &entry : screen.cart()->entries())
+        order.append(entry.productId);
+    EXPECT_EQ(order, QStringList({"p2", "p3", "p1"}));
+    EXPECT_EQ(screen.cartSummary(), QStringLiteral("3 items · 3 lines"));
+}
+
+TEST_F(RegisterTest, StockBadgeTexts)
+{
+    const std::tuple<qint64, const char *, const char *> cases[] = {
+        {-1, "Out of stock", "out"},
+        {0, "Out of stock", "out"},
+        {1, "Low stock · 1 left", "low"},
+        {5, "Low stock · 5 left", "low"},
+        {6, "6 in stock", "normal"},
+    };
+    for (const auto &[stock, text, tone] : cases) {
+        EXPECT_EQ(RegisterProductModel::stockText(stock), QString::fromUtf8(text)) << stock;
+        EXPECT_EQ(RegisterProductModel::stockTone(stock), QString::fromUtf8(tone)) << stock;
+    }
+}
+
+TEST_F(RegisterTest, SearchMatchesSkuOrDescriptionButNotThePartNumber)
+{
+    open();
+    screen.setSearchText(QStringLiteral("abc"));
+    EXPECT_EQ(shownSkus(), QStringList({"ABC-1", "XABCY", "ZZZ-9"}));
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("3 results for “abc”"));
+
+    screen.setSearchText(QStringLiteral("widget"));
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("1 result for “widget”"));
+
+    screen.setSearchText(QStringLiteral(" widget")); // not trimmed
+    EXPECT_EQ(screen.shownCount(), 0);
+    EXPECT_EQ(screen.emptyTitle(), QStringLiteral("No matching products"));
+    EXPECT_EQ(screen.emptySubtitle(), QStringLiteral("Try a different SKU or description."));
+}
+
+TEST_F(RegisterTest, AScannedSkuAddsAUnitAndClearsTheField)
+{
+    addProduct("p5", "DUP", "First", 100, 9);
+    addProduct("p6", "dup", "Second", 100, 9);
+    open();
+    screen.setSearchText(QStringLiteral("  xabcy "));
+    screen.submitSearch();
+    EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p2")), 1);
+    EXPECT_EQ(screen.searchText(), QString());
+
+    // Text that is not exactly one product's SKU stays as typed and adds nothing.
+    for (const char *typed : {"xabc", "dup"}) {
+        screen.setSearchText(QString::fromUtf8(typed));
+        screen.submitSearch();
+        EXPECT_EQ(screen.searchText(), QString::fromUtf8(typed));
+        EXPECT_EQ(screen.cartUnits(), 1);
+    }
+}
+
+TEST_F(RegisterTest, CurrenciesChooseTheBaseAndTheAlternate)
+{
+    const struct {
+        QList<std::tuple<const char *, bool, const char *>> currencies;
+        const char *base;
+        std::optional<QString> alt;
+    } cases[] = {
+        {{}, "USD", std::nullopt},
+        {{{"USD", true, "1000000"}, {"EUR", false, "920000"}, {"ZIG", false, "13500000"}}, "USD",
+            "ZIG"},
+        {{{"ZAR", true, "1000000"}, {"EUR", false, "920000"}}, "ZAR", "EUR"},
+        {{{"USD", true, "1000000"}}, "USD", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        QList<Currency> currencies;
+        for (const auto &[code, isBase, rate] : c.currencies) {
+            currencies.append({.code = QString::fromUtf8(code),
+                .name = QString::fromUtf8(code),
+                .isBase = isBase,
+                .rateToBase = QString::fromUtf8(rate)});
+        }
+        const RegisterCatalog catalog({}, currencies, {});
+        EXPECT_EQ(catalog.baseCurrency(), QString::fromUtf8(c.base));
+        const std::optional<Currency> alt = catalog.altCurrency();
+        EXPECT_EQ(alt ? std::optional(alt->code) : std::nullopt, c.alt);
+    }
+}
+
+TEST_F(RegisterTest, TaxIsContainedInTheTotal)
+{
+    EXPECT_EQ(PosScreenController::taxContained(1150, 15), 150);
+    EXPECT_EQ(PosScreenController::taxContained(1000, 15), 130);
+    EXPECT_EQ(PosScreenController::taxContained(0, 15), 0);
+}
+
+TEST_F(RegisterTest, CompletionNotices)
+{
+    const PaymentLine cash{PaymentMethod::cash, 500};
+    const PaymentLine card{PaymentMethod::card, 500};
+    const PaymentLine mobile{PaymentMethod::mobileMoney, 500};
+    const std::tuple<SplitPaymentResult, bool, SyncDrainResult, bool, const char *> cases[] = {
+        {paidWith("USD", {card}), true, {.synced = 1}, false,
+            "Sale complete (card) — receipt printed. Synced to server."},
+        {paidWith("USD", {cash, card}), true, {.synced = 1}, false,
+            "Sale complete (CASH+CARD) — receipt printed. Synced to server."},
+        {paidWith("USD", {mobile}), true, {}, false,
+            "Sale complete (mobileMoney) — receipt printed."},
+        {paidWith("USD", {cash}), false, {.pending = 2}, false,
+            "Sale complete (cash). 2 sale(s) waiting to sync — tap Sync."},
+        {paidWith("USD", {cash}), true, {.message = QStringLiteral("Sync already in progress")},
+            false, "Sale complete (cash) — receipt printed. Sync failed — tap Sync to retry."},
+        {paidWith("ZIG", {cash, card, mobile}), true, {.synced = 3}, true,
+            "Sale complete (CASH+CARD+MOBILE) — receipt printed. Synced to server. Fiscal "
+            "receipt reprinted."},
+    };
+    for (const auto &[payment, printed, drain, fiscal, expected] : cases) {
+        EXPECT_EQ(PosScreenController::completionNotice(payment, printed, drain, fiscal),
+            QString::fromUtf8(expected));
+    }
+
+    // Automatic printing to a disabled printer prints nothing, and the notice does not claim it.
+    const std::tuple<bool, ReceiptPrinterType, bool> printing[] = {
+        {true, ReceiptPrinterType::networkEscPos, true},
+        {true, ReceiptPrinterType::disabled, false},
+        {false, ReceiptPrinterType::console, false},
+    };
+    for (const auto &[autoPrint, type, prints] : printing) {
+        EXPECT_EQ(PosScreenController::printsReceipts(
+                      {.autoPrintReceipts = autoPrint, .printerType = type}),
+            prints);
+    }
+}
+
+TEST_F(RegisterTest, CheckoutRecordsTheSaleEmptiesTheCartAndReloadsTheStock)
+{
+    addCurrency("USD", true, "1000000");
+    addCurrency("ZIG", false, "13500000");
+    open();
+    screen.adjustQty(QStringLiteral("p2"), 1);
+    screen.adjustQty(QStringLiteral("p3"), 1);
+    screen.adjustQty(QStringLiteral("p3"), 1);
+    // 16.50 USD is 222.75 ZIG, paid part in cash and part by card.
+    dialogs.payments
+        = {paidWith("ZIG", {{PaymentMethod::cash, 20000}, {PaymentMethod::card, 2275}})};
+    await(screen.checkoutNow());
+
+    ASSERT_EQ(dialogs.paymentRequests.size(), 1);
+    EXPECT_EQ(dialogs.paymentRequests.first(),
+        (PaymentRequest{.dueMinor = 1650,
+            .baseCurrency = QStringLiteral("USD"),
+            .altCurrency = QStringLiteral("ZIG"),
+            .altRateText = QStringLiteral("13500000")}));
+    const QList<Sale> recorded = sales();
+    ASSERT_EQ(recorded.size(), 1);
+    const Sale &sale = recorded.first();
+    EXPECT_EQ(sale.totalMinor, 1650);
+    EXPECT_EQ(sale.taxMinor, 215);
+    EXPECT_EQ(sale.currencyCode, QStringLiteral("ZIG"));
+    EXPECT_EQ(sale.cashierId, QStringLiteral("amy"));
+    EXPECT_EQ(sale.paymentsJson,
+        QStringLiteral(
+            R"([{"method":"CASH","amountMinor":20000},{"method":"CARD","amountMinor":2275}])"));
+    // In base units the two payments add up to the total.
+    const QList<OutboxEvent> events = await(terminal.database.pendingOutbox());
+    ASSERT_EQ(events.size(), 1);
+    const Json payments = Json::parse(toStd(events.first().payloadJson))["payments"];
+    EXPECT_EQ(payments[0]["amountBaseMinor"], "1481");
+    EXPECT_EQ(payments[1]["amountBaseMinor"], "169");
+    EXPECT_TRUE(screen.cart()->isEmpty());
+    EXPECT_EQ(screen.catalog().stockOf(QStringLiteral("p3")), 3);
+    EXPECT_EQ(takeNotices(notices),
+        QStringList({"Sale complete (CASH+CARD). 1 sale(s) waiting to sync — tap Sync."}));
+}
+
+TEST_F(RegisterTest, CheckoutIsRefusedBeforeThePaymentDialog)
+{
+    open();
+    // A recalled cart may hold more than today's stock, or a product this terminal lacks.
+    screen.setPendingRecall(QVariant::fromValue(HeldCartSnapshot{.label = QStringLiteral("Held 1"),
+        .lines = {{.productId = QStringLiteral("p1"), .quantity = 5}}}));
+    await(screen.checkoutNow());
+    screen.setPendingRecall(QVariant::fromValue(HeldCartSnapshot{.label = QStringLiteral("Held 2"),
+        .lines = {{.productId = QStringLiteral("gone"), .quantity = 1},
+            {.productId = QStringLiteral("p2"), .quantity = 1}}}));
+    EXPECT_EQ(screen.cart()->index(0).data(RegisterCartModel::DescriptionRole).toString(),
+        QStringLiteral("gone"));
+    EXPECT_EQ(screen.totalText(), QStringLiteral("USD 11.50"));
+    await(screen.checkoutNow());
+
+    EXPECT_TRUE(dialogs.paymentRequests.isEmpty());
+    EXPECT_TRUE(sales().isEmpty());
+    EXPECT_EQ(takeNotices(notices),
+        QStringList({"Recalled \"Held 1\" to the register.",
+            "ABC-1 only has 3 in stock. Refresh stock or reduce quantity.",
+            "Recalled \"Held 2\" to the register.",
+            "Product gone is not in the catalog on this terminal. Remove it from the cart."}));
+}
+
+TEST_F(RegisterTest, ACancelledPaymentKeepsTheCart)
+{
+    open();
+    screen.adjustQty(QStringLiteral("p2"), 1);
+    await(screen.checkoutNow()); // the scripted dialog has no answer: cancelled
+    EXPECT_EQ(dialogs.paymentRequests.size(), 1);
+    EXPECT_EQ(screen.cartUnits(), 1);
+    EXPECT_TRUE(sales().isEmpty());
+}
+
+TEST_F(RegisterTest, APrinterFailureAfterTheSaleIsReportedAndTheSyncStillRuns)
+{
+    usePrinter(ReceiptPrinterType::networkEscPos); // no host configured
+    open();
+    screen.adjustQty(QStringLiteral("p2"), 1);
+    dialogs.payments = {paidWith("USD", {{PaymentMethod::cash, 1150}})};
+    await(screen.checkoutNow());
+
+    EXPECT_EQ(sales().size(), 1);
+    EXPECT_TRUE(screen.cart()->isEmpty());
+    EXPECT_EQ(screen.catalog().stockOf(QStringLiteral("p2")), 5);
+    EXPECT_TRUE(std::any_of(server.requests().cbegin(), server.requests().cend(),
+        [](const auto &request) { return request.path.endsWith("/sync/outbox"); }));
+    EXPECT_EQ(takeNotices(notices),
+        QStringList(
+            {"Sale recorded — receipt not printed: Enter the printer IP address or hostname."}));
+}
+
+TEST_F(RegisterTest, HoldingParksTheCartForThisCashier)
+{
+    open();
+    screen.adjustQty(QStringLiteral("p1"), 1);
+    screen.adjustQty(QStringLiteral("p2"), 1);
+    await(screen.holdSaleNow());
+
+    EXPECT_TRUE(screen.cart()->isEmpty());
+    const QList<HeldSale> held = await(terminal.database.listHeldSales(QStringLiteral("amy")));
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held.first().totalMinor, 1650);
+    EXPECT_EQ(held.first().currencyCode, QStringLiteral("USD"));
+    EXPECT_EQ(takeNotices(notices), QStringList({"Sale held — recall from Held Sales."}));
+}
+
+TEST_F(RegisterTest, ARecalledCartIsTakenOverOnce)
+{
+    const HeldCartSnapshot first{.label = QStringLiteral("Held 8"),
+        .lines = {{.productId = QStringLiteral("p1"), .quantity = 1}}};
+    screen.setPendingRecall(QVariant::fromValue(first)); // before the start, as QML sets it
+    QSignalSpy taken(&screen, &PosScreenController::recallTaken);
+    open();
+    EXPECT_EQ(taken.size(), 1);
+    EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p1")), 1);
+
+    // A second cart replaces the first; a product listed twice keeps its last quantity.
+    const HeldCartSnapshot second{.label = QStringLiteral("Held 9"),
+        .lines = {{.productId = QStringLiteral("p2"), .quantity = 1},
+            {.productId = QStringLiteral("p3"), .quantity = 2},
+            {.productId = QStringLiteral("p2"), .quantity = 4}}};
+    screen.setPendingRecall(QVariant::fromValue(second));
+    EXPECT_EQ(taken.size(), 2);
+    EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p1")), 0);
+    EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p2")), 4);
+    EXPECT_EQ(screen.cart()->entries().size(), 2);
+
+    screen.setPendingRecall({}); // the shell forgot it
+    screen.setPendingRecall(QVariant::fromValue(second));
+    EXPECT_EQ(taken.size(), 2);
+    EXPECT_EQ(takeNotices(notices),
+        QStringList(
+            {"Recalled \"Held 8\" to the register.", "Recalled \"Held 9\" to the register."}));
+}
+
+} // namespace
