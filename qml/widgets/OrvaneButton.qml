@@ -36,19 +36,21 @@ Button {
     Keys.onEnterPressed: control.clicked()
 
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+        id: box
+
+        readonly property real iconSpace: control.iconName.length > 0 ? 22 : 0
+
+        implicitWidth: iconSpace + label.implicitWidth
+        implicitHeight: label.implicitHeight
 
         Row {
-            id: content
-
             anchors.centerIn: parent
             visible: !control.busy
             spacing: 6
 
             OrvaneIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: control.iconName.length > 0
+                visible: box.iconSpace > 0
                 name: control.iconName
                 size: 16
                 color: control.foreground
@@ -58,7 +60,7 @@ Button {
                 id: label
 
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, control.availableWidth - (control.iconName.length > 0 ? 22 : 0))
+                width: Math.min(implicitWidth, box.width - box.iconSpace)
                 text: control.text.toUpperCase()
                 color: control.foreground
                 elide: Text.ElideRight

@@ -62,7 +62,7 @@ TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
     EXPECT_EQ(window.text(QStringLiteral("headerText")),
         QStringLiteral("Store: Mukuvisi Harare CBD  |  Cashier: Tendai Moyo"));
     EXPECT_EQ(window.text(QStringLiteral("onlineText")), QStringLiteral("Online"));
-    EXPECT_NE(window.item(QStringLiteral("section_sale")), nullptr);
+    EXPECT_NE(window.item(QStringLiteral("posScreen")), nullptr);
 
     // The sidebar opens and a section is chosen.
     window.click(QStringLiteral("menuButton"));
@@ -86,7 +86,7 @@ TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
     QTest::qWait(100);
     EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
     window.key(Qt::Key_4);
-    ASSERT_NE(window.waitForItem(QStringLiteral("section_sale"), 20000), nullptr);
+    ASSERT_NE(window.waitForItem(QStringLiteral("posScreen"), 20000), nullptr);
     EXPECT_EQ(tooltip(QStringLiteral("menuButton")), QStringLiteral("Expand menu"));
 }
 

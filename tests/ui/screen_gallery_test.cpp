@@ -23,6 +23,15 @@ QString waitFor(UiWindow &window, const QString &name)
     return window.waitForItem(name) ? name : QString();
 }
 
+// The register once its products are on screen.
+QString waitForCatalog(UiWindow &window)
+{
+    const QString grid = waitFor(window, QStringLiteral("productGrid"));
+    return waitUntil([&] { return window.waitForItem(QStringLiteral("productCard_GRO-1001")); })
+        ? grid
+        : QString();
+}
+
 TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
 {
     // A published version newer than the running one, so the update offer can be shown.
@@ -89,14 +98,39 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 w.click(QStringLiteral("resetTerminalButton"));
                 return waitFor(w, QStringLiteral("dialogConfirmButton"));
             }},
-        {"shell", signInCashier,
-            [](UiWindow &w) { return waitFor(w, QStringLiteral("section_sale")); }},
+        {"register", signInCashier, [](UiWindow &w) { return waitForCatalog(w); }},
+        {"register-cart", signInCashier,
+            [](UiWindow &w) {
+                waitForCatalog(w);
+                for (const char *sku : {"GRO-1001", "GRO-1001", "GRO-1003", "GRO-1006"})
+                    w.click(QStringLiteral("productCard_") + QLatin1String(sku));
+                return waitFor(w, QStringLiteral("cartSummary"));
+            }},
+        {"register-search", signInCashier,
+            [](UiWindow &w) {
+                waitForCatalog(w);
+                w.typeText(QStringLiteral("searchField"), QStringLiteral("kg"));
+                return waitFor(w, QStringLiteral("productList"));
+            }},
+        {"register-sold-out", signInCashier,
+            [](UiWindow &w) {
+                const QString grid = waitForCatalog(w);
+                QMetaObject::invokeMethod(w.item(grid), "positionViewAtEnd");
+                return waitFor(w, QStringLiteral("productCard_FRZ-2006"));
+            }},
         {"shell-expanded", signInCashier,
             [](UiWindow &w) {
                 w.click(QStringLiteral("menuButton"));
                 w.click(QStringLiteral("sidebarItem_held"));
                 QTest::qWait(250); // the sidebar's width and the cross-fade
-                return waitFor(w, QStringLiteral("section_held"));
+                return waitFor(w, QStringLiteral("heldSalesScreen"));
+            }},
+        {"held-sales-delete", signInCashier,
+            [](UiWindow &w) {
+                w.click(QStringLiteral("sidebarItem_held"));
+                QTest::qWait(250); // the cross-fade, which takes no clicks
+                w.click(QStringLiteral("deleteButton_0"));
+                return waitFor(w, QStringLiteral("dialogConfirmButton"));
             }},
         {"manager-login", [](AppState &s) { s.openManagerLogin(); },
             [](UiWindow &w) { return waitFor(w, QStringLiteral("emailField")); }},

@@ -19,6 +19,7 @@ Rectangle {
 
     signal addRequested()
 
+    objectName: "productCard_" + sku
     radius: OrvaneTheme.radius
     color: OrvaneTheme.surface
     border.width: 1

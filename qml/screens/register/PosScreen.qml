@@ -380,6 +380,8 @@ Rectangle {
                             objectName: "holdSaleButton"
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
+                            leftPadding: 8
+                            rightPadding: 8
                             variant: OrvaneButton.Outline
                             text: "Hold sale"
                             actionEnabled: controller.cartUnits > 0 && !controller.busy
