@@ -47,7 +47,8 @@ private:
 
 } // namespace
 
-int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudget> &budgets)
+int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudget> &ratios,
+    const std::vector<TimeBudget> &times)
 {
     QCoreApplication app(argc, argv);
     // Repetitions run in random order, the measured work's mixed with its baseline's, so a
@@ -65,7 +66,7 @@ int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudge
     benchmark::Shutdown();
 
     bool withinBudgets = !reporter.failed();
-    for (const RatioBudget &b : budgets) {
+    for (const RatioBudget &b : ratios) {
         const double measured = reporter.fastest(b.measured);
         const double baseline = reporter.fastest(b.baseline);
         if (measured <= 0 || baseline <= 0)
@@ -74,6 +75,15 @@ int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudge
         const bool within = ratio <= b.budget;
         withinBudgets = withinBudgets && within;
         std::printf("%s ratio: %.2f (budget %.1f)%s\n", b.label.c_str(), ratio, b.budget,
+            within ? "" : "  OVER BUDGET");
+    }
+    for (const TimeBudget &b : times) {
+        const double ms = reporter.fastest(b.measured) * 1000;
+        if (ms <= 0)
+            continue;
+        const bool within = ms < b.budgetMs;
+        withinBudgets = withinBudgets && within;
+        std::printf("%s: %.3f ms (budget %.1f ms)%s\n", b.label.c_str(), ms, b.budgetMs,
             within ? "" : "  OVER BUDGET");
     }
     return withinBudgets ? 0 : 1;

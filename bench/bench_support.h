@@ -18,9 +18,18 @@ struct RatioBudget {
     double budget;
 };
 
-// Runs the registered benchmarks inside a QCoreApplication and prints the ratios. Exits with 1
-// when a ratio misses its budget or a benchmark failed.
-int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudget> &budgets);
+// "<label>: <ms> ms (budget <budget> ms)" is printed for each check: an absolute limit, for
+// work that no bare baseline does more simply.
+struct TimeBudget {
+    std::string label;
+    std::string measured;
+    double budgetMs;
+};
+
+// Runs the registered benchmarks inside a QCoreApplication and prints each check against the
+// fastest repetition. Exits with 1 when a budget is missed or a benchmark failed.
+int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudget> &ratios,
+    const std::vector<TimeBudget> &times = {});
 
 // A folder of scratch database files that lives as long as the benchmark.
 class ScratchFiles

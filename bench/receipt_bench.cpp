@@ -2,6 +2,7 @@
 // budget of 0.2 ms a stream. Absolute, unlike the database budgets: there is no bare baseline
 // doing the same work more simply.
 
+#include "bench_support.h"
 #include "services/esc_pos_image.h"
 #include "services/receipt_branding.h"
 #include "services/receipt_formatter.h"
@@ -9,10 +10,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -50,43 +47,10 @@ void BM_FormatEscPos(benchmark::State &state)
 
 BENCHMARK(BM_FormatEscPos)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
-// Shows the runs as usual and keeps the time per stream of each repetition.
-class StreamTimeReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                failed = true;
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds.push_back(run.real_accumulated_time / double(run.iterations));
-        }
-    }
-
-    std::vector<double> seconds;
-    bool failed = false;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-    StreamTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed || reporter.seconds.empty())
-        return reporter.failed ? 1 : 0;
-
-    // The median repetition, which shrugs off one disturbed by the machine.
-    std::sort(reporter.seconds.begin(), reporter.seconds.end());
-    const double ms = reporter.seconds[reporter.seconds.size() / 2] * 1000;
-    const bool within = ms < kBudgetMs;
-    std::printf("formatEscPos, 30 lines, cached logo: %.3f ms per stream (budget %.1f ms)%s\n", ms,
-        kBudgetMs, within ? "" : "  OVER BUDGET");
-    return within ? 0 : 1;
+    return runBenchmarksWithBudgets(argc, argv, {},
+        {{"formatEscPos, 30 lines, cached logo, per stream", "BM_FormatEscPos", kBudgetMs}});
 }

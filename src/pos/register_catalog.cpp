@@ -1,5 +1,7 @@
 #include "register_catalog.h"
 
+#include <algorithm>
+
 namespace {
 
 QString skuKey(const QString &sku)
@@ -20,20 +22,24 @@ RegisterCatalog::RegisterCatalog(QList<Product> products, QList<Currency> curren
     const int count = size();
     m_indexById.reserve(count);
     m_indexBySku.reserve(count);
-    m_skuFolded.reserve(count);
-    m_descriptionFolded.reserve(count);
     m_displayOrder.reserve(count);
     QList<int> soldOut;
     for (int i = 0; i < count; ++i) {
         const Product &p = m_products[i];
         m_indexById.insert(p.id, i);
-        m_skuFolded.append(p.sku.toLower());
-        m_descriptionFolded.append(p.description.toLower());
         const QString key = skuKey(p.sku);
         m_indexBySku.insert(key, m_indexBySku.contains(key) ? -1 : i);
         (stockOf(p.id) >= 1 ? m_displayOrder : soldOut).append(i);
     }
     m_displayOrder.append(soldOut);
+
+    m_foldedStarts.reserve(count + 1);
+    for (const int i : std::as_const(m_displayOrder)) {
+        m_foldedStarts.append(m_foldedTexts.size());
+        m_foldedTexts += m_products[i].sku.toLower() + QChar(0)
+            + m_products[i].description.toLower() + QChar(0);
+    }
+    m_foldedStarts.append(m_foldedTexts.size());
 }
 
 const Product *RegisterCatalog::product(const QString &productId) const
@@ -48,9 +54,15 @@ QList<int> RegisterCatalog::visible(const QString &searchText) const
         return m_displayOrder;
     const QString needle = searchText.toLower();
     QList<int> shown;
-    for (const int i : m_displayOrder) {
-        if (m_skuFolded[i].contains(needle) || m_descriptionFolded[i].contains(needle))
-            shown.append(i);
+    if (needle.contains(QChar(0)))
+        return shown; // the separator, which no product's text contains
+    // Matches come in display order; after one, the rest of that product's texts is skipped.
+    qsizetype from = 0;
+    while ((from = m_foldedTexts.indexOf(needle, from)) >= 0) {
+        const auto next = std::upper_bound(m_foldedStarts.cbegin(), m_foldedStarts.cend(), from);
+        const auto row = next - m_foldedStarts.cbegin() - 1;
+        shown.append(m_displayOrder[row]);
+        from = *next;
     }
     return shown;
 }

@@ -45,8 +45,9 @@ private:
     QHash<QString, int> m_indexById;
     QHash<QString, qint64> m_stock;
     QList<int> m_displayOrder;
-    // Lower-cased once here, so a keystroke only compares.
-    QList<QString> m_skuFolded;
-    QList<QString> m_descriptionFolded;
+    // Every product's SKU and description, lower-cased once and laid end to end in display
+    // order, each text ended by a NUL: a keystroke is then a few scans of one buffer.
+    QString m_foldedTexts;
+    QList<qsizetype> m_foldedStarts; // where each displayed product's texts begin
     QHash<QString, int> m_indexBySku; // -1 where several products share the SKU
 };

@@ -1,6 +1,8 @@
 // The screens as a user drives them, with clicks and keys on the off-screen window, against the
-// sandbox back office: enrol, sign in, the shell, sign out, the manager hub, the reset.
+// sandbox back office: enrol, sign in, the shell, sign out, selling and holding at the register,
+// the manager hub, the reset.
 
+#include "loopback_printer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
 
@@ -88,6 +90,49 @@ TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
     window.key(Qt::Key_4);
     ASSERT_NE(window.waitForItem(QStringLiteral("posScreen"), 20000), nullptr);
     EXPECT_EQ(tooltip(QStringLiteral("menuButton")), QStringLiteral("Expand menu"));
+}
+
+TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
+{
+    LoopbackPrinter printer;
+    PosTerminalSettings settings = terminal.state.settingsStore().settings();
+    settings.printerType = ReceiptPrinterType::networkEscPos;
+    settings.networkHost = QStringLiteral("127.0.0.1");
+    settings.networkPort = printer.port();
+    terminal.state.settingsStore().update(settings);
+    enrol();
+    for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4})
+        window.key(key);
+    ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1001"), 20000), nullptr);
+    const auto notice = [this](const QString &text) {
+        return waitUntil([&] { return window.text(QStringLiteral("noticeText")) == text; });
+    };
+
+    // Two bags of sugar paid by card: recorded, printed, synced.
+    window.click(QStringLiteral("productCard_GRO-1001"));
+    window.click(QStringLiteral("productCard_GRO-1001"));
+    EXPECT_EQ(window.text(QStringLiteral("cartTotal")), QStringLiteral("USD 7.00"));
+    window.click(QStringLiteral("takePaymentButton"));
+    window.click(QStringLiteral("methodTile_card"));
+    window.click(QStringLiteral("paymentCompleteButton"));
+    EXPECT_TRUE(notice(QStringLiteral("Sale complete (card) — receipt printed. Synced to server.")))
+        << window.text(QStringLiteral("noticeText")).toStdString();
+    const QList<QByteArray> receipts = printer.streams(1);
+    ASSERT_EQ(receipts.size(), 1);
+    EXPECT_TRUE(receipts.first().contains("White sugar 2kg"));
+    EXPECT_TRUE(receipts.first().contains("7.00 USD"));
+    EXPECT_EQ(window.text(QStringLiteral("cartTotal")), QStringLiteral("USD 0.00"));
+
+    // A cart held, recalled from the held sales, and back in the register.
+    window.click(QStringLiteral("productCard_GRO-1003"));
+    window.click(QStringLiteral("holdSaleButton"));
+    EXPECT_TRUE(notice(QStringLiteral("Sale held — recall from Held Sales.")));
+    window.click(QStringLiteral("sidebarItem_held"));
+    QTest::qWait(250); // the cross-fade, which takes no clicks
+    window.click(QStringLiteral("recallButton_0"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("posScreen")), nullptr);
+    EXPECT_TRUE(waitUntil(
+        [this] { return window.text(QStringLiteral("cartTotal")) == QStringLiteral("USD 5.20"); }));
 }
 
 TEST_F(ScreenFlowsTest, ManagerSignsInUsesTheHubAndSignsOut)
