@@ -1,30 +1,47 @@
 #pragma once
 
 // What the register sells from: the products, the branch's stock and the currencies, with the
-// order the register shows products in and the search over them. Built once per load, off the
-// UI thread when the catalog is large, and read-only afterwards.
+// order the register shows products in and the search over them. Read in one closure on the
+// database thread and read-only afterwards; it keeps only what the register shows, because a
+// store's catalog may hold a hundred thousand products.
 
 #include "data/tables.h"
 
-#include <QHash>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+namespace SQLite {
+class Database;
+}
+
+struct RegisterProduct {
+    QString id;
+    QString sku;
+    QString description;
+    QString partNumber; // empty when the product has none
+    qint64 priceMinor = 0;
+    qint64 costBaseMinor = 0;
+};
+Q_DECLARE_TYPEINFO(RegisterProduct, Q_RELOCATABLE_TYPE);
 
 class RegisterCatalog
 {
 public:
     RegisterCatalog() = default;
     // A product with several stock rows keeps the last one's quantity.
-    RegisterCatalog(QList<Product> products, QList<Currency> currencies,
+    RegisterCatalog(const QList<Product> &products, QList<Currency> currencies,
         const QList<InventoryStockData> &branchStock);
+    // Products, currencies and the branch's stock rows, in that order; no branch, no stock.
+    static RegisterCatalog read(SQLite::Database &db, const std::optional<QString> &branchId);
 
     int size() const { return static_cast<int>(m_products.size()); }
-    const Product &at(int index) const { return m_products[index]; }
-    const Product *product(const QString &productId) const;
+    const RegisterProduct &at(int index) const { return m_products[index]; }
+    const RegisterProduct *product(const QString &productId) const;
     // 0 for a product without a stock row.
-    qint64 stockOf(const QString &productId) const { return m_stock.value(productId, 0); }
+    qint64 stockOf(const QString &productId) const;
 
     // Indexes of the products to show for a search text: the products in stock first, then the
     // rest, each group in catalog order. A product matches when its SKU or description contains
@@ -40,14 +57,20 @@ public:
     std::optional<Currency> altCurrency() const;
 
 private:
-    QList<Product> m_products;
+    // Every product without stock, and the lookup by id.
+    void indexIds();
+    std::optional<int> indexOf(const QString &productId) const;
+    void setStock(const QString &productId, qint64 quantity);
+    // The lookup, display order and search text, once products and stock are in.
+    void index();
+
+    QList<RegisterProduct> m_products;
+    QList<qint64> m_stock; // by product index
     QList<Currency> m_currencies;
-    QHash<QString, int> m_indexById;
-    QHash<QString, qint64> m_stock;
+    QList<int> m_indexesById; // product indexes sorted by id
     QList<int> m_displayOrder;
     // Every product's SKU and description, lower-cased once and laid end to end in display
-    // order, each text ended by a NUL: a keystroke is then a few scans of one buffer.
-    QString m_foldedTexts;
+    // order as UTF-8, each text ended by a NUL: a keystroke is then a few scans of one buffer.
+    QByteArray m_foldedTexts;
     QList<qsizetype> m_foldedStarts; // where each displayed product's texts begin
-    QHash<QString, int> m_indexBySku; // -1 where several products share the SKU
 };

@@ -4,9 +4,6 @@
 #include "services/receipt_printer.h"
 #include "utils/money.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -130,20 +127,11 @@ void PosScreenController::applyPendingRecall()
 QCoro::Task<> PosScreenController::load()
 {
     QPointer self(this);
-    AppDatabase &database = state().database();
-    const std::optional<QString> branchId = state().session().branchId();
-    QList<Product> products = co_await database.allProducts();
-    QList<Currency> currencies = co_await database.allCurrencies();
-    QList<InventoryStockData> stock;
-    if (branchId)
-        stock = co_await database.branchStock(*branchId);
-    // Indexing a large catalog takes a moment; the window keeps drawing meanwhile.
-    std::shared_ptr<const RegisterCatalog> catalog = co_await QtConcurrent::run(
-        [products = std::move(products), currencies = std::move(currencies),
-            stock = std::move(stock)]() mutable {
-            return std::make_shared<const RegisterCatalog>(
-                std::move(products), std::move(currencies), stock);
-        });
+    // One closure builds the whole catalog where the rows are read: a large catalog never
+    // passes through full row records, and the window keeps drawing meanwhile.
+    auto catalog = std::make_shared<const RegisterCatalog>(co_await state().database().run(
+        [branchId = state().session().branchId()](
+            SQLite::Database &db) { return RegisterCatalog::read(db, branchId); }));
     if (self)
         showCatalog(std::move(catalog));
 }
@@ -170,7 +158,7 @@ void PosScreenController::adjustQty(const QString &productId, int step)
     const qint64 quantity = m_cart.quantityOf(productId);
     const qint64 stock = m_catalog->stockOf(productId);
     if (step > 0 && quantity >= stock) {
-        const Product *product = m_catalog->product(productId);
+        const RegisterProduct *product = m_catalog->product(productId);
         showNotice(
             u"%1 only has %2 in stock."_s.arg(product ? product->sku : productId).arg(stock));
         return;
@@ -250,7 +238,7 @@ QList<CartLine> PosScreenController::cartLines() const
 {
     QList<CartLine> lines;
     for (const RegisterCartModel::Entry &entry : m_cart.entries()) {
-        const Product &product = *m_catalog->product(entry.productId);
+        const RegisterProduct &product = *m_catalog->product(entry.productId);
         lines.append({.productId = product.id,
             .sku = product.sku,
             .description = product.description,

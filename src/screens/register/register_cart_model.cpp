@@ -18,7 +18,7 @@ QVariant RegisterCartModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const Entry &entry = m_entries[index.row()];
-    const Product *product = m_catalog->product(entry.productId);
+    const RegisterProduct *product = m_catalog->product(entry.productId);
     const QString currency = m_catalog->baseCurrency();
     switch (role) {
     case ProductIdRole:
@@ -112,7 +112,7 @@ qint64 RegisterCartModel::totalMinor() const
 {
     qint64 sum = 0;
     for (const Entry &entry : m_entries) {
-        if (const Product *product = m_catalog->product(entry.productId))
+        if (const RegisterProduct *product = m_catalog->product(entry.productId))
             sum += product->priceMinor * entry.quantity;
     }
     return sum;

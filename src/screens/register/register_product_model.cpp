@@ -23,7 +23,7 @@ QVariant RegisterProductModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const Product &product = m_catalog->at(m_rows[index.row()]);
+    const RegisterProduct &product = m_catalog->at(m_rows[index.row()]);
     const qint64 stock = m_catalog->stockOf(product.id);
     switch (role) {
     case ProductIdRole:
@@ -33,7 +33,7 @@ QVariant RegisterProductModel::data(const QModelIndex &index, int role) const
     case DescriptionRole:
         return product.description;
     case PartNumberRole:
-        return product.manufacturerPartNumber.value_or(QString());
+        return product.partNumber;
     case PriceRole:
         return formatMoney(m_catalog->baseCurrency(), product.priceMinor);
     case StockTextRole:
