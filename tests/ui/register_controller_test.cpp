@@ -341,7 +341,10 @@ TEST_F(RegisterTest, ACancelledPaymentKeepsTheCart)
     open();
     screen.adjustQty(QStringLiteral("p2"), 1);
     await(screen.checkoutNow()); // the scripted dialog has no answer: cancelled
-    EXPECT_EQ(dialogs.paymentRequests.size(), 1);
+    // Without currencies the amounts are in USD and there is no other currency to offer.
+    ASSERT_EQ(dialogs.paymentRequests.size(), 1);
+    EXPECT_EQ(dialogs.paymentRequests.first(),
+        (PaymentRequest{.dueMinor = 1150, .baseCurrency = QStringLiteral("USD")}));
     EXPECT_EQ(screen.cartUnits(), 1);
     EXPECT_TRUE(sales().isEmpty());
 }
