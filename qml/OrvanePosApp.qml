@@ -94,6 +94,10 @@ ApplicationWindow {
         host: dialogHost
     }
 
+    SupervisorPinDialog {
+        host: dialogHost
+    }
+
     PaymentDialog {
         host: dialogHost
     }

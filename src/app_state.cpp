@@ -350,9 +350,14 @@ void AppState::clearError()
 
 QString AppState::receiptHeader()
 {
-    const QString configured = m_settingsStore.settings().receiptHeader.trimmed();
-    if (!configured.isEmpty())
-        return configured;
+    return receiptHeader(m_settingsStore.settings().receiptHeader);
+}
+
+QString AppState::receiptHeader(const QString &configured) const
+{
+    const QString trimmed = configured.trimmed();
+    if (!trimmed.isEmpty())
+        return trimmed;
     for (const std::optional<QString> &name : {m_session.companyName(), m_session.storeName()}) {
         if (name && !name->isEmpty())
             return *name;

@@ -104,6 +104,8 @@ public:
     // The first line of every receipt: the terminal's header setting, else the enrolment's
     // company or store name, else the brand.
     QString receiptHeader();
+    // The same for a header setting not saved yet (the device options' draft).
+    QString receiptHeader(const QString &configured) const;
     // Prints the fiscal receipt of a fiscalised sale; false when there is nothing to print.
     // Printer failures reach the caller.
     QCoro::Task<bool> reprintFiscalReceipt(QString saleId, QString header);

@@ -201,15 +201,16 @@ Rectangle {
             spacing: 0
 
             OrvaneTitleBar {
-                title: "Device Options"
+                title: "Settings"
                 showBack: true
                 onBack: pages.pop()
             }
 
-            SectionPlaceholder {
+            SettingsScreen {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                title: "Device Options"
+                notices: screen.notices
+                dialogs: screen.dialogs
             }
         }
     }

@@ -27,7 +27,11 @@ Rectangle {
 
     readonly property var screens: ({
             sale: saleScreen,
-            held: heldScreen
+            held: heldScreen,
+            returns: returnsScreen,
+            shift: shiftScreen,
+            sync: syncScreen,
+            settings: settingsScreen
         })
 
     // The screen of a section; sections still to come show a placeholder.
@@ -96,6 +100,44 @@ Rectangle {
             dialogs: shell.dialogs
             pendingRecall: controller.pendingRecall
             onRecallTaken: controller.recallConsumed()
+        }
+    }
+
+    Component {
+        id: returnsScreen
+
+        ReturnsScreen {
+            notices: shell.notices
+            dialogs: shell.dialogs
+        }
+    }
+
+    Component {
+        id: syncScreen
+
+        SyncQueueScreen {
+            notices: shell.notices
+            dialogs: shell.dialogs
+            onOutboxChanged: controller.refreshPendingCount()
+        }
+    }
+
+    Component {
+        id: shiftScreen
+
+        ShiftDrawerScreen {
+            notices: shell.notices
+            dialogs: shell.dialogs
+            onOutboxChanged: controller.refreshPendingCount()
+        }
+    }
+
+    Component {
+        id: settingsScreen
+
+        SettingsScreen {
+            notices: shell.notices
+            dialogs: shell.dialogs
         }
     }
 

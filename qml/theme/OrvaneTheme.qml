@@ -83,6 +83,11 @@ QtObject {
     readonly property color attention: "#F59E0B"
     readonly property color offline: "#F87171"
 
+    // The colour a controller names by meaning: "good", "attention", "error", else muted.
+    function toneColor(tone: string): color {
+        return tone === "good" ? good : tone === "attention" ? attention : tone === "error" ? error : muted;
+    }
+
     readonly property int themeChangeMs: 200
     readonly property int radius: 10
     readonly property string fontFamily: "Inter"

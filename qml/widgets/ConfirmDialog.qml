@@ -65,6 +65,16 @@ Dialog {
             wrapMode: Text.WordWrap
         }
 
+        Label {
+            objectName: "dialogDetail"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: dialog.host.detail
+            color: OrvaneTheme.muted
+            font.pixelSize: 12
+            wrapMode: Text.WordWrap
+        }
+
         RowLayout {
             Layout.alignment: Qt.AlignRight
             Layout.topMargin: 6

@@ -17,6 +17,7 @@ Button {
     property bool fullWidth: false
     // An OrvaneIcon name shown before the label, or empty.
     property string iconName
+    property color iconColor: foreground
 
     readonly property bool filled: variant === OrvaneButton.Primary
     readonly property color foreground: filled ? OrvaneTheme.textOnAccent
@@ -53,7 +54,7 @@ Button {
                 visible: box.iconSpace > 0
                 name: control.iconName
                 size: 16
-                color: control.foreground
+                color: control.iconColor
             }
 
             Label {

@@ -17,19 +17,6 @@ Json refundEntry(const QString &method, const QString &currencyCode, qint64 amou
         {"amountMinor", amount}, {"amountBaseMinor", amount}, {"exchangeRate", "1000000"}};
 }
 
-// What one stored payment paid: a JSON integer, or an integer kept as text; anything else 0.
-qint64 paidAmount(const Json &payment)
-{
-    const auto amount = payment.find("amountMinor");
-    if (amount == payment.end())
-        return 0;
-    if (amount->is_number_integer())
-        return amount->get<qint64>();
-    if (amount->is_string())
-        return parseDecimalInteger(QString::fromStdString(amount->get<std::string>())).value_or(0);
-    return 0;
-}
-
 // The payment's own method, the sale's when it names none, nothing when the member is not text.
 std::optional<QString> paymentMethod(const Json &payment, const Sale &sale)
 {
@@ -55,7 +42,7 @@ std::optional<Json> splitOverPayments(const Sale &sale, qint64 refundTotal)
         if (!payment.is_object())
             return std::nullopt;
         const std::optional<QString> method = paymentMethod(payment, sale);
-        if (!method || qAddOverflow(paidTotal, paidAmount(payment), &paidTotal))
+        if (!method || qAddOverflow(paidTotal, lenientInteger(payment, "amountMinor"), &paidTotal))
             return std::nullopt;
         methods.append(*method);
     }
@@ -71,8 +58,8 @@ std::optional<Json> splitOverPayments(const Sale &sale, qint64 refundTotal)
                 return std::nullopt;
         } else {
             qint64 product = 0;
-            if (qMulOverflow(
-                    refundTotal, paidAmount(payments[static_cast<std::size_t>(i)]), &product))
+            if (qMulOverflow(refundTotal,
+                    lenientInteger(payments[static_cast<std::size_t>(i)], "amountMinor"), &product))
                 return std::nullopt;
             share = roundMinor(static_cast<double>(product) / static_cast<double>(paidTotal));
         }

@@ -1,5 +1,7 @@
 #include "screen_controller.h"
 
+#include "utils/state_error.h"
+
 ScreenController::ScreenController(AppState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
@@ -46,10 +48,36 @@ QCoro::Task<> ScreenController::reportFailure(QCoro::Task<> action, QString pref
         showNotice(prefix + failureText(failure));
 }
 
+void ScreenController::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+QCoro::Task<> ScreenController::whileBusy(QCoro::Task<> action)
+{
+    QPointer self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        setBusy(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QString failureText(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const StateError &e) {
+        return QStringLiteral("Bad state: ") + QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -19,6 +19,8 @@ class ScreenController : public QObject, public QQmlParserStatus
     QML_ANONYMOUS
     Q_PROPERTY(NoticeQueue *notices READ notices WRITE setNotices NOTIFY noticesChanged)
     Q_PROPERTY(DialogHost *dialogs READ dialogs WRITE setDialogs NOTIFY dialogsChanged)
+    // An action of the screen is under way; its buttons wait for it.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     explicit ScreenController(AppState &state, QObject *parent = nullptr);
@@ -28,6 +30,7 @@ public:
     void setNotices(NoticeQueue *notices);
     DialogHost *dialogs() const { return m_dialogs; }
     void setDialogs(DialogHost *dialogs);
+    bool busy() const { return m_busy; }
 
     // The screen's first loads and timers; QML calls it once its properties are set, tests
     // call it themselves.
@@ -39,8 +42,13 @@ public:
 Q_SIGNALS:
     void noticesChanged();
     void dialogsChanged();
+    void busyChanged();
 
 protected:
+    void setBusy(bool busy);
+    // Runs `action` with `busy` set, and clears it however the action ends (while the screen
+    // lives); what the action throws goes on to the caller.
+    QCoro::Task<> whileBusy(QCoro::Task<> action);
     // Shown at the bottom of the window; dropped when the screen has no queue (some tests).
     void showNotice(const QString &text);
     // Starts an action nobody awaits. What it lets through becomes a notice (after `prefix`)
@@ -53,6 +61,7 @@ private:
     AppState &m_state;
     QPointer<NoticeQueue> m_notices;
     QPointer<DialogHost> m_dialogs;
+    bool m_busy = false;
 };
 
 // The text of a failure caught at the top of an action, for its notice.

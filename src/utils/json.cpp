@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include "money.h"
+
 #include <charconv>
 
 namespace {
@@ -102,4 +104,16 @@ const Json &requireObject(const Json &value, JsonPlace where)
     if (!value.is_object())
         throw JsonShapeError(where.text() + " is not an object");
     return value;
+}
+
+qint64 lenientInteger(const Json &object, const char *key)
+{
+    const auto member = object.find(key);
+    if (member == object.end())
+        return 0;
+    if (member->is_number_integer())
+        return member->get<qint64>();
+    if (member->is_string())
+        return parseDecimalInteger(QString::fromStdString(member->get<std::string>())).value_or(0);
+    return 0;
 }

@@ -63,4 +63,7 @@ bool requireBool(const Json &object, const char *key, JsonPlace where);
 // An integer sent as decimal text, as money arrives ("1250", "-5").
 qint64 requireDecimalText(const Json &object, const char *key, JsonPlace where);
 const Json &requireArray(const Json &object, const char *key, JsonPlace where);
+// A member holding an integer as a JSON number or as decimal text, as stored payments may; 0 when
+// it is absent or anything else, for rows read leniently rather than refused.
+qint64 lenientInteger(const Json &object, const char *key);
 const Json &requireObject(const Json &value, JsonPlace where);

@@ -30,3 +30,21 @@ void WindowDialogHost::answerPayment(bool complete)
 {
     m_paymentAnswer.resolve(complete ? m_payment.buildResult() : std::nullopt);
 }
+
+QCoro::Task<std::optional<Employee>> WindowDialogHost::showSupervisorPinDialog(AppState &state)
+{
+    QFuture<std::optional<Employee>> answered = m_approval.open();
+    m_supervisor.start(state, [this](const Employee &approver) {
+        m_approval.resolve(approver);
+        Q_EMIT supervisorAnswered();
+    });
+    Q_EMIT supervisorAsked();
+    // Only the future is touched from here on: this host may be gone when it resolves.
+    co_return co_await answered;
+}
+
+void WindowDialogHost::cancelSupervisor()
+{
+    m_approval.resolve(std::nullopt);
+    Q_EMIT supervisorAnswered();
+}

@@ -4,6 +4,7 @@
 // answer. The window's host opens a dialog; tests inject a scripted one.
 
 #include "payment_dialog.h"
+#include "supervisor_pin_dialog.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -19,6 +20,7 @@ struct ConfirmRequest {
     QString body;
     QString cancelLabel; // a text button that answers no
     QString confirmLabel; // a filled button that answers yes
+    QString detail = {}; // small print under the body, or nothing
 
     bool operator==(const ConfirmRequest &) const = default;
 };
@@ -37,6 +39,9 @@ public:
     // The payments to record, or nothing when the cashier cancelled or dismissed the dialog.
     virtual QCoro::Task<std::optional<SplitPaymentResult>> showPaymentDialog(PaymentRequest request)
         = 0;
+    // The supervisor or manager who approved with a PIN, or nothing when the dialog was
+    // cancelled. A tap outside does not dismiss it.
+    virtual QCoro::Task<std::optional<Employee>> showSupervisorPinDialog(AppState &state) = 0;
 };
 
 // The one open question of a kind and the promise of its answer. The asker waits on the future
@@ -74,9 +79,10 @@ private:
     std::shared_ptr<QPromise<T>> m_promise;
 };
 
-// The window's host: QML shows the current question when `asked` (or `paymentAsked`) is emitted
-// and reports the choice through answer() (or answerPayment()). One question of each kind at a
-// time: a new one answers the open one with no, or nothing.
+// The window's host: QML shows the current question when `asked` (or `paymentAsked`,
+// `supervisorAsked`) is emitted and reports the choice through answer() (or answerPayment(),
+// cancelSupervisor()). One question of each kind at a time: a new one answers the open one with
+// no, or nothing.
 class WindowDialogHost : public DialogHost
 {
     Q_OBJECT
@@ -85,7 +91,9 @@ class WindowDialogHost : public DialogHost
     Q_PROPERTY(QString body READ body NOTIFY asked)
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY asked)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY asked)
+    Q_PROPERTY(QString detail READ detail NOTIFY asked)
     Q_PROPERTY(PaymentDialogController *payment READ payment CONSTANT)
+    Q_PROPERTY(SupervisorPinController *supervisor READ supervisor CONSTANT)
 
 public:
     using DialogHost::DialogHost;
@@ -97,20 +105,30 @@ public:
     Q_INVOKABLE void answer(bool yes);
     // "Complete sale" answers with the controller's result; anything else with nothing.
     Q_INVOKABLE void answerPayment(bool complete);
+    QCoro::Task<std::optional<Employee>> showSupervisorPinDialog(AppState &state) override;
+    // "Cancel": the approval answers with nothing.
+    Q_INVOKABLE void cancelSupervisor();
 
     QString title() const { return m_request.title; }
     QString body() const { return m_request.body; }
     QString cancelLabel() const { return m_request.cancelLabel; }
     QString confirmLabel() const { return m_request.confirmLabel; }
+    QString detail() const { return m_request.detail; }
     PaymentDialogController *payment() { return &m_payment; }
+    SupervisorPinController *supervisor() { return &m_supervisor; }
 
 Q_SIGNALS:
     void asked();
     void paymentAsked();
+    void supervisorAsked();
+    // The supervisor approval has its answer; the dialog closes.
+    void supervisorAnswered();
 
 private:
     ConfirmRequest m_request;
     PendingAnswer<bool> m_confirmation;
     PaymentDialogController m_payment{this};
     PendingAnswer<std::optional<SplitPaymentResult>> m_paymentAnswer;
+    SupervisorPinController m_supervisor{this};
+    PendingAnswer<std::optional<Employee>> m_approval;
 };

@@ -8,6 +8,7 @@
 #include "screen_capture.h"
 #include "screens/interface_context.h"
 #include "settle.h"
+#include "widgets/notice_queue.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -64,6 +65,15 @@ struct UiTerminal {
     SyncWorker syncWorker;
     AppState state;
 };
+
+// Every notice waiting in `queue`, oldest first; the queue is empty afterwards.
+inline QStringList takeNotices(NoticeQueue &queue)
+{
+    QStringList shown;
+    for (; !queue.current().isEmpty(); queue.dismiss())
+        shown.append(queue.current());
+    return shown;
+}
 
 // Searches the visual tree, pop-ups included (they live in the window's overlay).
 inline QQuickItem *findItem(QQuickItem *root, const QString &name)

@@ -39,7 +39,19 @@ public:
         co_return answer;
     }
 
+    // Approves with `approvals` in order, and "cancelled" once it runs out.
+    QCoro::Task<std::optional<Employee>> showSupervisorPinDialog(AppState &) override
+    {
+        ++approvalsAsked;
+        const std::optional<Employee> answer
+            = approvals.isEmpty() ? std::nullopt : approvals.takeFirst();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return answer;
+    }
+
     QList<ConfirmRequest> asked;
+    QList<std::optional<Employee>> approvals;
+    int approvalsAsked = 0;
     QList<std::optional<SplitPaymentResult>> payments;
     QList<PaymentRequest> paymentRequests;
 

@@ -13,16 +13,6 @@
 namespace {
 
 // Every notice shown so far, oldest first; the queue is left empty.
-QStringList takeNotices(NoticeQueue &queue)
-{
-    QStringList shown;
-    while (!queue.current().isEmpty()) {
-        shown.append(queue.current());
-        queue.dismiss();
-    }
-    return shown;
-}
-
 SplitPaymentResult paidWith(QString currency, QList<PaymentLine> lines)
 {
     return {.currencyCode = std::move(currency), .payments = std::move(lines)};

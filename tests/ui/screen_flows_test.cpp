@@ -35,6 +35,32 @@ protected:
 
     QString tooltip(const QString &button) { return window.property(button, "tooltip").toString(); }
 
+    // Receipts go to `printer`; enrolled, and the cashier at the register.
+    void signInToTheRegister(const LoopbackPrinter &printer)
+    {
+        PosTerminalSettings settings = terminal.state.settingsStore().settings();
+        settings.printerType = ReceiptPrinterType::networkEscPos;
+        settings.networkHost = QStringLiteral("127.0.0.1");
+        settings.networkPort = printer.port();
+        terminal.state.settingsStore().update(settings);
+        enrol();
+        for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4})
+            window.key(key);
+        ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1001"), 20000), nullptr);
+    }
+
+    bool noticeShows(const QString &text)
+    {
+        return waitUntil([&] { return window.text(QStringLiteral("noticeText")) == text; });
+    }
+
+    // The section's screen, once the cross-fade (which takes no clicks) has ended.
+    void openSection(const char *key)
+    {
+        window.click(QStringLiteral("sidebarItem_") + QLatin1String(key));
+        QTest::qWait(250);
+    }
+
     SandboxProcess sandbox{{.tls = true}};
     UiTerminal terminal{QUrl(sandbox.baseUrl()), {}, sandbox.certificatePath()};
     UiWindow window{terminal.state};
@@ -70,7 +96,7 @@ TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
     window.click(QStringLiteral("menuButton"));
     EXPECT_EQ(tooltip(QStringLiteral("menuButton")), QStringLiteral("Collapse menu"));
     window.click(QStringLiteral("sidebarItem_sync"));
-    ASSERT_NE(window.waitForItem(QStringLiteral("section_sync")), nullptr);
+    ASSERT_NE(window.waitForItem(QStringLiteral("syncQueueScreen")), nullptr);
 
     // Dark to light, and the choice is stored.
     EXPECT_EQ(tooltip(QStringLiteral("themeButton")), QStringLiteral("Switch to light mode"));
@@ -95,18 +121,7 @@ TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
 TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
 {
     LoopbackPrinter printer;
-    PosTerminalSettings settings = terminal.state.settingsStore().settings();
-    settings.printerType = ReceiptPrinterType::networkEscPos;
-    settings.networkHost = QStringLiteral("127.0.0.1");
-    settings.networkPort = printer.port();
-    terminal.state.settingsStore().update(settings);
-    enrol();
-    for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4})
-        window.key(key);
-    ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1001"), 20000), nullptr);
-    const auto notice = [this](const QString &text) {
-        return waitUntil([&] { return window.text(QStringLiteral("noticeText")) == text; });
-    };
+    signInToTheRegister(printer);
 
     // Two bags of sugar paid by card: recorded, printed, synced.
     window.click(QStringLiteral("productCard_GRO-1001"));
@@ -115,7 +130,8 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
     window.click(QStringLiteral("takePaymentButton"));
     window.click(QStringLiteral("methodTile_card"));
     window.click(QStringLiteral("paymentCompleteButton"));
-    EXPECT_TRUE(notice(QStringLiteral("Sale complete (card) — receipt printed. Synced to server.")))
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Sale complete (card) — receipt printed. Synced to server.")))
         << window.text(QStringLiteral("noticeText")).toStdString();
     const QList<QByteArray> receipts = printer.streams(1);
     ASSERT_EQ(receipts.size(), 1);
@@ -126,13 +142,56 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
     // A cart held, recalled from the held sales, and back in the register.
     window.click(QStringLiteral("productCard_GRO-1003"));
     window.click(QStringLiteral("holdSaleButton"));
-    EXPECT_TRUE(notice(QStringLiteral("Sale held — recall from Held Sales.")));
-    window.click(QStringLiteral("sidebarItem_held"));
-    QTest::qWait(250); // the cross-fade, which takes no clicks
+    EXPECT_TRUE(noticeShows(QStringLiteral("Sale held — recall from Held Sales.")));
+    openSection("held");
     window.click(QStringLiteral("recallButton_0"));
     ASSERT_NE(window.waitForItem(QStringLiteral("posScreen")), nullptr);
     EXPECT_TRUE(waitUntil(
         [this] { return window.text(QStringLiteral("cartTotal")) == QStringLiteral("USD 5.20"); }));
+}
+
+TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer);
+    for (const char *sku : {"GRO-1001", "GRO-1001", "GRO-1003"})
+        window.click(QStringLiteral("productCard_") + QLatin1String(sku));
+    window.click(QStringLiteral("takePaymentButton"));
+    window.click(QStringLiteral("methodTile_card"));
+    window.click(QStringLiteral("paymentCompleteButton"));
+    ASSERT_EQ(printer.streams(1).size(), 1);
+
+    // One bag of sugar back: a cashier's PIN is refused, a supervisor's approves.
+    openSection("returns");
+    ASSERT_NE(window.waitForItem(QStringLiteral("recentInvoice_0")), nullptr);
+    window.click(QStringLiteral("recentInvoice_0"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("returnMinus_0")), nullptr);
+    window.click(QStringLiteral("returnMinus_0"));
+    window.click(QStringLiteral("returnMinus_1"));
+    EXPECT_EQ(window.text(QStringLiteral("returnQuantity_0")), QStringLiteral("Return 1"));
+    window.click(QStringLiteral("processReturnButton"));
+    window.click(QStringLiteral("dialogConfirmButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("supervisorPinPad")), nullptr);
+    for (const char *digit : {"1", "2", "3", "4"})
+        window.click(QStringLiteral("pinKey") + QLatin1String(digit));
+    ASSERT_NE(window.waitForItem(QStringLiteral("supervisorPinError")), nullptr);
+    for (const char *digit : {"2", "4", "6", "8"})
+        window.click(QStringLiteral("pinKey") + QLatin1String(digit));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Return recorded. Stock restored and refund queued for sync.")))
+        << window.text(QStringLiteral("noticeText")).toStdString();
+    const QList<QByteArray> receipts = printer.streams(2);
+    ASSERT_EQ(receipts.size(), 2);
+    EXPECT_TRUE(receipts.last().contains("*** RETURN ***"));
+    EXPECT_TRUE(receipts.last().contains("3.50 USD"));
+
+    // Sale and return both reached the back office.
+    openSection("sync");
+    EXPECT_TRUE(waitUntil([&] {
+        return window.text(QStringLiteral("syncHeadline")) == QStringLiteral("All events synced");
+    }));
+    window.click(QStringLiteral("syncNowButton"));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Queue is up to date.")));
 }
 
 TEST_F(ScreenFlowsTest, ManagerSignsInUsesTheHubAndSignsOut)

@@ -3,6 +3,7 @@
 // A screen that cannot be reached or shows a QML warning fails.
 
 #include "data/outbox_writer.h"
+#include "data/row_writer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
 #include "widgets/dialog_host.h"
@@ -23,6 +24,21 @@ QString waitFor(UiWindow &window, const QString &name)
     return window.waitForItem(name) ? name : QString();
 }
 
+// Scrolls the settings screen until the named item stands near the top, or as far as it goes.
+void scrollSettingsTo(UiWindow &window, const QString &name)
+{
+    QQuickItem *target = window.item(name);
+    auto *view = window.item(QStringLiteral("settingsScroller"))
+                     ->property("contentItem")
+                     .value<QQuickItem *>();
+    if (!target || !view)
+        return;
+    const qreal bottom = view->property("contentHeight").toReal() - view->height();
+    const qreal top = target->mapToItem(view->childItems().first(), QPointF()).y() - 16;
+    view->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, bottom)));
+    window.nextFrame();
+}
+
 // The register once its products are on screen.
 QString waitForCatalog(UiWindow &window)
 {
@@ -30,6 +46,15 @@ QString waitForCatalog(UiWindow &window)
     return waitUntil([&] { return window.waitForItem(QStringLiteral("productCard_GRO-1001")); })
         ? grid
         : QString();
+}
+
+// The returns section with one invoice looked up by its id.
+void openInvoice(UiWindow &window, const QString &saleId)
+{
+    window.click(QStringLiteral("sidebarItem_returns"));
+    QTest::qWait(250); // the cross-fade, which takes no clicks
+    window.typeText(waitFor(window, QStringLiteral("lookupField")), saleId);
+    window.click(QStringLiteral("lookupButton"));
 }
 
 TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
@@ -60,6 +85,33 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 .unitPriceMinor = 350}},
             .totalMinor = 350}));
     }
+    // Invoices to return from: one of two lines, one of a single line.
+    QString invoiceToReturn;
+    for (int units : {3, 1}) {
+        QList<CartLine> lines{{.productId = QStringLiteral("prd_000001"),
+            .sku = QStringLiteral("GRO-1001"),
+            .description = QStringLiteral("White sugar 2kg"),
+            .quantity = units,
+            .unitPriceMinor = 350}};
+        if (units > 1)
+            lines.append({.productId = QStringLiteral("prd_000003"),
+                .sku = QStringLiteral("GRO-1003"),
+                .description = QStringLiteral("Cooking oil 2L"),
+                .quantity = 1,
+                .unitPriceMinor = 520});
+        qint64 total = 0;
+        for (const CartLine &line : lines)
+            total += line.quantity * line.unitPriceMinor;
+        const QString id = await(terminal.repository.recordSale({.branchId = QStringLiteral("b1"),
+            .terminalId = QStringLiteral("t1"),
+            .cashierId = QStringLiteral("emp_0001"),
+            .currencyCode = QStringLiteral("USD"),
+            .exchangeRate = QStringLiteral("1000000"),
+            .lines = lines,
+            .payments = {{QStringLiteral("CASH"), total}}}));
+        if (units > 1)
+            invoiceToReturn = id;
+    }
     sandbox.setFaults(R"({"status500": 100000})");
     await(terminal.database.transaction([](SQLite::Database &db) {
         for (int i = 0; i < 3; ++i)
@@ -69,6 +121,57 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
     const auto signInManagerWrongly = [](AppState &s) {
         await(s.loginManager(
             QStringLiteral("manager@mukuvisi.example"), QStringLiteral("not-the-password")));
+    };
+    // A till open with a float of 50.00 and a few sales, one of them fully returned; a till
+    // closed again for the shot of the closed screen.
+    const auto openTillWithSales = [&terminal, signInCashier](AppState &s) {
+        signInCashier(s);
+        if (s.drawerSession())
+            return;
+        const QString session = await(s.openTill(5000));
+        const std::tuple<const char *, const char *, qint64, const char *> sales[] = {
+            {"COMPLETED", "CASH", 1850, R"([{"method":"CASH","amountMinor":1850}])"},
+            {"COMPLETED", "CASH", 3000,
+                R"([{"method":"CASH","amountMinor":2000},{"method":"CARD","amountMinor":1000}])"},
+            {"RETURNED", "CASH", 700, R"([{"method":"CASH","amountMinor":700}])"},
+            {"COMPLETED", "MOBILE", 1240, R"([{"method":"MOBILE","amountMinor":1240}])"},
+        };
+        await(terminal.database.run([session, sales](SQLite::Database &db) {
+            for (const auto &[status, method, total, payments] : sales) {
+                insertRow(db,
+                    PartialSale{.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                        .branchId = QStringLiteral("b1"),
+                        .terminalId = QStringLiteral("t1"),
+                        .cashierId = QStringLiteral("emp_0001"),
+                        .currencyCode = QStringLiteral("USD"),
+                        .totalMinor = total,
+                        .status = QLatin1String(status),
+                        .paymentMethod = QLatin1String(method),
+                        .paymentsJson = QLatin1String(payments),
+                        .drawerSessionId = std::make_optional(std::optional(session)),
+                        .completedAt = QDateTime::currentDateTimeUtc()});
+            }
+        }));
+    };
+    const auto closeTill = [signInCashier](AppState &s) {
+        signInCashier(s);
+        if (const std::optional<DrawerSession> session = s.drawerSession())
+            await(s.closeTill(session->openingMinor, session->openingMinor, session->id, 0));
+    };
+    // The cashier in the settings section over these printer settings (the rest as on a new
+    // terminal); the last of them stays for the shots that follow.
+    const auto useSettings = [signInCashier](PosTerminalSettingsChanges changes) {
+        return [signInCashier, changes](AppState &s) {
+            signInCashier(s);
+            const PosTerminalSettings fresh{.tillVarianceThresholdMinor
+                = s.settingsStore().settings().tillVarianceThresholdMinor};
+            s.settingsStore().update(fresh.copyWith(changes));
+        };
+    };
+    const auto openSettings = [](UiWindow &w) {
+        w.click(QStringLiteral("sidebarItem_settings"));
+        QTest::qWait(250); // the cross-fade
+        waitFor(w, QStringLiteral("settingsScreen"));
     };
     const std::vector<Shot> shots{
         {"activation", [](AppState &s) { s.backToActivation(); },
@@ -131,6 +234,73 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 QTest::qWait(250); // the cross-fade, which takes no clicks
                 w.click(QStringLiteral("deleteButton_0"));
                 return waitFor(w, QStringLiteral("dialogConfirmButton"));
+            }},
+        {"returns", signInCashier,
+            [&](UiWindow &w) {
+                openInvoice(w, invoiceToReturn);
+                return waitFor(w, QStringLiteral("invoiceCard"));
+            }},
+        {"returns-supervisor", signInCashier,
+            [&](UiWindow &w) {
+                openInvoice(w, invoiceToReturn);
+                w.click(waitFor(w, QStringLiteral("processReturnButton")));
+                w.click(waitFor(w, QStringLiteral("dialogConfirmButton")));
+                for (const char *digit : {"9", "9", "9", "9"})
+                    w.click(waitFor(w, QStringLiteral("pinKey") + QLatin1String(digit)));
+                return waitFor(w, QStringLiteral("supervisorPinError"));
+            }},
+        {"sync-queue", signInCashier,
+            [](UiWindow &w) {
+                w.click(QStringLiteral("sidebarItem_sync"));
+                QTest::qWait(250);
+                return waitFor(w, QStringLiteral("syncEvent_0"));
+            }},
+        {"shift-drawer", openTillWithSales,
+            [](UiWindow &w) {
+                w.click(QStringLiteral("sidebarItem_shift"));
+                QTest::qWait(250);
+                w.click(QStringLiteral("countedField"));
+                w.key(Qt::Key_A, Qt::ControlModifier);
+                w.type(QStringLiteral("80.00"));
+                return waitFor(w, QStringLiteral("moneyChatPanel"));
+            }},
+        {"shift-drawer-closed", closeTill,
+            [](UiWindow &w) {
+                w.click(QStringLiteral("sidebarItem_shift"));
+                QTest::qWait(250);
+                return waitFor(w, QStringLiteral("shiftStatusPanel"));
+            }},
+        {"bluetooth-picker",
+            useSettings({.printerType = ReceiptPrinterType::bluetoothEscPos,
+                .bluetoothAddress = QStringLiteral("DC:0D:30:4A:7F:21"),
+                .bluetoothDeviceName = QStringLiteral("MPT-II")}),
+            [openSettings](UiWindow &w) {
+                openSettings(w);
+                waitFor(w, QStringLiteral("bluetoothPrinterPicker"));
+                waitUntil([&] {
+                    return w.text(QStringLiteral("bluetoothScanButton")) == "Scan for printers";
+                });
+                scrollSettingsTo(w, QStringLiteral("connectionCard"));
+                return waitFor(w, QStringLiteral("bluetoothUsing"));
+            }},
+        {"settings-usb",
+            useSettings({.autoPrintReceipts = false,
+                .printerType = ReceiptPrinterType::usbEscPos,
+                .paperWidth = ReceiptPaperWidth::mm58,
+                .copies = 2,
+                .receiptHeader = QStringLiteral("Mukuvisi Hardware, Harare")}),
+            [openSettings](UiWindow &w) {
+                openSettings(w);
+                waitFor(w, QStringLiteral("systemPrinterChooser"));
+                scrollSettingsTo(w, QStringLiteral("receiptPreview"));
+                return waitFor(w, QStringLiteral("receiptPreview"));
+            }},
+        {"settings",
+            useSettings({.printerType = ReceiptPrinterType::networkEscPos,
+                .networkHost = QStringLiteral("192.168.1.50")}),
+            [openSettings](UiWindow &w) {
+                openSettings(w);
+                return waitFor(w, QStringLiteral("hostField"));
             }},
         {"manager-login", [](AppState &s) { s.openManagerLogin(); },
             [](UiWindow &w) { return waitFor(w, QStringLiteral("emailField")); }},

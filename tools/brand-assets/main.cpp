@@ -1,6 +1,7 @@
 // Draws the "Orvane Rurore" wordmark twice: dark type on an opaque white ground (screens in the
 // light theme, and the default receipt logo) and light type on a transparent ground (screens in
-// the dark theme).
+// the dark theme); and the mark alone as the application icon (PNG for Linux desktops, ICO for
+// the Windows executable and installer).
 //
 // The light image is opaque on purpose: receipt printers ignore alpha and print a transparent
 // pixel as whatever colour it stores, which after painting is black.
@@ -40,6 +41,30 @@ QFont wordmarkFont()
     return font;
 }
 
+// A rounded tile in the accent colour holding an open ring.
+void drawMark(QPainter &painter, const QRectF &tile, const Palette &palette)
+{
+    const qreal scale = tile.width() / kMarkSize;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.accent);
+    painter.drawRoundedRect(tile, 36 * scale, 36 * scale);
+    painter.setPen(QPen(palette.onAccent, 22 * scale, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = 38 * scale;
+    painter.drawArc(tile.adjusted(inset, inset, -inset, -inset), 60 * 16, 300 * 16);
+}
+
+QImage drawIcon(const Palette &palette, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawMark(painter, QRectF(0, 0, size, size), palette);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 QImage draw(const Palette &palette)
 {
     const QFont font = wordmarkFont();
@@ -54,14 +79,7 @@ QImage draw(const Palette &palette)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    // The mark: a rounded tile in the accent colour holding an open ring.
-    const QRectF tile(kMargin, (kHeight - kMarkSize) / 2.0, kMarkSize, kMarkSize);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.accent);
-    painter.drawRoundedRect(tile, 36, 36);
-    painter.setPen(QPen(palette.onAccent, 22, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawArc(tile.adjusted(38, 38, -38, -38), 60 * 16, 300 * 16);
+    drawMark(painter, QRectF(kMargin, (kHeight - kMarkSize) / 2.0, kMarkSize, kMarkSize), palette);
 
     // The name, its second word in the accent colour, on the tile's centre line.
     painter.setFont(font);
@@ -95,7 +113,9 @@ int main(int argc, char **argv)
         QColor(0xFF, 0xFB, 0xF5)};
     const bool saved
         = draw(light).save(out.filePath(QStringLiteral("orvane-retail-light-long.png")), "PNG")
-        && draw(dark).save(out.filePath(QStringLiteral("orvane-retail-dark-long.png")), "PNG");
+        && draw(dark).save(out.filePath(QStringLiteral("orvane-retail-dark-long.png")), "PNG")
+        && drawIcon(light, 256).save(out.filePath(QStringLiteral("orvane-pos.png")), "PNG")
+        && drawIcon(light, 256).save(out.filePath(QStringLiteral("orvane-pos.ico")), "ICO");
     if (!saved) {
         std::fprintf(stderr, "Could not write the images to %s\n", argv[1]);
         return 1;

@@ -177,50 +177,26 @@ void PosScreenController::submitSearch()
 
 void PosScreenController::checkout()
 {
-    if (!m_busy && !m_cart.isEmpty())
+    if (!busy() && !m_cart.isEmpty())
         launch(whileBusy(runCheckout()));
 }
 
 void PosScreenController::holdSale()
 {
-    if (!m_busy && !m_cart.isEmpty())
+    if (!busy() && !m_cart.isEmpty())
         launch(whileBusy(runHold()));
 }
 
 QCoro::Task<> PosScreenController::checkoutNow()
 {
-    if (!m_busy && !m_cart.isEmpty())
+    if (!busy() && !m_cart.isEmpty())
         co_await whileBusy(runCheckout());
 }
 
 QCoro::Task<> PosScreenController::holdSaleNow()
 {
-    if (!m_busy && !m_cart.isEmpty())
+    if (!busy() && !m_cart.isEmpty())
         co_await whileBusy(runHold());
-}
-
-QCoro::Task<> PosScreenController::whileBusy(QCoro::Task<> action)
-{
-    QPointer self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void PosScreenController::setBusy(bool busy)
-{
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
 }
 
 std::optional<QString> PosScreenController::unsellableReason() const

@@ -33,8 +33,6 @@ class PosScreenController : public ScreenController
     // "3 items · 2 lines", empty for an empty cart.
     Q_PROPERTY(QString cartSummary READ cartSummary NOTIFY cartChanged)
     Q_PROPERTY(qint64 cartUnits READ cartUnits NOTIFY cartChanged)
-    // A checkout or a hold is under way; both buttons wait for it.
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The shell's recalled cart (a HeldCartSnapshot), or nothing.
     Q_PROPERTY(QVariant pendingRecall READ pendingRecall WRITE setPendingRecall NOTIFY
             pendingRecallChanged)
@@ -56,7 +54,6 @@ public:
     QString totalText() const;
     QString cartSummary() const;
     qint64 cartUnits() const { return m_cart.units(); }
-    bool busy() const { return m_busy; }
     QVariant pendingRecall() const { return m_pendingRecall; }
     void setPendingRecall(const QVariant &snapshot);
 
@@ -89,7 +86,6 @@ Q_SIGNALS:
     void catalogChanged();
     void productsShownChanged();
     void cartChanged();
-    void busyChanged();
     void pendingRecallChanged();
     // The recalled cart is in place; the shell may forget it.
     void recallTaken();
@@ -97,8 +93,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> runCheckout();
     QCoro::Task<> runHold();
-    QCoro::Task<> whileBusy(QCoro::Task<> action);
-    void setBusy(bool busy);
     void applyPendingRecall();
     void showCatalog(std::shared_ptr<const RegisterCatalog> catalog);
     // Why the cart cannot be sold or held as it stands, if it cannot.
@@ -111,7 +105,6 @@ private:
     QString m_searchText;
     bool m_loaded = false;
     bool m_started = false;
-    bool m_busy = false;
     QVariant m_pendingRecall;
     std::optional<HeldCartSnapshot> m_appliedRecall;
 };

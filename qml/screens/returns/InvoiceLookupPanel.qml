@@ -1,0 +1,304 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// The lookup by invoice id and, once a sale is found, its card with the lines to return.
+Rectangle {
+    id: panel
+
+    required property ReturnsController controller
+    readonly property var sale: controller.sale
+    readonly property color saleTone: sale.tone === "returned" ? OrvaneTheme.attention
+                                                               : sale.tone === "completed" ? OrvaneTheme.good : OrvaneTheme.accent
+
+    implicitHeight: column.implicitHeight + 40
+    radius: OrvaneTheme.radius
+    color: OrvaneTheme.surface
+    border.width: 1
+    border.color: OrvaneTheme.outline
+
+    ColumnLayout {
+        id: column
+
+        x: 20
+        y: 20
+        width: parent.width - 40
+        spacing: 12
+
+        Label {
+            text: "Invoice lookup"
+            color: OrvaneTheme.text
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+
+        Label {
+            Layout.fillWidth: true
+            text: "Paste the sale UUID from a receipt or pick a recent invoice from the list."
+            color: OrvaneTheme.muted
+            wrapMode: Text.WordWrap
+        }
+
+        OrvaneFieldLabel {
+            text: "Invoice UUID"
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            OrvaneTextField {
+                id: lookupField
+
+                objectName: "lookupField"
+                hint: "Paste sale ID from receipt"
+                text: panel.controller.lookupText
+                onTextEdited: panel.controller.lookupText = text
+                Keys.onReturnPressed: panel.controller.lookup()
+                Keys.onEnterPressed: panel.controller.lookup()
+            }
+
+            OrvaneButton {
+                objectName: "lookupButton"
+                text: "Lookup"
+                busy: panel.controller.lookingUp
+                onClicked: panel.controller.lookup()
+            }
+        }
+
+        Rectangle {
+            objectName: "lookupError"
+            Layout.fillWidth: true
+            visible: panel.controller.lookupError.length > 0
+            implicitHeight: errorRow.implicitHeight + 20
+            radius: 8
+            color: Qt.rgba(OrvaneTheme.error.r, OrvaneTheme.error.g, OrvaneTheme.error.b, 0.12)
+
+            RowLayout {
+                id: errorRow
+
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 8
+
+                OrvaneIcon {
+                    name: "info"
+                    size: 18
+                    color: OrvaneTheme.error
+                }
+
+                Label {
+                    Layout.fillWidth: true
+                    text: panel.controller.lookupError
+                    color: OrvaneTheme.error
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "noInvoiceSelected"
+            Layout.fillWidth: true
+            Layout.topMargin: 20
+            Layout.bottomMargin: 20
+            visible: !panel.controller.hasSale
+            spacing: 6
+
+            OrvaneIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "search"
+                size: 32
+                color: OrvaneTheme.muted
+            }
+
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "No invoice selected"
+                color: OrvaneTheme.text
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "Search by UUID or tap a recent invoice to review line items before processing a return."
+                color: OrvaneTheme.muted
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        ColumnLayout {
+            objectName: "invoiceCard"
+            Layout.fillWidth: true
+            visible: panel.controller.hasSale
+            spacing: 12
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+
+                OrvaneIcon {
+                    Layout.alignment: Qt.AlignTop
+                    name: panel.sale.status === "RETURNED" ? "return" : "receipt"
+                    size: 26
+                    color: panel.saleTone
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+
+                    RowLayout {
+                        spacing: 8
+
+                        Label {
+                            text: "Invoice details"
+                            color: OrvaneTheme.text
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                        }
+
+                        Rectangle {
+                            implicitWidth: statusLabel.implicitWidth + 14
+                            implicitHeight: statusLabel.implicitHeight + 6
+                            radius: height / 2
+                            color: Qt.rgba(panel.saleTone.r, panel.saleTone.g, panel.saleTone.b, 0.15)
+
+                            Label {
+                                id: statusLabel
+
+                                objectName: "saleStatus"
+                                anchors.centerIn: parent
+                                text: panel.sale.status ?? ""
+                                color: panel.saleTone
+                                font.pixelSize: 11
+                                font.weight: Font.Bold
+                            }
+                        }
+                    }
+
+                    TextEdit {
+                        Layout.fillWidth: true
+                        text: panel.sale.id ?? ""
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        color: OrvaneTheme.text
+                        selectionColor: OrvaneTheme.accent
+                        font.family: "monospace"
+                        font.pixelSize: 12
+                    }
+
+                    Label {
+                        text: panel.sale.completed ?? ""
+                        color: OrvaneTheme.muted
+                        font.pixelSize: 12
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 2
+
+                    Label {
+                        Layout.alignment: Qt.AlignRight
+                        text: "Total"
+                        color: OrvaneTheme.muted
+                        font.pixelSize: 12
+                    }
+
+                    Label {
+                        Layout.alignment: Qt.AlignRight
+                        text: panel.sale.total ?? ""
+                        color: OrvaneTheme.text
+                        font.pixelSize: 17
+                        font.weight: Font.Bold
+                    }
+                }
+
+                OrvaneIconButton {
+                    Layout.alignment: Qt.AlignTop
+                    objectName: "clearSelectionButton"
+                    iconName: "close"
+                    tooltip: "Clear selection"
+                    onClicked: panel.controller.clearSelection()
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                Label {
+                    Layout.fillWidth: true
+                    text: "Line items"
+                    color: OrvaneTheme.text
+                    font.weight: Font.DemiBold
+                }
+
+                Label {
+                    objectName: "lineSummary"
+                    text: panel.sale.summary ?? ""
+                    color: OrvaneTheme.muted
+                    font.pixelSize: 13
+                }
+            }
+
+            Label {
+                visible: panel.controller.lineRows.length === 0
+                text: "No line items recorded for this invoice."
+                color: OrvaneTheme.muted
+            }
+
+            Repeater {
+                model: panel.controller.lineRows
+
+                delegate: ReturnLineRow {
+                    Layout.fillWidth: true
+                    controller: panel.controller
+                }
+            }
+
+            Rectangle {
+                objectName: "returnNotice"
+                Layout.fillWidth: true
+                visible: (panel.sale.notice ?? "").length > 0
+                implicitHeight: noticeRow.implicitHeight + 20
+                radius: 8
+                color: Qt.rgba(OrvaneTheme.attention.r, OrvaneTheme.attention.g, OrvaneTheme.attention.b, 0.15)
+
+                RowLayout {
+                    id: noticeRow
+
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 8
+
+                    OrvaneIcon {
+                        name: "info"
+                        size: 18
+                        color: OrvaneTheme.attention
+                    }
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: panel.sale.notice ?? ""
+                        color: OrvaneTheme.text
+                        wrapMode: Text.WordWrap
+                    }
+                }
+            }
+
+            OrvaneButton {
+                objectName: "processReturnButton"
+                fullWidth: true
+                text: "Process return"
+                actionEnabled: panel.controller.canReturn
+                busy: panel.controller.processing
+                onClicked: panel.controller.processReturn()
+            }
+        }
+    }
+}

@@ -1,0 +1,84 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// One line of the invoice: what was sold and returned, and the units to return now.
+RowLayout {
+    id: row
+
+    required property var modelData
+    required property int index
+    required property ReturnsController controller
+
+    spacing: 12
+
+    OrvaneIcon {
+        Layout.alignment: Qt.AlignTop
+        name: row.modelData.serial ? "qr-code" : "box"
+        size: 22
+        color: OrvaneTheme.muted
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+
+        Label {
+            Layout.fillWidth: true
+            text: row.modelData.description
+            color: OrvaneTheme.text
+            font.weight: Font.Medium
+            elide: Text.ElideRight
+        }
+
+        Label {
+            Layout.fillWidth: true
+            text: row.modelData.details
+            color: OrvaneTheme.muted
+            font.pixelSize: 12
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    ColumnLayout {
+        spacing: 4
+
+        Label {
+            Layout.alignment: Qt.AlignRight
+            text: row.modelData.amount
+            color: OrvaneTheme.text
+            font.weight: Font.DemiBold
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            visible: row.modelData.stepper
+            spacing: 2
+
+            OrvaneIconButton {
+                objectName: "returnMinus_" + row.index
+                iconName: "minus"
+                tooltip: "One less"
+                actionEnabled: row.modelData.canLower
+                onClicked: row.controller.stepReturn(row.modelData.lineId, -1)
+            }
+
+            Label {
+                objectName: "returnQuantity_" + row.index
+                text: "Return " + row.modelData.quantity
+                color: OrvaneTheme.text
+                font.pixelSize: 13
+            }
+
+            OrvaneIconButton {
+                objectName: "returnPlus_" + row.index
+                iconName: "plus"
+                tooltip: "One more"
+                actionEnabled: row.modelData.canRaise
+                onClicked: row.controller.stepReturn(row.modelData.lineId, 1)
+            }
+        }
+    }
+}

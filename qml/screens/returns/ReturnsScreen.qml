@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// Returns: recent invoices, the lookup by id, the invoice card with its lines, and the return.
+//
+// Not "ComponentBehavior: Bound": Qt 6.4 will not let a Loader or StackView create a
+// bound component.
+Rectangle {
+    id: screen
+
+    required property NoticeQueue notices
+    required property DialogHost dialogs
+    readonly property bool wide: width >= 900
+
+    objectName: "returnsScreen"
+    color: OrvaneTheme.page
+
+    ReturnsController {
+        id: controller
+
+        notices: screen.notices
+        dialogs: screen.dialogs
+    }
+
+    ScrollView {
+        id: scroller
+
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            x: (scroller.availableWidth - width) / 2
+            width: Math.min(1180, scroller.availableWidth - 48)
+            spacing: 18
+
+            Item {
+                implicitHeight: 6
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+
+                    Label {
+                        text: "Returns & Refunds"
+                        color: OrvaneTheme.text
+                        font.pixelSize: OrvaneTheme.titleSize
+                        font.weight: Font.Bold
+                    }
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Look up a past sale by invoice UUID, verify line items and serials, then issue store credit."
+                        color: OrvaneTheme.muted
+                        wrapMode: Text.WordWrap
+                    }
+                }
+
+                OrvaneIconButton {
+                    objectName: "recentRefreshButton"
+                    iconName: "refresh"
+                    tooltip: "Refresh recent invoices"
+                    actionEnabled: !controller.loadingRecent
+                    onClicked: controller.refreshRecent()
+                }
+            }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: screen.wide ? 2 : 1
+                columnSpacing: 18
+                rowSpacing: 18
+
+                RecentInvoicesPanel {
+                    Layout.row: screen.wide ? 0 : 1
+                    Layout.column: 0
+                    Layout.preferredWidth: screen.wide ? 320 : -1
+                    Layout.fillWidth: !screen.wide
+                    Layout.alignment: Qt.AlignTop
+                    controller: controller
+                }
+
+                InvoiceLookupPanel {
+                    Layout.row: 0
+                    Layout.column: screen.wide ? 1 : 0
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    controller: controller
+                }
+            }
+
+            Item {
+                implicitHeight: 24
+            }
+        }
+    }
+}

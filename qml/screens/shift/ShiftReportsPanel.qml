@@ -1,0 +1,120 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// The X-report and the Z-report that ends the shift, usable while a till is open.
+ShiftPanel {
+    id: panel
+
+    required property ShiftDrawerController controller
+    readonly property bool usable: controller.hasSession && !controller.busy
+
+    component ReportTile: Rectangle {
+        id: tile
+
+        property string iconName
+        property string heading
+        property string caption
+        readonly property color tint: enabled ? OrvaneTheme.accent : OrvaneTheme.muted
+
+        signal activated
+
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitHeight: tileRow.implicitHeight + 28
+        radius: OrvaneTheme.radius
+        color: hover.hovered && enabled ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.08)
+                                        : OrvaneTheme.secondarySurface
+        border.width: 1
+        border.color: OrvaneTheme.outline
+        Accessible.role: Accessible.Button
+        Accessible.name: heading
+
+        HoverHandler {
+            id: hover
+        }
+
+        TapHandler {
+            onTapped: tile.activated()
+        }
+
+        RowLayout {
+            id: tileRow
+
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            spacing: 12
+
+            Rectangle {
+                implicitWidth: 40
+                implicitHeight: 40
+                radius: 8
+                color: Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.14)
+
+                OrvaneIcon {
+                    anchors.centerIn: parent
+                    name: tile.iconName
+                    size: 22
+                    color: tile.tint
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+
+                Label {
+                    Layout.fillWidth: true
+                    text: tile.heading
+                    color: tile.enabled ? OrvaneTheme.text : OrvaneTheme.muted
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+
+                Label {
+                    Layout.fillWidth: true
+                    text: tile.caption
+                    color: OrvaneTheme.muted
+                    font.pixelSize: 12
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+    }
+
+    objectName: "shiftReportsPanel"
+    title: "Terminal reports"
+    subtitle: controller.hasSession ? "Print mid-shift totals or close the register for the day."
+                                    : "Open the till to enable X- and Z-Reports."
+
+    GridLayout {
+        Layout.fillWidth: true
+        columns: width >= 480 ? 2 : 1
+        columnSpacing: 12
+        rowSpacing: 12
+
+        ReportTile {
+            objectName: "xReportTile"
+            enabled: panel.usable
+            iconName: "report"
+            heading: "X-Report"
+            caption: "Mid-shift snapshot without closing the drawer"
+            onActivated: panel.controller.printXReport()
+        }
+
+        ReportTile {
+            objectName: "zReportTile"
+            enabled: panel.usable
+            iconName: "lock"
+            heading: "Z-Report / End shift"
+            caption: "Final totals and drawer close for end of day"
+            onActivated: panel.controller.closeShift()
+        }
+    }
+}

@@ -1,0 +1,115 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// The sales of the open till, or of today while none is open, returned ones included.
+ShiftPanel {
+    id: panel
+
+    required property ShiftDrawerController controller
+
+    objectName: "shiftSalesPanel"
+    title: controller.hasSession ? "Session sales" : "Today's sales"
+    aside: controller.salesSummary
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 12
+        Layout.bottomMargin: 12
+        visible: panel.controller.saleRows.length === 0
+        spacing: 6
+
+        OrvaneIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "point-of-sale"
+            size: 32
+            color: OrvaneTheme.muted
+        }
+
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: "No sales recorded yet."
+            color: OrvaneTheme.muted
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        visible: panel.controller.saleRows.length > 0
+        spacing: 0
+
+        Repeater {
+            model: panel.controller.saleRows
+
+            delegate: ColumnLayout {
+                id: row
+
+                required property var modelData
+                required property int index
+                readonly property color tint: modelData.returned ? OrvaneTheme.attention : OrvaneTheme.accent
+
+                Layout.fillWidth: true
+                spacing: 0
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    visible: row.index > 0
+                    implicitHeight: 1
+                    color: OrvaneTheme.outline
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 10
+                    spacing: 12
+
+                    Rectangle {
+                        implicitWidth: 34
+                        implicitHeight: 34
+                        radius: 8
+                        color: Qt.rgba(row.tint.r, row.tint.g, row.tint.b, 0.14)
+
+                        OrvaneIcon {
+                            anchors.centerIn: parent
+                            name: row.modelData.returned ? "return" : "receipt"
+                            size: 18
+                            color: row.tint
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+
+                        Label {
+                            text: row.modelData.time
+                            color: OrvaneTheme.text
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                        }
+
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.detail
+                            color: row.modelData.returned ? OrvaneTheme.attention : OrvaneTheme.muted
+                            font.family: "monospace"
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                        }
+                    }
+
+                    Label {
+                        text: row.modelData.amount
+                        color: OrvaneTheme.text
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                }
+            }
+        }
+    }
+}

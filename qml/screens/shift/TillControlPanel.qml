@@ -1,0 +1,85 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Orvane.Pos
+
+// Opening the till with a counted float; while it is open, the locked float beside the cash
+// counted for the close.
+ShiftPanel {
+    id: panel
+
+    required property ShiftDrawerController controller
+    readonly property bool open: controller.hasSession
+
+    objectName: "tillControlPanel"
+    title: open ? "Drawer float" : "Open till"
+    subtitle: open ? "Opening float is locked for this session. Enter counted cash at close."
+                   : "Enter the cash float in the drawer to start the shift."
+
+    GridLayout {
+        Layout.fillWidth: true
+        columns: panel.open && width >= 480 ? 2 : 1
+        columnSpacing: 14
+        rowSpacing: 12
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
+            spacing: 6
+
+            OrvaneFieldLabel {
+                text: "Opening float (USD)"
+            }
+
+            OrvaneTextField {
+                objectName: "floatField"
+                text: panel.controller.floatText
+                readOnly: panel.open
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                onTextEdited: panel.controller.floatText = text
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
+            visible: panel.open
+            spacing: 6
+
+            OrvaneFieldLabel {
+                text: "Counted cash in drawer (USD)"
+            }
+
+            OrvaneTextField {
+                objectName: "countedField"
+                text: panel.controller.countedText
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                onTextEdited: panel.controller.countedText = text
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        visible: !panel.open
+        spacing: 12
+
+        OrvaneButton {
+            objectName: "openTillButton"
+            text: panel.controller.busy ? "Opening…" : "Open till"
+            iconName: panel.controller.busy ? "" : "lock-open"
+            actionEnabled: !panel.controller.busy
+            onClicked: panel.controller.openTill()
+        }
+
+        OrvaneSpinner {
+            visible: panel.controller.busy
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+    }
+}

@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvane.Pos
+
+// The newest outbox events, filtered by status with a chip per status.
+Rectangle {
+    id: panel
+
+    required property SyncQueueController controller
+
+    implicitHeight: content.implicitHeight + 36
+    radius: OrvaneTheme.radius
+    color: OrvaneTheme.surface
+    border.width: 1
+    border.color: OrvaneTheme.outline
+
+    ColumnLayout {
+        id: content
+
+        x: 18
+        y: 18
+        width: parent.width - 36
+        spacing: 12
+
+        Label {
+            text: "Event stream"
+            color: OrvaneTheme.text
+            font.pixelSize: 16
+            font.weight: Font.Bold
+        }
+
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Repeater {
+                model: panel.controller.chips
+
+                delegate: Rectangle {
+                    id: chip
+
+                    required property var modelData
+                    readonly property bool selected: modelData.key === panel.controller.filter
+
+                    objectName: "chip_" + modelData.key
+                    implicitWidth: chipLabel.implicitWidth + 28
+                    implicitHeight: 32
+                    radius: 16
+                    color: selected ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.16)
+                                    : "transparent"
+                    border.width: 1
+                    border.color: selected ? OrvaneTheme.accent : OrvaneTheme.outline
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
+
+                    Label {
+                        id: chipLabel
+
+                        anchors.centerIn: parent
+                        text: chip.modelData.label
+                        color: chip.selected ? OrvaneTheme.accent : OrvaneTheme.text
+                        font.pixelSize: 13
+                        font.weight: chip.selected ? Font.DemiBold : Font.Normal
+                    }
+
+                    TapHandler {
+                        onTapped: panel.controller.filter = chip.modelData.key
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "noSyncEvents"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 24
+            Layout.bottomMargin: 24
+            visible: panel.controller.rows.length === 0
+            spacing: 8
+
+            OrvaneIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "inbox"
+                size: 40
+                color: OrvaneTheme.muted
+            }
+
+            Label {
+                text: panel.controller.emptyText
+                color: OrvaneTheme.muted
+                font.pixelSize: 14
+            }
+        }
+
+        Repeater {
+            model: panel.controller.rows
+
+            delegate: ColumnLayout {
+                id: row
+
+                required property var modelData
+                required property int index
+                readonly property color toneColor: OrvaneTheme.toneColor(modelData.tone)
+
+                objectName: "syncEvent_" + index
+                Layout.fillWidth: true
+                spacing: 0
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    visible: row.index > 0
+                    implicitHeight: 1
+                    color: OrvaneTheme.outline
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 10
+                    spacing: 12
+
+                    Rectangle {
+                        implicitWidth: 4
+                        implicitHeight: 28
+                        radius: 2
+                        color: row.toneColor
+                    }
+
+                    OrvaneIcon {
+                        name: row.modelData.icon
+                        size: 22
+                        color: row.toneColor
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.title
+                            color: OrvaneTheme.text
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                        }
+
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.subtitle
+                            color: OrvaneTheme.muted
+                            font.family: "monospace"
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                        }
+                    }
+
+                    Rectangle {
+                        implicitWidth: pill.implicitWidth + 20
+                        implicitHeight: 24
+                        radius: 12
+                        color: Qt.rgba(row.toneColor.r, row.toneColor.g, row.toneColor.b, 0.14)
+
+                        Label {
+                            id: pill
+
+                            anchors.centerIn: parent
+                            text: row.modelData.status
+                            color: row.toneColor
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: 0.6
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

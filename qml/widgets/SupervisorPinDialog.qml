@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Orvane.Pos
+
+// A supervisor's or manager's PIN approves the action waiting behind it. A tap outside does
+// not close it; Cancel (or Escape) answers with nobody.
+Dialog {
+    id: dialog
+
+    required property WindowDialogHost host
+    readonly property SupervisorPinController pin: host.supervisor
+
+    objectName: "supervisorPinDialog"
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 24
+
+    onOpened: keys.forceActiveFocus()
+    onClosed: dialog.host.cancelSupervisor()
+
+    Connections {
+        target: dialog.host
+
+        function onSupervisorAsked() {
+            dialog.open();
+        }
+
+        function onSupervisorAnswered() {
+            dialog.close();
+        }
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.45)
+    }
+
+    background: Rectangle {
+        radius: 14
+        color: OrvaneTheme.surface
+        border.color: OrvaneTheme.outline
+        border.width: 1
+    }
+
+    header: null
+
+    contentItem: ColumnLayout {
+        id: keys
+
+        implicitWidth: 320
+        spacing: 14
+        focus: true
+        Keys.onPressed: event => event.accepted = dialog.pin.pressKey(event.key, event.isAutoRepeat)
+
+        Label {
+            Layout.fillWidth: true
+            text: "Supervisor approval"
+            color: OrvaneTheme.text
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+
+        Label {
+            Layout.fillWidth: true
+            text: "A manager or supervisor must enter their PIN to continue."
+            color: OrvaneTheme.muted
+            wrapMode: Text.WordWrap
+        }
+
+        PinPad {
+            objectName: "supervisorPinPad"
+            Layout.fillWidth: true
+            pin: dialog.pin.pin
+            pinLength: 4
+            onDigit: value => dialog.pin.appendDigit(value)
+            onBackspace: dialog.pin.backspace()
+        }
+
+        Label {
+            objectName: "supervisorPinError"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: dialog.pin.errorText
+            color: OrvaneTheme.error
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        OrvaneSpinner {
+            Layout.alignment: Qt.AlignHCenter
+            visible: dialog.pin.verifying
+        }
+
+        OrvaneButton {
+            objectName: "supervisorCancelButton"
+            Layout.alignment: Qt.AlignRight
+            variant: OrvaneButton.Ghost
+            text: "Cancel"
+            actionEnabled: !dialog.pin.verifying
+            onClicked: dialog.close()
+        }
+    }
+}

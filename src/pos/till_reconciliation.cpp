@@ -1,0 +1,114 @@
+#include "till_reconciliation.h"
+
+#include "utils/json.h"
+#include "utils/money.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString cash = u"CASH"_s;
+const QString card = u"CARD"_s;
+const QString mobile = u"MOBILE"_s;
+
+// A typed amount beyond this is no till float: it is read as nothing rather than overflow.
+constexpr double largestFieldAmount = 1e11;
+constexpr qint64 varianceErrorMinor = 500;
+
+// Adds each payment to its method's sum; false once the payments cannot be read, keeping what
+// was added before.
+bool addPayments(const Sale &sale, QMap<QString, qint64> &sums)
+{
+    const Json payments = Json::parse(toStd(sale.paymentsJson), nullptr, false);
+    if (!payments.is_array() || payments.empty())
+        return false;
+    for (const Json &payment : payments) {
+        if (!payment.is_object())
+            return false;
+        const auto method = payment.find("method");
+        const QString name = method != payment.end() && method->is_string()
+            ? QString::fromStdString(method->get<std::string>())
+            : sale.paymentMethod;
+        sums[name] += lenientInteger(payment, "amountMinor");
+    }
+    return true;
+}
+
+} // namespace
+
+QMap<QString, qint64> amountsByMethodForSale(const Sale &sale)
+{
+    QMap<QString, qint64> sums{{cash, 0}, {card, 0}, {mobile, 0}};
+    if (!addPayments(sale, sums))
+        sums[sale.paymentMethod] = sale.totalMinor;
+    return sums;
+}
+
+TillTotals computeTotals(const QList<Sale> &sales)
+{
+    TillTotals totals;
+    for (const Sale &sale : sales) {
+        const QMap<QString, qint64> amounts = amountsByMethodForSale(sale);
+        if (sale.status == u"RETURNED") {
+            totals.cashRefundsMinor += amounts.value(cash);
+        } else {
+            totals.cashMinor += amounts.value(cash);
+            totals.cardMinor += amounts.value(card);
+            totals.mobileMinor += amounts.value(mobile);
+            ++totals.transactionCount;
+        }
+        totals.listedSales.append(sale);
+    }
+    return totals;
+}
+
+QList<Sale> salesOfUtcDay(const QList<Sale> &sales, const QDateTime &now)
+{
+    const QDateTime startOfDay(now.toUTC().date(), QTime(0, 0), Qt::UTC);
+    QList<Sale> today;
+    for (const Sale &sale : sales) {
+        if (sale.completedAt >= startOfDay && sale.status != u"RETURNED")
+            today.append(sale);
+    }
+    return today;
+}
+
+qint64 usdFieldMinor(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0 || value > largestFieldAmount)
+        return 0;
+    // Through the shortest decimal text of the product, so that 1.005 gives 101 as typed, as the
+    // payment dialog reads amounts, and not the 100 of its binary value 100.4999…
+    return roundMinor(QString::number(value * 100, 'g', 15).toDouble());
+}
+
+qint64 expectedCashMinor(qint64 openingMinor, const TillTotals &totals)
+{
+    return openingMinor + totals.cashMinor - totals.cashRefundsMinor;
+}
+
+QString varianceLabel(qint64 varianceMinor)
+{
+    if (varianceMinor == 0)
+        return u"Drawer balanced"_s;
+    if (varianceMinor > 0)
+        return u"Over by "_s + formatMoney(u"USD"_s, varianceMinor);
+    return u"Short by "_s + formatMoney(u"USD"_s, -varianceMinor);
+}
+
+QString varianceTone(qint64 varianceMinor)
+{
+    if (varianceMinor == 0)
+        return u"good"_s;
+    return std::llabs(varianceMinor) >= varianceErrorMinor ? u"error"_s : u"attention"_s;
+}
+
+bool closeNeedsApproval(qint64 varianceMinor, qint64 thresholdMinor)
+{
+    return std::llabs(varianceMinor) >= thresholdMinor;
+}

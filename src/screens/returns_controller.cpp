@@ -1,0 +1,329 @@
+#include "returns_controller.h"
+
+#include "interface_context.h"
+#include "services/receipt_printer.h"
+#include "utils/money.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString localWhen(const QDateTime &moment)
+{
+    return moment.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+}
+
+QString tone(const QString &status)
+{
+    if (status == u"RETURNED" || status == u"PARTIALLY_RETURNED")
+        return u"returned"_s;
+    return status == u"COMPLETED" ? u"completed"_s : u"other"_s;
+}
+
+qint64 returnable(const SaleLine &line)
+{
+    return line.quantity - line.returnedQuantity;
+}
+
+} // namespace
+
+ReturnsController::ReturnsController(QObject *parent)
+    : ReturnsController(InterfaceContext::appState(), parent)
+{
+}
+
+ReturnsController::ReturnsController(AppState &state, QObject *parent)
+    : ScreenController(state, parent)
+{
+}
+
+void ReturnsController::setLookupText(const QString &text)
+{
+    if (text == m_lookupText)
+        return;
+    m_lookupText = text;
+    Q_EMIT changed();
+}
+
+QVariantList ReturnsController::recentRows() const
+{
+    QVariantList rows;
+    for (const Sale &sale : m_recent) {
+        rows.append(QVariantMap{{u"id"_s, sale.id}, {u"when"_s, localWhen(sale.completedAt)},
+            {u"shortId"_s, sale.id.left(8) + u'…'},
+            {u"amount"_s, formatMoney(sale.currencyCode, sale.totalMinor)},
+            {u"returned"_s, sale.status == u"RETURNED"},
+            {u"selected"_s, m_sale && m_sale->id == sale.id}});
+    }
+    return rows;
+}
+
+QVariantMap ReturnsController::saleView() const
+{
+    if (!m_sale)
+        return {};
+    const qsizetype count = m_lines.size();
+    QString notice;
+    if (m_sale->status == u"RETURNED")
+        notice = u"This invoice was fully returned and cannot be processed again."_s;
+    else if (m_sale->status == u"PARTIALLY_RETURNED")
+        notice = u"Partial return already recorded. Select remaining quantities below."_s;
+    return {{u"id"_s, m_sale->id}, {u"status"_s, m_sale->status}, {u"tone"_s, tone(m_sale->status)},
+        {u"completed"_s, u"Completed "_s + localWhen(m_sale->completedAt)},
+        {u"total"_s, formatMoney(m_sale->currencyCode, m_sale->totalMinor)},
+        {u"summary"_s,
+            u"%1 item%2 · Refund %3"_s.arg(count)
+                .arg(count == 1 ? QString() : u"s"_s)
+                .arg(formatMoney(m_sale->currencyCode, refundTotalMinor()))},
+        {u"notice"_s, notice}};
+}
+
+QVariantList ReturnsController::lineRows() const
+{
+    QVariantList rows;
+    if (!m_sale)
+        return rows;
+    const bool steppers = canReturn();
+    for (const SaleLine &line : m_lines) {
+        const auto product = m_products.constFind(line.productId);
+        const bool known = product != m_products.cend();
+        QStringList details;
+        if (known)
+            details.append(product->sku);
+        details.append(u"Sold %1"_s.arg(line.quantity));
+        if (line.returnedQuantity > 0)
+            details.append(u"Returned %1"_s.arg(line.returnedQuantity));
+        if (line.serialNumber)
+            details.append(u"Serial "_s + *line.serialNumber);
+        const qint64 chosen = returnQuantity(line.id);
+        rows.append(QVariantMap{{u"lineId"_s, line.id},
+            {u"description"_s, known ? product->description : line.productId},
+            {u"details"_s, details.join(u" · "_s)},
+            {u"amount"_s, formatMoney(m_sale->currencyCode, chosen * line.unitPriceMinor)},
+            {u"serial"_s, line.serialNumber.has_value()}, {u"quantity"_s, chosen},
+            {u"stepper"_s, steppers && returnable(line) > 0}, {u"canLower"_s, chosen > 0},
+            {u"canRaise"_s, chosen < returnable(line)}});
+    }
+    return rows;
+}
+
+qint64 ReturnsController::refundTotalMinor() const
+{
+    qint64 total = 0;
+    for (const SaleLine &line : m_lines)
+        total += returnQuantity(line.id) * line.unitPriceMinor;
+    return total;
+}
+
+bool ReturnsController::canReturn() const
+{
+    return m_sale && (m_sale->status == u"COMPLETED" || m_sale->status == u"PARTIALLY_RETURNED")
+        && refundTotalMinor() > 0;
+}
+
+void ReturnsController::start()
+{
+    refreshRecent();
+}
+
+void ReturnsController::refreshRecent()
+{
+    launch(loadRecent());
+}
+
+void ReturnsController::lookup(const QString &saleId)
+{
+    launch(lookupNow(saleId));
+}
+
+void ReturnsController::processReturn()
+{
+    launch(processReturnNow());
+}
+
+QCoro::Task<> ReturnsController::loadRecent()
+{
+    QPointer self(this);
+    m_loadingRecent = true;
+    Q_EMIT changed();
+    QList<Sale> recent = co_await state().database().recentSales(20);
+    if (!self)
+        co_return;
+    m_recent = std::move(recent);
+    m_loadingRecent = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ReturnsController::lookupNow(QString saleId)
+{
+    QPointer self(this);
+    const QString id = (saleId.isEmpty() ? m_lookupText : saleId).trimmed();
+    if (id.isEmpty())
+        co_return;
+    if (!saleId.isEmpty())
+        m_lookupText = saleId;
+    m_lookingUp = true;
+    m_lookupError.clear();
+    m_sale.reset();
+    m_lines.clear();
+    m_quantities.clear();
+    Q_EMIT changed();
+
+    AppDatabase &database = state().database();
+    std::optional<Sale> sale = co_await database.saleById(id);
+    if (!self)
+        co_return;
+    if (!sale) {
+        m_lookingUp = false;
+        m_lookupError = u"No local invoice found for that UUID."_s;
+        Q_EMIT changed();
+        co_return;
+    }
+    QList<SaleLine> lines = co_await database.linesForSale(id);
+    const QList<Product> catalog = co_await database.allProducts();
+    if (!self)
+        co_return;
+    m_products.clear();
+    for (const SaleLine &line : lines) {
+        const auto product = std::find_if(catalog.cbegin(), catalog.cend(),
+            [&](const Product &p) { return p.id == line.productId; });
+        if (product != catalog.cend())
+            m_products.insert(product->id, *product);
+        m_quantities.insert(line.id, returnable(line));
+    }
+    m_sale = std::move(sale);
+    m_lines = std::move(lines);
+    m_lookingUp = false;
+    Q_EMIT changed();
+}
+
+void ReturnsController::stepReturn(const QString &lineId, int step)
+{
+    for (const SaleLine &line : std::as_const(m_lines)) {
+        if (line.id == lineId) {
+            m_quantities.insert(
+                lineId, std::clamp(returnQuantity(lineId) + step, qint64(0), returnable(line)));
+            Q_EMIT changed();
+            return;
+        }
+    }
+}
+
+void ReturnsController::clearSelection()
+{
+    m_sale.reset();
+    m_lines.clear();
+    m_quantities.clear();
+    m_lookupError.clear();
+    m_lookupText.clear();
+    Q_EMIT changed();
+}
+
+QList<ReturnLineInput> ReturnsController::returnLines() const
+{
+    QList<ReturnLineInput> inputs;
+    for (const SaleLine &line : m_lines) {
+        if (const qint64 quantity = returnQuantity(line.id); quantity > 0)
+            inputs.append({line, quantity});
+    }
+    return inputs;
+}
+
+QCoro::Task<> ReturnsController::processReturnNow()
+{
+    if (m_processing || !canReturn())
+        co_return;
+    QPointer self(this);
+    m_processing = true;
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        co_await runReturn();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_processing = false;
+    Q_EMIT changed();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ReturnsController::runReturn()
+{
+    QPointer self(this);
+    const Sale sale = *m_sale;
+    const QList<ReturnLineInput> lines = returnLines();
+    const qint64 refundMinor = refundTotalMinor();
+    const QHash<QString, Product> products = m_products;
+    if (!dialogs())
+        co_return;
+    const bool confirmed = co_await dialogs()->confirm({.title = u"Confirm return"_s,
+        .body = u"Return %1 line(s) for %2?"_s.arg(lines.size())
+                    .arg(formatMoney(sale.currencyCode, refundMinor)),
+        .cancelLabel = u"Cancel"_s,
+        .confirmLabel = u"Continue"_s,
+        .detail = u"Stock will be restored and a proportional refund will be queued for sync."_s});
+    if (!confirmed || !self || !dialogs())
+        co_return;
+    const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
+    if (!approver || !self)
+        co_return;
+
+    AppState &app = state();
+    std::optional<QString> refused;
+    QString returnId;
+    try {
+        returnId = co_await app.repository().recordReturn(
+            {.approverId = approver->id, .productsById = products, .lines = lines, .sale = sale});
+    } catch (...) {
+        refused = failureText(std::current_exception());
+    }
+    if (refused) {
+        if (self)
+            showNotice(u"Return failed: "_s + *refused);
+        co_return;
+    }
+
+    // The return is stored from here on: what fails now is reported as such, and the invoice
+    // is read again so that the same units can never be offered twice.
+    std::optional<QString> unfinished;
+    try {
+        co_await app.pushPendingSales();
+    } catch (...) {
+        unfinished = u"not synced: "_s + failureText(std::current_exception());
+    }
+    const PosTerminalSettings settings = app.settingsStore().settings();
+    if (settings.autoPrintReceipts) {
+        try {
+            ReceiptData receipt{.saleId = returnId,
+                .totalMinor = refundMinor,
+                .currencyCode = sale.currencyCode,
+                .createdAt = QDateTime::currentDateTimeUtc(),
+                .header = returnHeader(app.receiptHeader(), sale.id),
+                .logoBytes = co_await app.brandingStore().resolveLogoBytes()};
+            for (const ReturnLineInput &line : lines) {
+                const auto product = products.constFind(line.saleLine.productId);
+                receipt.lines.append(
+                    {product != products.cend() ? product->description : line.saleLine.productId,
+                        line.quantity, line.saleLine.unitPriceMinor});
+            }
+            co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
+        } catch (...) {
+            unfinished = u"receipt not printed: "_s + failureText(std::current_exception());
+        }
+    }
+    if (!self)
+        co_return;
+    showNotice(unfinished ? u"Return recorded — "_s + *unfinished
+                          : u"Return recorded. Stock restored and refund queued for sync."_s);
+    co_await lookupNow(sale.id);
+    if (self)
+        co_await loadRecent();
+}
+
+QString ReturnsController::returnHeader(const QString &receiptHeader, const QString &saleId)
+{
+    return receiptHeader + u"\n*** RETURN ***\nOriginal: "_s + saleId.left(8);
+}

@@ -1,0 +1,416 @@
+#include "shift_drawer_controller.h"
+
+#include "interface_context.h"
+#include "services/shift_report.h"
+#include "utils/caught.h"
+#include "utils/json.h"
+#include "utils/money.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 salesLoaded = 200;
+constexpr qint64 eventsLoaded = 8;
+constexpr qsizetype eventsShown = 5;
+
+QString usd(qint64 amountMinor)
+{
+    return formatMoney(u"USD"_s, amountMinor);
+}
+
+QString timeOfDay(const QDateTime &moment)
+{
+    return moment.toLocalTime().toString(u"HH:mm"_s);
+}
+
+QVariantMap line(
+    const QString &label, const QString &amount, const QString &tone = {}, bool bold = false)
+{
+    return {{u"label"_s, label}, {u"amount"_s, amount}, {u"tone"_s, tone}, {u"bold"_s, bold},
+        {u"divider"_s, false}};
+}
+
+QVariantMap divider()
+{
+    return {{u"divider"_s, true}};
+}
+
+QVariantMap metric(const QString &icon, const QString &label, const QString &caption,
+    const QString &value, const QString &tone)
+{
+    return {{u"icon"_s, icon}, {u"label"_s, label}, {u"caption"_s, caption}, {u"value"_s, value},
+        {u"tone"_s, tone}};
+}
+
+bool printingDisabled(const PosTerminalSettings &settings)
+{
+    return settings.printerType == ReceiptPrinterType::disabled;
+}
+
+} // namespace
+
+ShiftDrawerController::ShiftDrawerController(QObject *parent)
+    : ShiftDrawerController(InterfaceContext::appState(), parent)
+{
+}
+
+ShiftDrawerController::ShiftDrawerController(AppState &state, QObject *parent)
+    : ScreenController(state, parent)
+{
+    // Whether a till is open always follows the application state.
+    connect(&state, &AppState::changed, this, &ShiftDrawerController::changed);
+}
+
+void ShiftDrawerController::setFloatText(const QString &text)
+{
+    if (text == m_floatText)
+        return;
+    m_floatText = text;
+    Q_EMIT changed();
+}
+
+void ShiftDrawerController::setCountedText(const QString &text)
+{
+    if (text == m_countedText)
+        return;
+    m_countedText = text;
+    Q_EMIT changed();
+}
+
+qint64 ShiftDrawerController::floatMinor() const
+{
+    const std::optional<DrawerSession> &session = state().drawerSession();
+    return session ? session->openingMinor : usdFieldMinor(m_floatText);
+}
+
+QString ShiftDrawerController::statusTitle() const
+{
+    return hasSession() ? varianceLabel(varianceMinor()) : u"Till closed"_s;
+}
+
+QString ShiftDrawerController::statusLine() const
+{
+    if (!hasSession())
+        return u"Open the till to start tracking this shift"_s;
+    return varianceMinor() == 0 ? u"Counted cash matches expected drawer total"_s
+                                : u"Review float entries and recount the drawer"_s;
+}
+
+QString ShiftDrawerController::statusIcon() const
+{
+    if (!hasSession())
+        return u"lock"_s;
+    return varianceMinor() == 0 ? u"check-circle"_s : u"warning"_s;
+}
+
+QString ShiftDrawerController::statusTone() const
+{
+    return hasSession() ? varianceTone(varianceMinor()) : u"muted"_s;
+}
+
+QVariantList ShiftDrawerController::reconciliation() const
+{
+    if (!hasSession())
+        return {};
+    QVariantList lines{line(u"Opening float"_s, usd(floatMinor())),
+        line(u"Cash sales"_s, u"+ "_s + usd(m_totals.cashMinor), u"accent"_s)};
+    if (m_totals.cashRefundsMinor > 0)
+        lines.append(
+            line(u"Cash refunds"_s, u"- "_s + usd(m_totals.cashRefundsMinor), u"attention"_s));
+    lines.append(divider());
+    lines.append(line(u"Expected in drawer"_s, usd(expectedMinor()), {}, true));
+    lines.append(line(u"Counted cash"_s, usd(countedMinor())));
+    lines.append(divider());
+    lines.append(line(u"Variance"_s, usd(varianceMinor()), varianceTone(varianceMinor()), true));
+    return lines;
+}
+
+QVariantList ShiftDrawerController::metrics() const
+{
+    const bool open = hasSession();
+    QVariantList cards{metric(u"receipt"_s, open ? u"Session sales"_s : u"Sales today"_s,
+        u"Completed transactions"_s, QString::number(m_totals.transactionCount), u"accent"_s)};
+    if (!open)
+        return cards;
+    cards.append(metric(u"cash"_s, u"Cash sales"_s, u"Collected this session"_s,
+        usd(m_totals.cashMinor), u"good"_s));
+    if (m_totals.cardMinor > 0)
+        cards.append(metric(u"card"_s, u"Card sales"_s, u"Non-cash card payments"_s,
+            usd(m_totals.cardMinor), u"accent"_s));
+    if (m_totals.mobileMinor > 0)
+        cards.append(metric(u"phone"_s, u"Mobile sales"_s, u"Mobile money payments"_s,
+            usd(m_totals.mobileMinor), u"accent"_s));
+    return cards;
+}
+
+QString ShiftDrawerController::salesSummary() const
+{
+    qint64 sum = 0;
+    for (const Sale &sale : m_totals.listedSales)
+        sum += sale.totalMinor;
+    return u"%1 · "_s.arg(m_totals.listedSales.size()) + usd(sum);
+}
+
+QVariantList ShiftDrawerController::saleRows() const
+{
+    QVariantList rows;
+    for (const Sale &sale : m_totals.listedSales) {
+        const bool returned = sale.status == u"RETURNED";
+        rows.append(QVariantMap{{u"time"_s, timeOfDay(sale.completedAt)},
+            {u"detail"_s,
+                sale.id.left(8) + u"… · "_s + sale.paymentMethod
+                    + (returned ? u" · RETURNED"_s : QString())},
+            {u"amount"_s, usd(sale.totalMinor)}, {u"returned"_s, returned}});
+    }
+    return rows;
+}
+
+QVariantList ShiftDrawerController::eventRows() const
+{
+    QVariantList rows;
+    for (const OutboxEvent &event : m_events.first(std::min(eventsShown, m_events.size()))) {
+        rows.append(QVariantMap{
+            {u"summary"_s, outboxSummary(event)}, {u"time"_s, timeOfDay(event.occurredAt)}});
+    }
+    return rows;
+}
+
+ShiftReportData ShiftDrawerController::buildReportData(
+    const QString &title, std::optional<DrawerCount> count) const
+{
+    const std::optional<DrawerSession> &session = state().drawerSession();
+    if (!session)
+        throw std::logic_error("A shift report needs an open till");
+    const TerminalSession &terminal = state().session();
+    ShiftReportData report{.title = title,
+        .sessionId = session->id,
+        .cashierName = state().cashierName(),
+        .storeName
+        = terminal.storeName().value_or(terminal.companyName().value_or(u"Orvane Rurore"_s)),
+        .generatedAt = m_clock().toUTC(),
+        .openingFloatMinor = session->openingMinor,
+        .cashSalesMinor = m_totals.cashMinor,
+        .cardSalesMinor = m_totals.cardMinor,
+        .mobileSalesMinor = m_totals.mobileMinor,
+        .cashRefundsMinor = m_totals.cashRefundsMinor,
+        .transactionCount = m_totals.transactionCount};
+    if (count) {
+        report.countedMinor = count->countedMinor;
+        report.expectedMinor = count->expectedMinor;
+        report.varianceMinor = count->varianceMinor;
+    }
+    return report;
+}
+
+void ShiftDrawerController::start()
+{
+    refresh();
+}
+
+void ShiftDrawerController::refresh()
+{
+    launch(loadReportingFailure());
+}
+
+void ShiftDrawerController::openTill()
+{
+    launch(openTillNow());
+}
+
+void ShiftDrawerController::printXReport()
+{
+    launch(printXReportNow());
+}
+
+void ShiftDrawerController::closeShift()
+{
+    launch(closeShiftNow());
+}
+
+QCoro::Task<> ShiftDrawerController::load()
+{
+    QPointer self(this);
+    const quint64 ticket = ++m_generation;
+    m_loading = true;
+    Q_EMIT changed();
+    const Failure failure = co_await failureOf(fetch(ticket));
+    if (!self || !failure)
+        co_return;
+    // A failed load keeps the last figures and gives the refresh button back.
+    if (ticket == m_generation) {
+        m_loading = false;
+        Q_EMIT changed();
+    }
+    std::rethrow_exception(failure.error);
+}
+
+QCoro::Task<> ShiftDrawerController::fetch(quint64 ticket)
+{
+    QPointer self(this);
+    AppState &app = state();
+    co_await app.refreshDrawerSession();
+    if (!self)
+        co_return;
+    const std::optional<DrawerSession> session = app.drawerSession();
+    AppDatabase &database = app.database();
+    QList<Sale> sales;
+    if (session)
+        sales = co_await database.salesForDrawerSession(session->id);
+    else
+        sales = salesOfUtcDay(co_await database.recentSales(salesLoaded), m_clock());
+    if (!self)
+        co_return;
+    QList<OutboxEvent> events = co_await database.recentOutboxEvents(eventsLoaded);
+    if (!self || ticket != m_generation)
+        co_return; // a later load has the last word
+    if (session)
+        m_floatText = decimalText(session->openingMinor);
+    m_totals = computeTotals(sales);
+    m_events = std::move(events);
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ShiftDrawerController::loadReportingFailure()
+{
+    QPointer self(this);
+    const Failure failure = co_await failureOf(load());
+    if (failure && self)
+        showNotice(u"Could not load shift totals: "_s + failureText(failure.error));
+}
+
+QCoro::Task<> ShiftDrawerController::openTillNow()
+{
+    if (busy())
+        co_return;
+    if (hasSession()) {
+        showNotice(u"A till session is already open."_s);
+        co_return;
+    }
+    QPointer self(this);
+    setBusy(true);
+    const qint64 openingMinor = usdFieldMinor(m_floatText);
+    const Caught<QString> opened = co_await caught(state().openTill(openingMinor));
+    if (!self)
+        co_return;
+    if (opened.failure) {
+        showNotice(u"Could not open till: "_s + failureText(opened.failure));
+    } else {
+        // The till is open from here on, whatever the reload says.
+        showNotice(u"Till opened with %1 float."_s.arg(usd(openingMinor)));
+        Q_EMIT outboxChanged();
+        co_await loadReportingFailure();
+        if (!self)
+            co_return;
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> ShiftDrawerController::printXReportNow()
+{
+    if (busy())
+        co_return;
+    if (!hasSession()) {
+        showNotice(u"Open the till before printing an X-Report."_s);
+        co_return;
+    }
+    QPointer self(this);
+    setBusy(true);
+    const PosTerminalSettings settings = state().settingsStore().settings();
+    const Failure failure
+        = co_await failureOf(printShiftReport(settings, buildReportData(u"X-Report"_s)));
+    if (!self)
+        co_return;
+    if (failure)
+        showNotice(u"X-Report failed: "_s + failureText(failure.error));
+    else if (printingDisabled(settings))
+        showNotice(u"Printing is disabled on this terminal; no X-Report was printed."_s);
+    else
+        showNotice(u"X-Report sent to printer."_s);
+    setBusy(false);
+}
+
+QCoro::Task<> ShiftDrawerController::closeShiftNow()
+{
+    if (busy())
+        co_return;
+    const std::optional<DrawerSession> session = state().drawerSession();
+    if (!session) {
+        showNotice(u"Open the till before closing the shift."_s);
+        co_return;
+    }
+    QPointer self(this);
+    const DrawerCount count{.countedMinor = countedMinor(),
+        .expectedMinor = expectedMinor(),
+        .varianceMinor = varianceMinor()};
+    const PosTerminalSettings settings = state().settingsStore().settings();
+    // Busy from the approval on, so that a second press cannot ask for a second PIN.
+    setBusy(true);
+    if (closeNeedsApproval(count.varianceMinor, settings.tillVarianceThresholdMinor)) {
+        const std::optional<Employee> approver
+            = dialogs() ? co_await dialogs()->showSupervisorPinDialog(state()) : std::nullopt;
+        if (!self)
+            co_return;
+        if (!approver) {
+            setBusy(false);
+            co_return;
+        }
+    }
+    const Failure failure = co_await failureOf(
+        printAndClose(settings, buildReportData(u"Z-Report"_s, count), count, session->id));
+    if (!self)
+        co_return;
+    if (failure) {
+        // The counted text stays, so the cashier can fix the printer and close again.
+        showNotice(u"Could not close shift: "_s + failureText(failure.error));
+    } else {
+        setCountedText(u"0.00"_s);
+        showNotice(printingDisabled(settings)
+                ? u"Shift closed. Printing is disabled on this terminal; no Z-Report was printed."_s
+                : u"Shift closed. Z-Report sent to printer."_s);
+        Q_EMIT outboxChanged();
+        co_await loadReportingFailure();
+        if (!self)
+            co_return;
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> ShiftDrawerController::printAndClose(
+    PosTerminalSettings settings, ShiftReportData report, DrawerCount count, QString sessionId)
+{
+    // The report first: a printer that fails leaves the till open and nothing written.
+    co_await printShiftReport(std::move(settings), std::move(report));
+    co_await state().closeTill(
+        count.countedMinor, count.expectedMinor, sessionId, count.varianceMinor);
+}
+
+QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)
+{
+    const Json payload = Json::parse(toStd(event.payloadJson), nullptr, false);
+    if (!payload.is_object())
+        return event.type;
+    if (event.type == u"SALE_COMPLETED") {
+        const auto saleId = payload.find("saleId");
+        if (saleId == payload.end())
+            return u"Sale #"_s;
+        const QString id
+            = saleId->is_string() ? QString::fromStdString(saleId->get<std::string>()) : QString();
+        return id.size() < 8 ? event.type : u"Sale #"_s + id.left(8);
+    }
+    if (event.type == u"SALE_RETURNED") {
+        const auto total = payload.find("totalMinor");
+        std::optional<qint64> minor;
+        if (total != payload.end() && total->is_number_integer())
+            minor = total->get<qint64>();
+        else if (total != payload.end() && total->is_string())
+            minor = parseDecimalInteger(QString::fromStdString(total->get<std::string>()));
+        return u"Return "_s + usd(minor.value_or(0));
+    }
+    if (event.type == u"CASH_DRAWER_OPENED")
+        return u"Till opened"_s;
+    if (event.type == u"CASH_DRAWER_CLOSED")
+        return u"Till closed"_s;
+    return event.type;
+}

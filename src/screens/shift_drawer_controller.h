@@ -1,0 +1,116 @@
+#pragma once
+
+// The till of the signed-in shift: open it with a counted float, follow the session's takings
+// by payment method, print an X-report, and close it with a counted amount and a Z-report. A
+// counted cash too far from the expected one needs a supervisor's PIN before the till closes.
+// With no till open it shows the sales of the current UTC day.
+
+#include "pos/till_reconciliation.h"
+#include "screen_controller.h"
+#include "services/receipt_models.h"
+#include "utils/clock.h"
+
+#include <QVariant>
+
+#include <optional>
+
+class ShiftDrawerController : public ScreenController
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY changed)
+    // The typed float while no till is open; the session's float while one is.
+    Q_PROPERTY(QString floatText READ floatText WRITE setFloatText NOTIFY changed)
+    Q_PROPERTY(QString countedText READ countedText WRITE setCountedText NOTIFY changed)
+    Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
+    Q_PROPERTY(QString statusIcon READ statusIcon NOTIFY changed)
+    // "good", "attention" or "error" while a till is open, else "muted".
+    Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
+    // [{label, amount, tone, bold, divider}] while a till is open; tone is empty, "accent" or a
+    // theme tone.
+    Q_PROPERTY(QVariantList reconciliation READ reconciliation NOTIFY changed)
+    // [{icon, label, caption, value, tone}].
+    Q_PROPERTY(QVariantList metrics READ metrics NOTIFY changed)
+    Q_PROPERTY(QString salesSummary READ salesSummary NOTIFY changed)
+    // [{time, detail, amount, returned}] in list order.
+    Q_PROPERTY(QVariantList saleRows READ saleRows NOTIFY changed)
+    // [{summary, time}], the newest first.
+    Q_PROPERTY(QVariantList eventRows READ eventRows NOTIFY changed)
+
+public:
+    // What the cashier counted at close, against what the drawer should hold.
+    struct DrawerCount {
+        qint64 countedMinor = 0;
+        qint64 expectedMinor = 0;
+        qint64 varianceMinor = 0;
+    };
+
+    explicit ShiftDrawerController(QObject *parent = nullptr);
+    explicit ShiftDrawerController(AppState &state, QObject *parent = nullptr);
+
+    bool loading() const { return m_loading; }
+    bool hasSession() const { return state().drawerSession().has_value(); }
+    QString floatText() const { return m_floatText; }
+    void setFloatText(const QString &text);
+    QString countedText() const { return m_countedText; }
+    void setCountedText(const QString &text);
+    QString statusTitle() const;
+    QString statusLine() const;
+    QString statusIcon() const;
+    QString statusTone() const;
+    QVariantList reconciliation() const;
+    QVariantList metrics() const;
+    QString salesSummary() const;
+    QVariantList saleRows() const;
+    QVariantList eventRows() const;
+
+    const TillTotals &totals() const { return m_totals; }
+    qint64 floatMinor() const;
+    qint64 countedMinor() const { return usdFieldMinor(m_countedText); }
+    qint64 expectedMinor() const { return expectedCashMinor(floatMinor(), m_totals); }
+    qint64 varianceMinor() const { return countedMinor() - expectedMinor(); }
+
+    // The report of the open till with the totals of the last load; an X-report has no count.
+    ShiftReportData buildReportData(
+        const QString &title, std::optional<DrawerCount> count = std::nullopt) const;
+
+    // "now" for the day a closed till shows and for reports.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void openTill();
+    Q_INVOKABLE void printXReport();
+    Q_INVOKABLE void closeShift();
+
+    void start() override;
+    // Each resolves when its action has finished and reports through notices, for tests.
+    QCoro::Task<> load();
+    QCoro::Task<> openTillNow();
+    QCoro::Task<> printXReportNow();
+    QCoro::Task<> closeShiftNow();
+
+    // The events panel's line for one outbox event.
+    static QString outboxSummary(const OutboxEvent &event);
+
+Q_SIGNALS:
+    void changed();
+    // An open or a close queued an event; the shell counts its pending events again.
+    void outboxChanged();
+
+private:
+    // The reading half of load; only the load of `ticket` may publish what it read.
+    QCoro::Task<> fetch(quint64 ticket);
+    QCoro::Task<> loadReportingFailure();
+    QCoro::Task<> printAndClose(
+        PosTerminalSettings settings, ShiftReportData report, DrawerCount count, QString sessionId);
+
+    bool m_loading = true;
+    quint64 m_generation = 0;
+    QString m_floatText = QStringLiteral("0.00");
+    QString m_countedText = QStringLiteral("0.00");
+    TillTotals m_totals;
+    QList<OutboxEvent> m_events;
+    Clock m_clock = systemClock;
+};

@@ -1,0 +1,72 @@
+#include "supervisor_pin_dialog.h"
+
+#include <QPointer>
+
+void SupervisorPinController::start(AppState &state, std::function<void(const Employee &)> approved)
+{
+    m_state = &state;
+    m_approved = std::move(approved);
+    m_pin.clear();
+    m_error.clear();
+    m_verifying = false;
+    Q_EMIT changed();
+}
+
+void SupervisorPinController::appendDigit(const QString &digit)
+{
+    if (m_verifying || !m_state)
+        return;
+    m_pin += digit;
+    Q_EMIT changed();
+    if (m_pin.size() >= pinLength)
+        submit();
+}
+
+void SupervisorPinController::backspace()
+{
+    if (m_verifying || m_pin.isEmpty())
+        return;
+    m_pin.chop(1);
+    Q_EMIT changed();
+}
+
+bool SupervisorPinController::pressKey(int key, bool autoRepeat)
+{
+    if (autoRepeat)
+        return false;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        appendDigit(QString::number(key - Qt::Key_0));
+        return true;
+    }
+    if (key == Qt::Key_Backspace) {
+        backspace();
+        return true;
+    }
+    return false;
+}
+
+QCoro::Task<> SupervisorPinController::submit()
+{
+    QPointer self(this);
+    m_verifying = true;
+    m_error.clear();
+    Q_EMIT changed();
+    std::optional<Employee> approver;
+    try {
+        approver = co_await m_state->verifySupervisorPin(m_pin);
+    } catch (...) {
+        // An unreadable staff list approves nobody; the dialog stays open for another try.
+    }
+    if (!self)
+        co_return;
+    m_verifying = false;
+    if (!approver) {
+        m_error = QStringLiteral("Invalid supervisor PIN");
+        m_pin.clear();
+        Q_EMIT changed();
+        co_return;
+    }
+    Q_EMIT changed();
+    if (m_approved)
+        m_approved(*approver);
+}

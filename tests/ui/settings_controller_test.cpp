@@ -1,0 +1,348 @@
+// Device settings: how the text fields enter the saved settings, what the rail says for each
+// printer type, test prints (copies, refusals, printer failures), the printer list and its
+// failures, and the screen in the shell keeping what was typed across type switches.
+
+#include "canned_http_server.h"
+#include "data/row_writer.h"
+#include "loopback_printer.h"
+#include "screen_driver.h"
+#include "screens/settings/settings_controller.h"
+#include "terminal_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QHash<QString, QString> credentials()
+{
+    QHash<QString, QString> stored = enrolledCredentials(u"Mukuvisi Store"_s);
+    stored.insert(u"orvane.companyName"_s, u"Mukuvisi Hardware"_s);
+    return stored;
+}
+
+QStringList installedPrinters()
+{
+    return {u"Front desk"_s, u"Kitchen"_s};
+}
+
+class SettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        terminal.state.settingsStore().load();
+        await(terminal.session.load());
+    }
+
+    // The settings screen as it opens over the stored settings.
+    std::unique_ptr<SettingsController> open(
+        SettingsController::PrinterLister listPrinters = installedPrinters)
+    {
+        auto screen = std::make_unique<SettingsController>(terminal.state, listPrinters);
+        screen->setNotices(&notices);
+        screen->start();
+        EXPECT_TRUE(waitUntil([&] { return !screen->loadingPrinters(); }));
+        return screen;
+    }
+
+    void store(PosTerminalSettingsChanges changes)
+    {
+        PosSettingsStore &settings = terminal.state.settingsStore();
+        settings.update(settings.settings().copyWith(changes));
+    }
+
+    const PosTerminalSettings &stored() { return terminal.state.settingsStore().settings(); }
+
+    static int typeIndex(ReceiptPrinterType type) { return int(type); }
+
+    CannedHttpServer server;
+    UiTerminal terminal{server.url(u"/api"_s), credentials()};
+    NoticeQueue notices;
+};
+
+TEST_F(SettingsTest, ThePortIsReadAsAWholeNumberWithinTheTcpRange)
+{
+    const std::vector<std::pair<QString, int>> cases{{u"abc"_s, 9100}, {u"70000"_s, 65535},
+        {u"0"_s, 1}, {u" 9101 "_s, 9101}, {u""_s, 9100}, {u"-20"_s, 1}, {u"91.5"_s, 9100}};
+    for (const auto &[typed, saved] : cases) {
+        const auto screen = open();
+        screen->setPortText(typed);
+        screen->save();
+        EXPECT_EQ(stored().networkPort, saved) << typed.toStdString();
+        EXPECT_EQ(screen->portText(), QString::number(saved)) << "the field shows what was saved";
+    }
+    PosSettingsStore reread;
+    reread.load();
+    EXPECT_EQ(reread.settings().networkPort, 9100);
+}
+
+TEST_F(SettingsTest, HostAndFolderAreSavedTrimmedTheHeaderAsTyped)
+{
+    const auto screen = open();
+    screen->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::fileReceipt));
+    screen->setHostText(u"  192.168.1.50 "_s);
+    screen->setHeaderText(u"  Till 3  "_s);
+    screen->setFolderText(u" /srv/receipts  "_s);
+    EXPECT_EQ(stored().printerType, ReceiptPrinterType::windowsSystem) << "nothing before saving";
+
+    screen->save();
+    EXPECT_EQ(notices.current(), u"Settings saved"_s);
+    EXPECT_EQ(stored().printerType, ReceiptPrinterType::fileReceipt);
+    EXPECT_EQ(stored().networkHost, u"192.168.1.50"_s);
+    EXPECT_EQ(stored().receiptHeader, u"  Till 3  "_s);
+    EXPECT_EQ(stored().fileOutputDirectory, u"/srv/receipts"_s);
+    EXPECT_EQ(screen->targetText(), u"/srv/receipts"_s);
+    EXPECT_EQ(screen->headerHint(), u"Till 3"_s);
+}
+
+TEST_F(SettingsTest, ASaveTheStorageRefusesIsReported)
+{
+    // A directory where the preference file belongs cannot be written, even by root.
+    const QString path = QSettings().fileName();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    const auto screen = open();
+    screen->save();
+    QDir(path).removeRecursively();
+    EXPECT_EQ(notices.current(),
+        u"Settings not saved: The terminal settings file %1 cannot be read or written."_s.arg(
+            path));
+}
+
+TEST_F(SettingsTest, TheRailDescribesTheDraft)
+{
+    struct Case {
+        ReceiptPrinterType type;
+        PosTerminalSettingsChanges details;
+        QString target;
+        bool paperWidthShown;
+    };
+    const std::vector<Case> cases{
+        {ReceiptPrinterType::networkEscPos, {.networkHost = u"10.0.0.7"_s}, u"10.0.0.7:9100"_s,
+            true},
+        {ReceiptPrinterType::networkEscPos, {}, u"Thermal — Network (LAN/Wi‑Fi)"_s, true},
+        {ReceiptPrinterType::usbEscPos, {.windowsPrinterName = u"XP-80"_s}, u"XP-80"_s, true},
+        {ReceiptPrinterType::serialEscPos, {.serialPort = u"COM3"_s, .serialBaudRate = 19200},
+            u"COM3 @ 19200"_s, true},
+        {ReceiptPrinterType::bluetoothEscPos, {.bluetoothDeviceName = u"MPT-II"_s}, u"MPT-II"_s,
+            true},
+        {ReceiptPrinterType::bluetoothEscPos, {}, u"Thermal — Bluetooth"_s, true},
+        {ReceiptPrinterType::windowsSystem, {}, u"Default system printer"_s, false},
+        {ReceiptPrinterType::fileReceipt, {}, u"Documents/OrvaneReceipts"_s, false},
+        {ReceiptPrinterType::console, {}, u"Debug console (development)"_s, true},
+        {ReceiptPrinterType::disabled, {}, u"Printing disabled"_s, false},
+    };
+    for (const Case &c : cases) {
+        QSettings().clear();
+        terminal.state.settingsStore().load();
+        PosTerminalSettingsChanges changes = c.details;
+        changes.printerType = c.type;
+        changes.paperWidth = ReceiptPaperWidth::mm58;
+        store(changes);
+        const auto screen = open();
+        const std::string name = storedName(c.type).toStdString();
+        EXPECT_EQ(screen->targetText(), c.target) << name;
+        EXPECT_EQ(screen->headline(),
+            c.type == ReceiptPrinterType::disabled ? u"Printing off"_s : u"Printer ready"_s)
+            << name;
+        QStringList labels;
+        for (const QVariant &row : screen->identityRows())
+            labels.append(row.toMap().value(u"label"_s).toString());
+        QStringList expected{u"Store"_s, u"Company"_s, u"Terminal ID"_s, u"Copies per sale"_s};
+        if (c.paperWidthShown)
+            expected.append(u"Paper width"_s);
+        EXPECT_EQ(labels, expected) << name;
+        if (c.paperWidthShown)
+            EXPECT_EQ(screen->identityRows().last().toMap().value(u"value"_s), u"58 mm"_s);
+    }
+}
+
+TEST_F(SettingsTest, TheIdentityRowsShowADashForWhatIsMissing)
+{
+    await(terminal.session.save({.branchId = u"b1"_s,
+        .tenantId = u"ten"_s,
+        .terminalId = u"t1"_s,
+        .terminalToken = u"tok"_s}));
+    const auto screen = open();
+    QStringList values;
+    for (const QVariant &row : screen->identityRows())
+        values.append(row.toMap().value(u"value"_s).toString());
+    EXPECT_EQ(values, (QStringList{u"—"_s, u"—"_s, u"t1"_s, u"1"_s}));
+}
+
+TEST_F(SettingsTest, TheHeaderHintFallsBackToTheEnrolmentNames)
+{
+    struct Case {
+        QString header;
+        std::optional<QString> company;
+        std::optional<QString> store;
+        QString hint;
+    };
+    const std::vector<Case> cases{
+        {u"  Till 3 "_s, u"Mukuvisi Hardware"_s, u"Mukuvisi Store"_s, u"Till 3"_s},
+        {u"   "_s, u"Mukuvisi Hardware"_s, u"Mukuvisi Store"_s, u"Mukuvisi Hardware"_s},
+        {u""_s, std::nullopt, u"Mukuvisi Store"_s, u"Mukuvisi Store"_s},
+        {u""_s, std::nullopt, std::nullopt, u"Orvane Rurore"_s},
+    };
+    for (const Case &c : cases) {
+        await(terminal.session.save({.branchId = u"b1"_s,
+            .companyName = c.company,
+            .storeName = c.store,
+            .tenantId = u"ten"_s,
+            .terminalId = u"t1"_s,
+            .terminalToken = u"tok"_s}));
+        store({.receiptHeader = c.header});
+        EXPECT_EQ(open()->headerHint(), c.hint) << c.header.toStdString();
+    }
+}
+
+TEST_F(SettingsTest, ATestPrintSendsEveryCopyWhateverAutoPrintSays)
+{
+    LoopbackPrinter printer;
+    const auto screen = open();
+    screen->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::networkEscPos));
+    screen->setAutoPrint(false);
+    screen->setCopiesIndex(2);
+    screen->setHostText(u" 127.0.0.1 "_s);
+    screen->setPortText(QString::number(printer.port()));
+
+    await(screen->testPrintNow());
+    const QList<QByteArray> streams = printer.streams(3);
+    ASSERT_EQ(streams.size(), 3);
+    for (const QByteArray &stream : streams) {
+        EXPECT_TRUE(stream.contains("Sale TEST-001"));
+        EXPECT_TRUE(stream.contains("Mukuvisi Hardware")) << "the company heads it";
+        EXPECT_TRUE(stream.contains("22.50 USD"));
+    }
+    EXPECT_EQ(notices.current(), u"Test receipt sent to printer."_s);
+    EXPECT_FALSE(screen->testing());
+    EXPECT_EQ(stored().printerType, ReceiptPrinterType::windowsSystem) << "a test saves nothing";
+}
+
+TEST_F(SettingsTest, ATestPrintThatCannotPrintSaysWhy)
+{
+    struct Case {
+        ReceiptPrinterType type;
+        QString host;
+        QString notice;
+    };
+    const std::vector<Case> cases{
+        {ReceiptPrinterType::disabled, u"127.0.0.1"_s,
+            u"Select a printer type to test printing."_s},
+        {ReceiptPrinterType::networkEscPos, u"   "_s,
+            u"Enter the printer IP address or hostname."_s},
+        {ReceiptPrinterType::usbEscPos, {}, u"Select the Windows printer for this device."_s},
+    };
+    for (const Case &c : cases) {
+        const auto screen = open();
+        screen->setPrinterTypeIndex(typeIndex(c.type));
+        screen->setHostText(c.host);
+        await(screen->testPrintNow());
+        EXPECT_EQ(notices.current(), c.notice);
+        EXPECT_FALSE(screen->testing());
+        notices.dismiss();
+    }
+}
+
+TEST_F(SettingsTest, ThePrinterListOffersTheDefaultThenTheInstalledPrinters)
+{
+    store({.printerType = ReceiptPrinterType::usbEscPos});
+    const auto screen = open();
+    EXPECT_EQ(screen->printerChoices(),
+        (QStringList{u"Default system printer"_s, u"Front desk"_s, u"Kitchen"_s}));
+    EXPECT_EQ(screen->printerChoiceIndex(), 0);
+    EXPECT_EQ(screen->printerFieldLabel(), u"Windows printer (USB thermal)"_s);
+    screen->setPrinterChoiceIndex(2);
+    EXPECT_EQ(screen->draft().windowsPrinterName, u"Kitchen"_s);
+    EXPECT_EQ(screen->targetText(), u"Kitchen"_s);
+    screen->setPrinterChoiceIndex(0);
+    EXPECT_EQ(screen->draft().windowsPrinterName, QString());
+
+    // A chosen printer that is gone stays visible and chosen rather than passing for the default.
+    store({.windowsPrinterName = u"Back office"_s});
+    const auto reopened = open();
+    EXPECT_EQ(reopened->printerChoices().last(), u"Back office"_s);
+    EXPECT_EQ(reopened->printerChoiceIndex(), 3);
+}
+
+TEST_F(SettingsTest, AFailingPrinterListLeavesOnlyTheDefault)
+{
+    const auto screen = open(
+        []() -> QStringList { throw std::runtime_error("The print spooler is not running."); });
+    EXPECT_EQ(screen->printerChoices(), QStringList{u"Default system printer"_s});
+    EXPECT_FALSE(screen->loadingPrinters());
+    EXPECT_TRUE(waitUntil([&] { return !notices.current().isEmpty(); }));
+    EXPECT_EQ(notices.current(), u"Could not list printers: The print spooler is not running."_s);
+}
+
+TEST_F(SettingsTest, SerialChoicesOutsideTheListsShowTheFirstEntryButStayStored)
+{
+    store({.printerType = ReceiptPrinterType::serialEscPos,
+        .serialPort = u"COM12"_s,
+        .serialBaudRate = 14400});
+    const auto screen = open();
+    EXPECT_EQ(screen->comPortIndex(), 0);
+    EXPECT_EQ(screen->baudRateIndex(), 0);
+    screen->save();
+    EXPECT_EQ(stored().serialPort, u"COM12"_s);
+    EXPECT_EQ(stored().serialBaudRate, 14400);
+
+    screen->setComPortIndex(2);
+    screen->setBaudRateIndex(3);
+    EXPECT_EQ(screen->targetText(), u"COM3 @ 115200"_s);
+}
+
+TEST_F(SettingsTest, ThePreviewFollowsTheHeaderAndThePaperWidth)
+{
+    const auto screen = open();
+    screen->setHeaderText(u"Corner Shop"_s);
+    const QStringList wide = screen->previewText().split(u'\n');
+    EXPECT_EQ(wide.first().trimmed(), u"Corner Shop"_s);
+    EXPECT_EQ(wide.first().size(), 42);
+    screen->setPaperWidthIndex(0);
+    EXPECT_EQ(screen->previewText().split(u'\n').first().size(), 32);
+    EXPECT_EQ(screen->previewColumns(), 32);
+    EXPECT_TRUE(waitUntil([&] { return !screen->previewLogo().isEmpty(); }))
+        << "the default logo, as printed";
+    EXPECT_TRUE(screen->previewLogo().startsWith(u"data:image/png;base64,"_s));
+}
+
+// The screen inside the signed-in shell: the typed host lives in its field while the type
+// changes, and "Printing off" takes the connection card away.
+TEST_F(SettingsTest, TheShellScreenKeepsTheTypedHostAcrossTypes)
+{
+    await(terminal.database.run([hash = bcryptHash("1234")](SQLite::Database &db) {
+        insertRow(db,
+            PartialEmployee{
+                .id = u"amy"_s, .fullName = u"Amy Moyo"_s, .role = u"CASHIER"_s, .pinHash = hash});
+    }));
+    ASSERT_TRUE(await(terminal.state.loginWithPin(u"amy"_s, u"1234"_s)));
+    store({.printerType = ReceiptPrinterType::networkEscPos});
+    UiWindow window(terminal.state);
+    window.click(u"sidebarItem_settings"_s);
+    QTest::qWait(250); // the cross-fade, which takes no clicks
+    QQuickItem *settingsScreen = window.waitForItem(u"settingsScreen"_s);
+    ASSERT_NE(settingsScreen, nullptr);
+    auto *controller = settingsScreen->findChild<SettingsController *>();
+    ASSERT_NE(controller, nullptr);
+
+    window.typeText(u"hostField"_s, u"10.0.0.7"_s);
+    EXPECT_EQ(controller->hostText(), u"10.0.0.7"_s);
+    controller->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::windowsSystem));
+    EXPECT_TRUE(waitUntil([&] { return window.item(u"systemPrinterChooser"_s); }));
+    EXPECT_EQ(window.item(u"hostField"_s), nullptr);
+    controller->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::networkEscPos));
+    EXPECT_TRUE(waitUntil([&] { return window.item(u"hostField"_s); }));
+    EXPECT_EQ(window.text(u"hostField"_s), u"10.0.0.7"_s);
+
+    controller->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::disabled));
+    EXPECT_TRUE(waitUntil([&] { return !window.item(u"connectionCard"_s); }));
+    EXPECT_EQ(window.text(u"railHeadline"_s), u"Printing off"_s);
+}
+
+} // namespace

@@ -1,0 +1,540 @@
+// The till screen: payment totals from every stored payment form, returned sales, the UTC day
+// of a closed till, typed amounts, the variance and its approval, and a close that keeps the
+// till open when the Z-report cannot be printed.
+
+#include "canned_http_server.h"
+#include "data/row_writer.h"
+#include "loopback_printer.h"
+#include "screen_driver.h"
+#include "screens/shift_drawer_controller.h"
+#include "scripted_dialog_host.h"
+#include "terminal_fixture.h"
+#include "utils/json.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+Sale sale(QString status, QString method, QString paymentsJson, qint64 totalMinor)
+{
+    return Sale{.id = u"sale-"_s + status,
+        .currencyCode = u"USD"_s,
+        .totalMinor = totalMinor,
+        .status = std::move(status),
+        .paymentMethod = std::move(method),
+        .paymentsJson = std::move(paymentsJson)};
+}
+
+struct Amounts {
+    qint64 cash = 0;
+    qint64 card = 0;
+    qint64 mobile = 0;
+
+    bool operator==(const Amounts &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Amounts &a)
+{
+    return out << "cash " << a.cash << ", card " << a.card << ", mobile " << a.mobile;
+}
+
+TEST(TillReconciliationTest, PaymentAmountsComeFromEveryStoredForm)
+{
+    const struct {
+        const char *paymentsJson;
+        const char *method;
+        Amounts expected;
+    } cases[] = {
+        {R"([{"method":"CASH","amountMinor":2000},{"method":"CARD","amountMinor":1000}])", "CASH",
+            {2000, 1000, 0}},
+        {R"([{"method":"MOBILE","amountMinor":"1500"},{"amountMinor":1500}])", "CARD",
+            {0, 1500, 1500}},
+        {R"([{"method":"CASH","amountMinor":12.5},{"method":"CASH","amountMinor":"1x"}])", "CASH",
+            {0, 0, 0}},
+        {R"([{"method":"VOUCHER","amountMinor":3000}])", "CASH", {0, 0, 0}},
+        // Unreadable: the whole total goes to the sale's method, over what was read before.
+        {"[]", "CARD", {0, 3000, 0}},
+        {"not json", "MOBILE", {0, 0, 3000}},
+        {R"({"method":"CARD","amountMinor":3000})", "CASH", {3000, 0, 0}},
+        {R"([{"method":"CARD","amountMinor":700},5])", "CASH", {3000, 700, 0}},
+        {R"([{"method":"CASH","amountMinor":700},"x"])", "CASH", {3000, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        const QMap<QString, qint64> sums = amountsByMethodForSale(sale(
+            u"COMPLETED"_s, QString::fromUtf8(c.method), QString::fromUtf8(c.paymentsJson), 3000));
+        EXPECT_EQ((Amounts{sums.value(u"CASH"_s), sums.value(u"CARD"_s), sums.value(u"MOBILE"_s)}),
+            c.expected)
+            << c.paymentsJson;
+        EXPECT_TRUE(
+            sums.contains(u"CASH"_s) && sums.contains(u"CARD"_s) && sums.contains(u"MOBILE"_s));
+    }
+}
+
+TEST(TillReconciliationTest, AFullyReturnedSaleCountsOnlyAsACashRefund)
+{
+    const QList<Sale> sales{
+        sale(u"COMPLETED"_s, u"CASH"_s,
+            uR"([{"method":"CASH","amountMinor":2000},{"method":"CARD","amountMinor":1000}])"_s,
+            3000),
+        // A partial return does not lower the takings: the sale counts with all it was paid.
+        sale(u"PARTIALLY_RETURNED"_s, u"MOBILE"_s, uR"([{"method":"MOBILE","amountMinor":800}])"_s,
+            800),
+        sale(u"RETURNED"_s, u"CASH"_s,
+            uR"([{"method":"CASH","amountMinor":600},{"method":"CARD","amountMinor":400}])"_s,
+            1000),
+    };
+    const TillTotals totals = computeTotals(sales);
+    EXPECT_EQ(totals.cashMinor, 2000);
+    EXPECT_EQ(totals.cardMinor, 1000);
+    EXPECT_EQ(totals.mobileMinor, 800);
+    EXPECT_EQ(totals.cashRefundsMinor, 600);
+    EXPECT_EQ(totals.transactionCount, 2);
+    EXPECT_EQ(totals.listedSales, sales);
+    EXPECT_EQ(expectedCashMinor(5000, totals), 6400);
+}
+
+TEST(TillReconciliationTest, TypedAmountsAreNonNegativeHundredths)
+{
+    const std::pair<const char *, qint64> cases[] = {{"", 0}, {"50", 5000}, {" 78.50 ", 7850},
+        {"12.345", 1235}, {"1.005", 101}, {"-3", 0}, {"-0.01", 0}, {"abc", 0}, {"12,50", 0},
+        {"inf", 0}, {"nan", 0}, {"1e300", 0}, {".5", 50}};
+    for (const auto &[text, minor] : cases)
+        EXPECT_EQ(usdFieldMinor(QString::fromUtf8(text)), minor) << text;
+}
+
+TEST(TillReconciliationTest, VarianceLabelToneAndApproval)
+{
+    const struct {
+        qint64 variance;
+        const char *label;
+        const char *tone;
+        bool approvalAt500;
+    } cases[] = {
+        {0, "Drawer balanced", "good", false},
+        {-150, "Short by USD 1.50", "attention", false},
+        {-499, "Short by USD 4.99", "attention", false},
+        {-500, "Short by USD 5.00", "error", true},
+        {600, "Over by USD 6.00", "error", true},
+        {499, "Over by USD 4.99", "attention", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(varianceLabel(c.variance), QString::fromUtf8(c.label));
+        EXPECT_EQ(varianceTone(c.variance), QString::fromUtf8(c.tone)) << c.variance;
+        EXPECT_EQ(closeNeedsApproval(c.variance, 500), c.approvalAt500) << c.variance;
+    }
+    EXPECT_TRUE(closeNeedsApproval(0, 0));
+}
+
+TEST(TillReconciliationTest, TheDayOfAClosedTillStartsAtUtcMidnight)
+{
+    const auto at = [](const char *iso, const char *status) {
+        Sale s = sale(QString::fromUtf8(status), u"CASH"_s, u"[]"_s, 100);
+        s.id = QString::fromUtf8(iso);
+        s.completedAt = QDateTime::fromString(QString::fromUtf8(iso), Qt::ISODate);
+        return s;
+    };
+    // In Harare (UTC+2) the first sale was made on the same local day as the others.
+    const QList<Sale> sales{at("2025-03-06T23:30:00Z", "COMPLETED"),
+        at("2025-03-07T00:00:00Z", "COMPLETED"), at("2025-03-07T07:00:00Z", "RETURNED"),
+        at("2025-03-07T07:30:00Z", "PARTIALLY_RETURNED")};
+    QStringList kept;
+    for (const Sale &s :
+        salesOfUtcDay(sales, QDateTime::fromString(u"2025-03-07T08:00:00Z"_s, Qt::ISODate)))
+        kept.append(s.id);
+    EXPECT_EQ(kept, QStringList({u"2025-03-07T00:00:00Z"_s, u"2025-03-07T07:30:00Z"_s}));
+}
+
+TEST(ShiftDrawerSummaryTest, OutboxEventsReadAsOneLine)
+{
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"SALE_COMPLETED", R"({"saleId":"3f2a9c1e-77aa"})", "Sale #3f2a9c1e"},
+        {"SALE_COMPLETED", R"({})", "Sale #"},
+        {"SALE_COMPLETED", R"({"saleId":"3f2a"})", "SALE_COMPLETED"},
+        {"SALE_COMPLETED", R"({"saleId":12345678})", "SALE_COMPLETED"},
+        {"SALE_RETURNED", R"({"totalMinor":"1250"})", "Return USD 12.50"},
+        {"SALE_RETURNED", R"({"totalMinor":"12.5"})", "Return USD 0.00"},
+        {"CASH_DRAWER_OPENED", R"({"sessionId":"s"})", "Till opened"},
+        {"CASH_DRAWER_CLOSED", R"({})", "Till closed"},
+        {"CASH_DRAWER_CLOSED", R"([1])", "CASH_DRAWER_CLOSED"},
+        {"SOMETHING_ELSE", R"({})", "SOMETHING_ELSE"},
+    };
+    for (const auto &[type, payload, line] : cases) {
+        const OutboxEvent event{
+            .type = QString::fromUtf8(type), .payloadJson = QString::fromUtf8(payload)};
+        EXPECT_EQ(ShiftDrawerController::outboxSummary(event), QString::fromUtf8(line)) << payload;
+    }
+}
+
+class ShiftDrawerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        terminal.state.settingsStore().load();
+        usePrinter(ReceiptPrinterType::disabled);
+        await(terminal.session.load());
+        await(terminal.database.run([hash = bcryptHash("1234")](SQLite::Database &db) {
+            insertRow(db,
+                PartialEmployee{.id = u"amy"_s,
+                    .fullName = u"Amy Moyo"_s,
+                    .role = u"CASHIER"_s,
+                    .pinHash = hash});
+        }));
+        supervisor
+            = Employee{.id = u"sup"_s, .fullName = u"Farai Ncube"_s, .role = u"SUPERVISOR"_s};
+        ASSERT_TRUE(await(terminal.state.loginWithPin(u"amy"_s, u"1234"_s)));
+        screen.setNotices(&notices);
+        screen.setDialogs(&dialogs);
+    }
+
+    void usePrinter(ReceiptPrinterType type, qint64 thresholdMinor = 500)
+    {
+        PosTerminalSettings settings = terminal.state.settingsStore().settings();
+        settings.printerType = type;
+        settings.fileOutputDirectory = reports.path();
+        settings.networkHost = u"127.0.0.1"_s;
+        settings.networkPort = closedLoopbackPort();
+        settings.tillVarianceThresholdMinor = thresholdMinor;
+        terminal.state.settingsStore().update(settings);
+    }
+
+    // Opens the till through the screen with this float and loads it.
+    QString openTill(const QString &floatText)
+    {
+        await(screen.load());
+        screen.setFloatText(floatText);
+        await(screen.openTillNow());
+        takeNotices(notices);
+        return terminal.state.drawerSession() ? terminal.state.drawerSession()->id : QString();
+    }
+
+    void addSale(const QString &id, const QString &status, const QString &paymentsJson,
+        qint64 totalMinor, std::optional<QString> sessionId,
+        QDateTime completedAt = QDateTime::currentDateTimeUtc())
+    {
+        await(terminal.database.run([=](SQLite::Database &db) {
+            insertRow(db,
+                PartialSale{.id = id,
+                    .branchId = u"b1"_s,
+                    .terminalId = u"t1"_s,
+                    .cashierId = u"amy"_s,
+                    .currencyCode = u"USD"_s,
+                    .totalMinor = totalMinor,
+                    .status = status,
+                    .paymentMethod = u"CASH"_s,
+                    .paymentsJson = paymentsJson,
+                    .drawerSessionId = std::make_optional(sessionId),
+                    .completedAt = completedAt});
+        }));
+    }
+
+    QList<OutboxEvent> eventsOfType(const char *type)
+    {
+        QList<OutboxEvent> found;
+        for (const OutboxEvent &event : await(terminal.database.recentOutboxEvents(100))) {
+            if (event.type == QLatin1String(type))
+                found.append(event);
+        }
+        return found;
+    }
+
+    bool tillOpenInDatabase()
+    {
+        return await(terminal.database.activeDrawerSession(u"t1"_s)).has_value();
+    }
+
+    CannedHttpServer server{{.status = 503, .body = "{}"}};
+    UiTerminal terminal{server.url(u"/api"_s), enrolledCredentials()};
+    QTemporaryDir reports;
+    Employee supervisor;
+    NoticeQueue notices;
+    ScriptedDialogHost dialogs;
+    ShiftDrawerController screen{terminal.state};
+};
+
+TEST_F(ShiftDrawerTest, AnEmptyFloatOpensTheTillWithNothingInIt)
+{
+    await(screen.load());
+    screen.setFloatText(u""_s);
+    await(screen.openTillNow());
+
+    ASSERT_TRUE(terminal.state.drawerSession());
+    EXPECT_EQ(terminal.state.drawerSession()->openingMinor, 0);
+    EXPECT_EQ(takeNotices(notices), QStringList{u"Till opened with USD 0.00 float."_s});
+    EXPECT_EQ(screen.floatText(), u"0.00"_s);
+    EXPECT_FALSE(screen.busy());
+    EXPECT_FALSE(screen.loading());
+
+    await(screen.openTillNow());
+    EXPECT_EQ(takeNotices(notices), QStringList{u"A till session is already open."_s});
+}
+
+TEST_F(ShiftDrawerTest, ATillOpenedElsewhereIsRefusedWithTheRepositorysReason)
+{
+    await(screen.load());
+    await(terminal.repository.openDrawerSession(
+        {.branchId = u"b1"_s, .cashierId = u"amy"_s, .openingMinor = 100, .terminalId = u"t1"_s}));
+    await(screen.openTillNow());
+    EXPECT_EQ(takeNotices(notices),
+        QStringList{
+            u"Could not open till: Bad state: A till session is already open on this terminal."_s});
+    EXPECT_EQ(eventsOfType("CASH_DRAWER_OPENED").size(), 1);
+    EXPECT_FALSE(screen.busy());
+}
+
+TEST_F(ShiftDrawerTest, TheCountedCashIsReconciledAgainstTheExpectedDrawer)
+{
+    const QString session = openTill(u"50"_s);
+    addSale(u"s1"_s, u"COMPLETED"_s, uR"([{"method":"CASH","amountMinor":3000}])"_s, 3000, session);
+    await(screen.load());
+    ASSERT_EQ(screen.expectedMinor(), 8000);
+
+    const struct {
+        const char *counted;
+        const char *title;
+        const char *tone;
+        const char *variance;
+    } cases[] = {
+        {"80.00", "Drawer balanced", "good", "USD 0.00"},
+        {"78.50", "Short by USD 1.50", "attention", "USD -1.50"},
+        {"86", "Over by USD 6.00", "error", "USD 6.00"},
+    };
+    for (const auto &c : cases) {
+        screen.setCountedText(QString::fromUtf8(c.counted));
+        EXPECT_EQ(screen.statusTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(screen.statusTone(), QString::fromUtf8(c.tone));
+        const QVariantMap variance = screen.reconciliation().last().toMap();
+        EXPECT_EQ(variance.value("label").toString(), u"Variance"_s);
+        EXPECT_EQ(variance.value("amount").toString(), QString::fromUtf8(c.variance));
+        EXPECT_EQ(variance.value("tone").toString(), QString::fromUtf8(c.tone));
+    }
+}
+
+TEST_F(ShiftDrawerTest, ReturnedSalesOfTheSessionShowAsRefundsAndInTheList)
+{
+    const QString session = openTill(u"20"_s);
+    addSale(u"aaaaaaaa-1"_s, u"COMPLETED"_s,
+        uR"([{"method":"CASH","amountMinor":2000},{"method":"CARD","amountMinor":1000}])"_s, 3000,
+        session);
+    addSale(u"bbbbbbbb-2"_s, u"RETURNED"_s, uR"([{"method":"CASH","amountMinor":1200}])"_s, 1200,
+        session);
+    addSale(u"cccccccc-3"_s, u"PARTIALLY_RETURNED"_s, u"not json"_s, 500, session);
+    addSale(u"dddddddd-4"_s, u"COMPLETED"_s, u"[]"_s, 999, std::nullopt); // outside the session
+    await(screen.load());
+
+    EXPECT_EQ(screen.totals().cashMinor, 2500);
+    EXPECT_EQ(screen.totals().cashRefundsMinor, 1200);
+    EXPECT_EQ(screen.totals().transactionCount, 2);
+    EXPECT_EQ(screen.expectedMinor(), 2000 + 2500 - 1200);
+    QStringList lines;
+    for (const QVariant &line : screen.reconciliation()) {
+        if (!line.toMap().value("divider").toBool())
+            lines.append(line.toMap().value("label").toString() + u": "_s
+                + line.toMap().value("amount").toString());
+    }
+    EXPECT_EQ(lines,
+        QStringList({u"Opening float: USD 20.00"_s, u"Cash sales: + USD 25.00"_s,
+            u"Cash refunds: - USD 12.00"_s, u"Expected in drawer: USD 33.00"_s,
+            u"Counted cash: USD 0.00"_s, u"Variance: USD -33.00"_s}));
+    EXPECT_EQ(screen.salesSummary(), u"3 · USD 47.00"_s);
+    ASSERT_EQ(screen.saleRows().size(), 3);
+    QStringList details;
+    for (const QVariant &row : screen.saleRows())
+        details.append(row.toMap().value("detail").toString());
+    EXPECT_TRUE(details.contains(u"bbbbbbbb… · CASH · RETURNED"_s));
+    QStringList metrics;
+    for (const QVariant &card : screen.metrics())
+        metrics.append(card.toMap().value("label").toString() + u" "_s
+            + card.toMap().value("value").toString());
+    EXPECT_EQ(metrics,
+        QStringList({u"Session sales 2"_s, u"Cash sales USD 25.00"_s, u"Card sales USD 10.00"_s}));
+}
+
+TEST_F(ShiftDrawerTest, WithNoTillOpenTheScreenShowsTheSalesOfTheUtcDay)
+{
+    screen.setClock([] { return QDateTime::fromString(u"2025-03-07T08:00:00Z"_s, Qt::ISODate); });
+    const auto at = [](const char *iso) {
+        return QDateTime::fromString(QString::fromUtf8(iso), Qt::ISODate);
+    };
+    addSale(u"late-yesterday"_s, u"COMPLETED"_s, u"[]"_s, 100, std::nullopt,
+        at("2025-03-06T23:30:00Z"));
+    addSale(u"midnight"_s, u"COMPLETED"_s, u"[]"_s, 200, std::nullopt, at("2025-03-07T00:00:00Z"));
+    addSale(u"returned"_s, u"RETURNED"_s, u"[]"_s, 400, std::nullopt, at("2025-03-07T06:00:00Z"));
+    await(screen.load());
+
+    ASSERT_EQ(screen.saleRows().size(), 1);
+    EXPECT_EQ(screen.saleRows().first().toMap().value("time").toString(), u"02:00"_s);
+    EXPECT_EQ(screen.statusTitle(), u"Till closed"_s);
+    EXPECT_EQ(screen.metrics().size(), 1);
+    EXPECT_EQ(screen.metrics().first().toMap().value("label").toString(), u"Sales today"_s);
+    EXPECT_TRUE(screen.reconciliation().isEmpty());
+}
+
+// Threshold, counted cash against an expected USD 50.00, and whether a supervisor is asked.
+TEST_F(ShiftDrawerTest, TheThresholdDecidesWhenASupervisorMustApprove)
+{
+    const struct {
+        qint64 threshold;
+        const char *counted;
+        bool asks;
+    } cases[]
+        = {{500, "45.00", true}, {500, "45.01", false}, {500, "55", true}, {0, "50.00", true}};
+    for (const auto &c : cases) {
+        usePrinter(ReceiptPrinterType::disabled, c.threshold);
+        openTill(u"50"_s);
+        dialogs.approvalsAsked = 0;
+        dialogs.approvals = {supervisor};
+        screen.setCountedText(QString::fromUtf8(c.counted));
+        await(screen.closeShiftNow());
+
+        EXPECT_EQ(dialogs.approvalsAsked, c.asks ? 1 : 0) << c.counted;
+        EXPECT_FALSE(terminal.state.drawerSession()) << c.counted;
+        EXPECT_FALSE(tillOpenInDatabase());
+    }
+}
+
+TEST_F(ShiftDrawerTest, ACancelledApprovalWritesNothingAndSaysNothing)
+{
+    usePrinter(ReceiptPrinterType::fileReceipt);
+    openTill(u"50"_s);
+    screen.setCountedText(u"40"_s);
+    // No approval scripted: the dialog is cancelled. A second press meanwhile asks nothing.
+    QCoro::Task<> closing = screen.closeShiftNow();
+    EXPECT_TRUE(screen.busy());
+    await(screen.closeShiftNow());
+    await(std::move(closing));
+
+    EXPECT_EQ(dialogs.approvalsAsked, 1);
+    EXPECT_TRUE(terminal.state.drawerSession());
+    EXPECT_TRUE(tillOpenInDatabase());
+    EXPECT_TRUE(eventsOfType("CASH_DRAWER_CLOSED").isEmpty());
+    EXPECT_TRUE(QDir(reports.path()).isEmpty());
+    EXPECT_TRUE(takeNotices(notices).isEmpty());
+    EXPECT_EQ(screen.countedText(), u"40"_s);
+    EXPECT_FALSE(screen.busy());
+}
+
+TEST_F(ShiftDrawerTest, APrinterFailureDuringCloseKeepsTheTillOpenAndTheCount)
+{
+    usePrinter(ReceiptPrinterType::networkEscPos);
+    openTill(u"50"_s);
+    screen.setCountedText(u"49.50"_s);
+    await(screen.closeShiftNow());
+
+    const QStringList shown = takeNotices(notices);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(u"Could not close shift: "_s))
+        << shown.first().toStdString();
+    EXPECT_TRUE(terminal.state.drawerSession());
+    EXPECT_TRUE(tillOpenInDatabase());
+    EXPECT_TRUE(eventsOfType("CASH_DRAWER_CLOSED").isEmpty());
+    EXPECT_EQ(screen.countedText(), u"49.50"_s);
+    EXPECT_FALSE(screen.busy());
+}
+
+TEST_F(ShiftDrawerTest, AClosePrintsTheZReportThenClosesTheTill)
+{
+    usePrinter(ReceiptPrinterType::fileReceipt);
+    const QString session = openTill(u"50"_s);
+    addSale(u"s1"_s, u"COMPLETED"_s, uR"([{"method":"CASH","amountMinor":3000}])"_s, 3000, session);
+    await(screen.load());
+    screen.setCountedText(u"79.50"_s);
+    await(screen.closeShiftNow());
+
+    EXPECT_EQ(takeNotices(notices), QStringList{u"Shift closed. Z-Report sent to printer."_s});
+    EXPECT_EQ(dialogs.approvalsAsked, 0);
+    EXPECT_FALSE(terminal.state.drawerSession());
+    QFile report(reports.filePath(u"shift_z-report_%1.txt"_s.arg(session.left(8))));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.contains(u"Counted cash"_s)) << text.toStdString();
+    const QList<OutboxEvent> closed = eventsOfType("CASH_DRAWER_CLOSED");
+    ASSERT_EQ(closed.size(), 1);
+    const Json payload = Json::parse(toStd(closed.first().payloadJson));
+    EXPECT_EQ(payload["countedCashMinor"], "7950");
+    EXPECT_EQ(payload["expectedCashMinor"], "8000");
+    EXPECT_EQ(payload["varianceMinor"], "-50");
+    EXPECT_EQ(screen.countedText(), u"0.00"_s);
+    EXPECT_EQ(screen.floatText(), u"50.00"_s); // the closed session's float stays
+    EXPECT_EQ(screen.statusTitle(), u"Till closed"_s);
+    EXPECT_FALSE(screen.busy());
+}
+
+TEST_F(ShiftDrawerTest, AnXReportSaysWhetherItWasPrinted)
+{
+    await(screen.load());
+    await(screen.printXReportNow());
+    EXPECT_EQ(takeNotices(notices), QStringList{u"Open the till before printing an X-Report."_s});
+    await(screen.closeShiftNow());
+    EXPECT_EQ(takeNotices(notices), QStringList{u"Open the till before closing the shift."_s});
+
+    const QString session = openTill(u"10"_s);
+    await(screen.printXReportNow());
+    EXPECT_EQ(takeNotices(notices),
+        QStringList{u"Printing is disabled on this terminal; no X-Report was printed."_s});
+
+    usePrinter(ReceiptPrinterType::fileReceipt);
+    await(screen.printXReportNow());
+    EXPECT_EQ(takeNotices(notices), QStringList{u"X-Report sent to printer."_s});
+    EXPECT_TRUE(QFile::exists(reports.filePath(u"shift_x-report_%1.txt"_s.arg(session.left(8)))));
+
+    usePrinter(ReceiptPrinterType::networkEscPos);
+    await(screen.printXReportNow());
+    const QStringList shown = takeNotices(notices);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(u"X-Report failed: "_s)) << shown.first().toStdString();
+    EXPECT_TRUE(terminal.state.drawerSession());
+}
+
+TEST_F(ShiftDrawerTest, TheReportCarriesTheSessionTheCashierAndTheLastTotals)
+{
+    const QString session = openTill(u"25"_s);
+    addSale(u"s1"_s, u"COMPLETED"_s, uR"([{"method":"MOBILE","amountMinor":700}])"_s, 700, session);
+    await(screen.load());
+    const QDateTime now = QDateTime::fromString(u"2025-03-07T08:00:00Z"_s, Qt::ISODate);
+    screen.setClock([now] { return now; });
+
+    const ShiftReportData x = screen.buildReportData(u"X-Report"_s);
+    EXPECT_EQ(x,
+        (ShiftReportData{.title = u"X-Report"_s,
+            .sessionId = session,
+            .cashierName = u"Amy Moyo"_s,
+            .storeName = u"Orvane Rurore"_s,
+            .generatedAt = now,
+            .openingFloatMinor = 2500,
+            .mobileSalesMinor = 700,
+            .transactionCount = 1}));
+    const ShiftReportData z = screen.buildReportData(
+        u"Z-Report"_s, {{.countedMinor = 3000, .expectedMinor = 2500, .varianceMinor = 500}});
+    EXPECT_EQ(z.countedMinor, 3000);
+    EXPECT_EQ(z.expectedMinor, 2500);
+    EXPECT_EQ(z.varianceMinor, 500);
+}
+
+// The view's fields feed the controller: the typed float opens the till, and the status follows
+// the counted cash as it is typed.
+TEST_F(ShiftDrawerTest, TheScreenOpensTheTillAndFollowsTheCount)
+{
+    UiWindow window(terminal.state);
+    window.click(u"sidebarItem_shift"_s);
+    QTest::qWait(250); // the cross-fade, which takes no clicks
+    window.click(u"floatField"_s);
+    window.key(Qt::Key_A, Qt::ControlModifier);
+    window.type(u"25.5"_s);
+    window.click(u"openTillButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return terminal.state.drawerSession().has_value(); }));
+    EXPECT_EQ(terminal.state.drawerSession()->openingMinor, 2550);
+
+    window.click(u"countedField"_s);
+    window.key(Qt::Key_A, Qt::ControlModifier);
+    window.type(u"30"_s);
+    EXPECT_TRUE(waitUntil([&] {
+        return window.text(u"shiftStatusTitle"_s) == u"Over by USD 4.50"_s;
+    })) << window.text(u"shiftStatusTitle"_s).toStdString();
+}
+
+} // namespace

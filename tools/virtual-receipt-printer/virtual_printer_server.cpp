@@ -1,0 +1,103 @@
+#include "virtual_printer_server.h"
+
+#include "escpos_stream_decoder.h"
+#include "receipt_renderer.h"
+
+#include <QDateTime>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTcpSocket>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace virtualprinter;
+
+namespace {
+
+void writeLine(std::FILE *stream, const QString &line)
+{
+    std::fputs(qPrintable(line + u'\n'), stream);
+    std::fflush(stream); // scripts read the lines as they come
+}
+
+// Writes the picture and the text side by side; returns what went wrong, or nothing.
+QString writeReceiptFiles(const QString &basePath, const PrintedReceipt &receipt)
+{
+    QImageWriter picture(basePath + u".png"_s, "png");
+    if (!picture.write(renderReceipt(receipt)))
+        return picture.fileName() + u": "_s + picture.errorString();
+    QSaveFile text(basePath + u".txt"_s);
+    if (!text.open(QIODevice::WriteOnly) || text.write(receipt.text().toUtf8()) < 0
+        || !text.commit())
+        return text.fileName() + u": "_s + text.errorString();
+    return {};
+}
+
+QString summary(const PrintedReceipt &receipt)
+{
+    QStringList sizes;
+    for (const QSize &size : receipt.imageSizes())
+        sizes << u"%1x%2"_s.arg(size.width()).arg(size.height());
+    return u"%1 mm, %2 lines, %3"_s.arg(receipt.paperWidthMm())
+        .arg(receipt.textLines().size())
+        .arg(sizes.isEmpty() ? u"no logo"_s : u"logo "_s + sizes.join(u", "_s));
+}
+
+} // namespace
+
+VirtualPrinterServer::VirtualPrinterServer(QDir outputDir, QObject *parent)
+    : QObject(parent)
+    , m_outputDir(std::move(outputDir))
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &VirtualPrinterServer::accept);
+}
+
+bool VirtualPrinterServer::listen(quint16 port)
+{
+    if (!m_server.listen(QHostAddress::LocalHost, port))
+        return false;
+    writeLine(stdout, u"Listening on 127.0.0.1:%1"_s.arg(m_server.serverPort()));
+    return true;
+}
+
+void VirtualPrinterServer::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        // The socket keeps everything it receives until it is read; the terminal closes the
+        // connection once the whole receipt is sent.
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            socket->deleteLater();
+            Q_EMIT connectionHandled(handle(socket->readAll()));
+        });
+    }
+}
+
+bool VirtualPrinterServer::handle(const QByteArray &stream)
+{
+    bool allPrinted = true;
+    const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss-zzz"_s);
+    for (const DecodedReceipt &decoded : decodeEscPosStream(stream)) {
+        const int number = ++m_receiptCount;
+        QString failure;
+        if (const auto *rejected = std::get_if<RejectedReceipt>(&decoded)) {
+            failure = u"rejected: "_s + rejected->reason;
+        } else {
+            const auto &receipt = std::get<PrintedReceipt>(decoded);
+            const QString basePath = m_outputDir.absoluteFilePath(
+                u"receipt-%1-%2"_s.arg(stamp).arg(number, 4, 10, QChar(u'0')));
+            failure = writeReceiptFiles(basePath, receipt);
+            if (failure.isEmpty()) {
+                writeLine(stdout,
+                    u"Receipt %1: %2 -> %3.png"_s.arg(number).arg(summary(receipt), basePath));
+                continue;
+            }
+            failure = u"could not be written: "_s + failure;
+        }
+        allPrinted = false;
+        writeLine(stdout, u"Receipt %1: %2"_s.arg(number).arg(failure));
+        writeLine(stderr, u"virtual-receipt-printer: receipt %1 %2"_s.arg(number).arg(failure));
+    }
+    return allPrinted;
+}
