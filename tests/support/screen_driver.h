@@ -13,6 +13,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,18 @@ struct UiTerminal {
         , syncWorker(database, api)
         , state({database, session, api, repository, syncWorker}, baseUrl, caFile)
     {
+    }
+
+    // Where a screen test starts: default device settings with printing off, and the stored
+    // credentials read.
+    void startWithPrintingOff()
+    {
+        QSettings().clear();
+        state.settingsStore().load();
+        PosTerminalSettings settings = state.settingsStore().settings();
+        settings.printerType = ReceiptPrinterType::disabled;
+        state.settingsStore().update(settings);
+        await(session.load());
     }
 
     // In the terminal these objects live as long as the process; here whatever a test's last

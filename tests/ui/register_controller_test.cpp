@@ -12,7 +12,6 @@
 
 namespace {
 
-// Every notice shown so far, oldest first; the queue is left empty.
 SplitPaymentResult paidWith(QString currency, QList<PaymentLine> lines)
 {
     return {.currencyCode = std::move(currency), .payments = std::move(lines)};
@@ -23,10 +22,7 @@ class RegisterTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        terminal.state.settingsStore().load();
-        usePrinter(ReceiptPrinterType::disabled);
-        await(terminal.session.load());
+        terminal.startWithPrintingOff();
         await(terminal.database.run([hash = bcryptHash("1234")](SQLite::Database &db) {
             insertRow(db,
                 PartialEmployee{.id = QStringLiteral("amy"),

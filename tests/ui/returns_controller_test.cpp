@@ -18,10 +18,7 @@ class ReturnsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        terminal.state.settingsStore().load();
-        usePrinter(ReceiptPrinterType::disabled);
-        await(terminal.session.load());
+        terminal.startWithPrintingOff();
         await(terminal.database.run([](SQLite::Database &db) {
             for (const auto &[id, sku, description] :
                 {std::tuple{"p1", "ABC-1", "Copper wire"}, {"p2", "LMP-2", "Solar lantern"}}) {

@@ -173,10 +173,8 @@ class ShiftDrawerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QSettings().clear();
-        terminal.state.settingsStore().load();
-        usePrinter(ReceiptPrinterType::disabled);
-        await(terminal.session.load());
+        terminal.startWithPrintingOff();
+        usePrinter(ReceiptPrinterType::disabled); // and where each kind of printer would go
         await(terminal.database.run([hash = bcryptHash("1234")](SQLite::Database &db) {
             insertRow(db,
                 PartialEmployee{.id = u"amy"_s,
