@@ -5,7 +5,9 @@
 #include "loopback_printer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
+#include "virtual_printer_process.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -35,13 +37,14 @@ protected:
 
     QString tooltip(const QString &button) { return window.property(button, "tooltip").toString(); }
 
-    // Receipts go to `printer`; enrolled, and the cashier at the register.
-    void signInToTheRegister(const LoopbackPrinter &printer)
+    // Receipts go to the network printer on `printerPort`; enrolled, and the cashier at the
+    // register.
+    void signInToTheRegister(quint16 printerPort)
     {
         PosTerminalSettings settings = terminal.state.settingsStore().settings();
         settings.printerType = ReceiptPrinterType::networkEscPos;
         settings.networkHost = QStringLiteral("127.0.0.1");
-        settings.networkPort = printer.port();
+        settings.networkPort = printerPort;
         terminal.state.settingsStore().update(settings);
         enrol();
         for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4})
@@ -120,10 +123,11 @@ TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
 
 TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
 {
-    LoopbackPrinter printer;
-    signInToTheRegister(printer);
+    VirtualPrinterProcess printer;
+    signInToTheRegister(printer.port());
 
-    // Two bags of sugar paid by card: recorded, printed, synced.
+    // Two bags of sugar paid by card: recorded, printed (the printer files its picture and
+    // text), synced.
     window.click(QStringLiteral("productCard_GRO-1001"));
     window.click(QStringLiteral("productCard_GRO-1001"));
     EXPECT_EQ(window.text(QStringLiteral("cartTotal")), QStringLiteral("USD 7.00"));
@@ -133,10 +137,17 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
     EXPECT_TRUE(
         noticeShows(QStringLiteral("Sale complete (card) — receipt printed. Synced to server.")))
         << window.text(QStringLiteral("noticeText")).toStdString();
-    const QList<QByteArray> receipts = printer.streams(1);
-    ASSERT_EQ(receipts.size(), 1);
-    EXPECT_TRUE(receipts.first().contains("White sugar 2kg"));
-    EXPECT_TRUE(receipts.first().contains("7.00 USD"));
+    int exitCode = -1;
+    EXPECT_TRUE(printer.finish(&exitCode).startsWith(QStringLiteral("Receipt 1: ")));
+    EXPECT_EQ(exitCode, 0) << printer.errors().toStdString();
+    const QStringList filed = printer.folder().entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(filed.size(), 2);
+    EXPECT_TRUE(filed.first().endsWith(QStringLiteral(".png")));
+    QFile text(printer.folder().filePath(filed.last()));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray printed = text.readAll();
+    EXPECT_TRUE(printed.contains("White sugar 2kg"));
+    EXPECT_TRUE(printed.contains("7.00 USD"));
     EXPECT_EQ(window.text(QStringLiteral("cartTotal")), QStringLiteral("USD 0.00"));
 
     // A cart held, recalled from the held sales, and back in the register.
@@ -153,7 +164,7 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
 TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
 {
     LoopbackPrinter printer;
-    signInToTheRegister(printer);
+    signInToTheRegister(printer.port());
     for (const char *sku : {"GRO-1001", "GRO-1001", "GRO-1003"})
         window.click(QStringLiteral("productCard_") + QLatin1String(sku));
     window.click(QStringLiteral("takePaymentButton"));

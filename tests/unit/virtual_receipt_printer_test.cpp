@@ -9,6 +9,7 @@
 #include "services/receipt_formatter.h"
 #include "services/receipt_printer.h"
 #include "settle.h"
+#include "virtual_printer_process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,61 +154,6 @@ TEST(VirtualReceiptPrinterTest, TurnsDownStreamsAPrinterCouldNotPrint)
         EXPECT_EQ(outcomes(c.stream), c.outcomes);
     }
 }
-
-// The program on a free loopback port, filing into a temporary folder and exiting after one
-// connection.
-class VirtualPrinterProcess
-{
-public:
-    VirtualPrinterProcess()
-    {
-        m_process.start(QStringLiteral(ORVANE_VIRTUAL_RECEIPT_PRINTER),
-            {u"--port"_s, u"0"_s, u"--out"_s, m_folder.path(), u"--once"_s});
-        const QString line = readLine();
-        static const QRegularExpression listening(u"^Listening on 127\\.0\\.0\\.1:(\\d+)$"_s);
-        const auto match = listening.match(line);
-        if (!match.hasMatch())
-            throw std::runtime_error("unexpected first line: " + line.toStdString());
-        m_port = match.captured(1).toUShort();
-    }
-
-    ~VirtualPrinterProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    quint16 port() const { return m_port; }
-    QDir folder() const { return QDir(m_folder.path()); }
-
-    // Waits for the exit that follows the connection; its remaining output and status.
-    QString finish(int *exitCode)
-    {
-        if (!m_process.waitForFinished(10000))
-            throw std::runtime_error("the printer did not exit after the connection");
-        *exitCode = m_process.exitCode();
-        return QString::fromUtf8(m_process.readAllStandardOutput()).trimmed();
-    }
-
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QString readLine()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine()) {
-            if (clock.elapsed() > 10000 || !m_process.waitForReadyRead(1000))
-                throw std::runtime_error(
-                    "the printer said nothing: " + m_process.readAllStandardError().toStdString());
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    QTemporaryDir m_folder;
-    QProcess m_process;
-    quint16 m_port = 0;
-};
 
 TEST(VirtualReceiptPrinterTest, FilesWhatTheTerminalsNetworkPrinterSends)
 {
