@@ -44,7 +44,7 @@ QCoro::Task<bool> AppState::reprintFiscalReceipt(QString saleId, QString header)
 
     const QList<SaleLine> lines = co_await m_database.linesForSale(saleId);
     QHash<QString, QString> descriptions;
-    for (const Product &product : co_await m_database.allProducts())
+    for (const Product &product : co_await m_database.productsOfSale(saleId))
         descriptions.insert(product.id, product.description);
     ReceiptData receipt{.saleId = saleId,
         .totalMinor = sale->totalMinor,

@@ -280,6 +280,17 @@ QCoro::Task<QList<Product>> AppDatabase::allProducts()
     });
 }
 
+QCoro::Task<QList<Product>> AppDatabase::productsOfSale(QString saleId)
+{
+    co_return co_await run([saleId](SQLite::Database &db) {
+        SQLite::Statement st(db,
+            selectFrom(Tables::products,
+                "WHERE id IN (SELECT product_id FROM sale_lines WHERE sale_id = ?)"));
+        sqlvalue::bind(st, 1, saleId);
+        return readRows<Product>(st);
+    });
+}
+
 QCoro::Task<QList<Currency>> AppDatabase::allCurrencies()
 {
     co_return co_await run([](SQLite::Database &db) {

@@ -74,6 +74,8 @@ public:
     QCoro::Task<std::optional<HeldSale>> heldSaleById(QString heldSaleId);
     QCoro::Task<std::optional<DrawerSession>> activeDrawerSession(QString terminalId);
     QCoro::Task<QList<Product>> allProducts();
+    // The products a sale's lines name (those still in the catalog), without reading the rest.
+    QCoro::Task<QList<Product>> productsOfSale(QString saleId);
     // Every currency, in table order.
     QCoro::Task<QList<Currency>> allCurrencies();
     // The stock rows of one branch, in table order.

@@ -180,17 +180,14 @@ QCoro::Task<> ReturnsController::lookupNow(QString saleId)
         co_return;
     }
     QList<SaleLine> lines = co_await database.linesForSale(id);
-    const QList<Product> catalog = co_await database.allProducts();
+    const QList<Product> products = co_await database.productsOfSale(id);
     if (!self)
         co_return;
     m_products.clear();
-    for (const SaleLine &line : lines) {
-        const auto product = std::find_if(catalog.cbegin(), catalog.cend(),
-            [&](const Product &p) { return p.id == line.productId; });
-        if (product != catalog.cend())
-            m_products.insert(product->id, *product);
+    for (const Product &product : products)
+        m_products.insert(product.id, product);
+    for (const SaleLine &line : lines)
         m_quantities.insert(line.id, returnable(line));
-    }
     m_sale = std::move(sale);
     m_lines = std::move(lines);
     m_lookingUp = false;
@@ -231,23 +228,8 @@ QList<ReturnLineInput> ReturnsController::returnLines() const
 
 QCoro::Task<> ReturnsController::processReturnNow()
 {
-    if (m_processing || !canReturn())
-        co_return;
-    QPointer self(this);
-    m_processing = true;
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        co_await runReturn();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_processing = false;
-    Q_EMIT changed();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (!busy() && canReturn())
+        co_await whileBusy(runReturn());
 }
 
 QCoro::Task<> ReturnsController::runReturn()

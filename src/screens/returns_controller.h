@@ -29,7 +29,7 @@ class ReturnsController : public ScreenController
     Q_PROPERTY(QVariantList lineRows READ lineRows NOTIFY changed)
     Q_PROPERTY(bool canReturn READ canReturn NOTIFY changed)
     // A return is being confirmed, approved or recorded.
-    Q_PROPERTY(bool processing READ processing NOTIFY changed)
+    Q_PROPERTY(bool processing READ busy NOTIFY busyChanged)
 
 public:
     explicit ReturnsController(QObject *parent = nullptr);
@@ -45,7 +45,6 @@ public:
     QVariantMap saleView() const;
     QVariantList lineRows() const;
     bool canReturn() const;
-    bool processing() const { return m_processing; }
     qint64 refundTotalMinor() const;
     qint64 returnQuantity(const QString &lineId) const { return m_quantities.value(lineId, 0); }
 
@@ -75,7 +74,6 @@ private:
     QString m_lookupError;
     bool m_lookingUp = false;
     bool m_loadingRecent = true;
-    bool m_processing = false;
     QList<Sale> m_recent;
     std::optional<Sale> m_sale;
     QList<SaleLine> m_lines;

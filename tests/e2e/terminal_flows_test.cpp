@@ -148,6 +148,11 @@ TEST_F(TerminalFlowsTest, SellSyncFiscaliseReturnAndCloseTheTill)
     const QList<QByteArray> printed = printer.streams(1);
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].contains(sale.fiscalNumber->toUtf8()));
+    // The reprint names the two products sold, read without the rest of the catalog.
+    const QList<Product> sold = await(t->database.productsOfSale(saleId));
+    EXPECT_EQ(sold.size(), 2);
+    for (const Product &product : sold)
+        EXPECT_TRUE(printed[0].contains(product.description.left(16).toUtf8()));
 
     returnOneUnit(*t, saleId);
     EXPECT_EQ(await(t->database.saleById(saleId))->status, u"PARTIALLY_RETURNED");
