@@ -3,6 +3,8 @@
 
 #include "app_state.h"
 
+#include "pos/register_catalog.h"
+#include "pos/sale_receipts.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
 
@@ -46,15 +48,18 @@ QCoro::Task<bool> AppState::reprintFiscalReceipt(QString saleId, QString header)
     QHash<QString, QString> descriptions;
     for (const Product &product : co_await m_database.productsOfSale(saleId))
         descriptions.insert(product.id, product.description);
+    const QString baseCurrency = baseCurrencyOf(co_await m_database.allCurrencies());
     ReceiptData receipt{.saleId = saleId,
         .totalMinor = sale->totalMinor,
-        .currencyCode = sale->currencyCode,
+        .currencyCode = baseCurrency,
         .createdAt = sale->completedAt,
         .header = header,
         .logoBytes = co_await m_brandingStore.resolveLogoBytes(),
         .fiscalPending = false,
         .fiscalNumber = sale->fiscalNumber,
-        .fiscalQrUrl = sale->fiscalQrUrl};
+        .fiscalQrUrl = sale->fiscalQrUrl,
+        .payments
+        = salePaymentLines(storedPayments(*sale), sale->currencyCode, sale->exchangeRate)};
     for (const SaleLine &line : lines) {
         // A product since removed from the catalog is named by its id.
         receipt.lines.append({.description = descriptions.value(line.productId, line.productId),

@@ -234,6 +234,17 @@ QCoro::Task<QList<Sale>> AppDatabase::salesForDrawerSession(QString drawerSessio
     });
 }
 
+QCoro::Task<QList<Refund>> AppDatabase::refundsForDrawerSession(QString drawerSessionId)
+{
+    co_return co_await run([id = drawerSessionId](SQLite::Database &db) {
+        SQLite::Statement st(db,
+            selectFrom(
+                Tables::refunds, "WHERE drawer_session_id = ? ORDER BY returned_at, position"));
+        sqlvalue::bind(st, 1, id);
+        return readRows<Refund>(st);
+    });
+}
+
 QCoro::Task<QList<HeldSale>> AppDatabase::listHeldSales(std::optional<QString> cashierId)
 {
     co_return co_await run([cashierId](SQLite::Database &db) {
@@ -312,8 +323,8 @@ QCoro::Task<> AppDatabase::clearLocalData()
 {
     co_await transaction([](SQLite::Database &db) {
         for (const char *table :
-            {"sale_lines", "sales", "drawer_sessions", "held_sales", "outbox_events", "sync_cursor",
-                "inventory_stock", "products", "employees", "currencies"})
+            {"refunds", "sale_lines", "sales", "drawer_sessions", "held_sales", "outbox_events",
+                "sync_cursor", "inventory_stock", "products", "employees", "currencies"})
             db.exec(std::string("DELETE FROM \"") + table + "\"");
     });
 }

@@ -68,6 +68,8 @@ public:
     QCoro::Task<QList<SaleLine>> linesForSale(QString saleId);
     QCoro::Task<QList<Sale>> recentSales(qint64 limit);
     QCoro::Task<QList<Sale>> salesForDrawerSession(QString drawerSessionId);
+    // What the returns made while that till was open handed back, in the order given.
+    QCoro::Task<QList<Refund>> refundsForDrawerSession(QString drawerSessionId);
 
     QCoro::Task<QList<HeldSale>> listHeldSales(std::optional<QString> cashierId = std::nullopt);
     QCoro::Task<qint64> heldSalesCount(std::optional<QString> cashierId = std::nullopt);
@@ -81,7 +83,7 @@ public:
     // The stock rows of one branch, in table order.
     QCoro::Task<QList<InventoryStockData>> branchStock(QString branchId);
 
-    // Empties all ten tables in one transaction: all of them or, on a failure, none.
+    // Empties all eleven tables in one transaction: all of them or, on a failure, none.
     QCoro::Task<> clearLocalData();
 
 private:

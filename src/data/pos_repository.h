@@ -93,6 +93,8 @@ struct RecordReturnInput {
     QHash<QString, Product> productsById; // for SKU and description in the event
     QList<ReturnLineInput> lines;
     Sale sale;
+    // The till the refund's cash leaves, if one is open.
+    std::optional<QString> drawerSessionId = std::nullopt;
 };
 
 struct UpdateSaleFiscalInput {
@@ -128,6 +130,7 @@ public:
     QCoro::Task<> closeDrawerSession(CloseDrawerSessionInput in);
 
     // Returns the return's id; StateError when the sale or the quantities do not allow it.
+    // What is handed back is kept as the return's refunds, by payment.
     QCoro::Task<QString> recordReturn(RecordReturnInput in);
 
     // The newest sales still waiting for fiscal data, at most 10.

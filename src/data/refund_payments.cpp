@@ -9,12 +9,11 @@
 
 namespace {
 
-Json refundEntry(const QString &method, const QString &currencyCode, qint64 amountMinor)
+RefundShare share(const QString &method, qint64 baseMinor, const Sale &sale)
 {
-    const std::string amount = std::to_string(amountMinor);
-    // The refund is already in the sale's currency, so no conversion applies.
-    return {{"method", toStd(method)}, {"currencyCode", toStd(currencyCode)},
-        {"amountMinor", amount}, {"amountBaseMinor", amount}, {"exchangeRate", "1000000"}};
+    return {.method = method,
+        .baseMinor = baseMinor,
+        .amountMinor = fromBaseMinor(baseMinor, sale.exchangeRate)};
 }
 
 // The payment's own method, the sale's when it names none, nothing when the member is not text.
@@ -30,7 +29,7 @@ std::optional<QString> paymentMethod(const Json &payment, const Sale &sale)
 
 // None when the stored payments cannot carry the split. Overflow counts as unreadable too:
 // amounts that large are not money this terminal took.
-std::optional<Json> splitOverPayments(const Sale &sale, qint64 refundTotal)
+std::optional<QList<RefundShare>> splitOverPayments(const Sale &sale, qint64 refundTotal)
 {
     const Json payments = Json::parse(toStd(sale.paymentsJson), nullptr, false);
     if (!payments.is_array() || payments.empty())
@@ -49,35 +48,60 @@ std::optional<Json> splitOverPayments(const Sale &sale, qint64 refundTotal)
     if (paidTotal <= 0)
         return std::nullopt;
 
-    Json entries = Json::array();
+    QList<RefundShare> shares;
     qint64 sharedSoFar = 0;
     for (qsizetype i = 0; i < methods.size(); ++i) {
-        qint64 share = 0;
+        qint64 baseMinor = 0;
         if (i + 1 == methods.size()) {
-            if (qSubOverflow(refundTotal, sharedSoFar, &share))
+            if (qSubOverflow(refundTotal, sharedSoFar, &baseMinor))
                 return std::nullopt;
         } else {
             qint64 product = 0;
             if (qMulOverflow(refundTotal,
                     lenientInteger(payments[static_cast<std::size_t>(i)], "amountMinor"), &product))
                 return std::nullopt;
-            share = roundMinor(static_cast<double>(product) / static_cast<double>(paidTotal));
+            baseMinor = roundMinor(static_cast<double>(product) / static_cast<double>(paidTotal));
         }
-        if (share > 0)
-            entries.push_back(refundEntry(methods[i], sale.currencyCode, share));
-        if (qAddOverflow(sharedSoFar, share, &sharedSoFar))
+        if (baseMinor > 0)
+            shares.append(share(methods[i], baseMinor, sale));
+        if (qAddOverflow(sharedSoFar, baseMinor, &sharedSoFar))
             return std::nullopt;
     }
-    return entries;
+    return shares;
 }
 
 } // namespace
 
-Json buildRefundPayments(const Sale &sale, qint64 refundTotal)
+QList<RefundShare> refundShares(const Sale &sale, qint64 refundTotal)
 {
     if (refundTotal < 1)
-        return Json::array();
-    if (std::optional<Json> split = splitOverPayments(sale, refundTotal))
+        return {};
+    if (std::optional<QList<RefundShare>> split = splitOverPayments(sale, refundTotal))
         return std::move(*split);
-    return Json::array({refundEntry(sale.paymentMethod, sale.currencyCode, refundTotal)});
+    return {share(sale.paymentMethod, refundTotal, sale)};
+}
+
+qint64 refundHandedBack(const QList<RefundShare> &shares)
+{
+    qint64 total = 0;
+    for (const RefundShare &share : shares)
+        total += share.amountMinor;
+    return total;
+}
+
+Json buildRefundPayments(const Sale &sale, const QList<RefundShare> &shares)
+{
+    Json entries = Json::array();
+    for (const RefundShare &share : shares) {
+        const std::string amount = std::to_string(share.baseMinor);
+        entries.push_back(
+            {{"method", toStd(share.method)}, {"currencyCode", toStd(sale.currencyCode)},
+                {"amountMinor", amount}, {"amountBaseMinor", amount}, {"exchangeRate", "1000000"}});
+    }
+    return entries;
+}
+
+Json buildRefundPayments(const Sale &sale, qint64 refundTotal)
+{
+    return buildRefundPayments(sale, refundShares(sale, refundTotal));
 }

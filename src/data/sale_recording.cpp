@@ -4,6 +4,7 @@
 #include "row_writer.h"
 #include "utils/ids.h"
 #include "utils/money.h"
+#include "utils/state_error.h"
 #include "utils/time_format.h"
 
 #include <stdexcept>
@@ -74,11 +75,15 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
     if (in.payments.isEmpty())
         throw std::invalid_argument("A sale needs at least one payment.");
 
+    LinesTotal total;
+    for (const CartLine &line : in.lines)
+        total.add(line.quantity, line.unitPriceMinor);
+    if (!total.value())
+        throw StateError("This sale's total is too large to record.");
+    const qint64 totalMinor = *total.value();
+
     const QString saleId = newUuid();
     const QDateTime completedAt = m_clock().toUTC();
-    qint64 totalMinor = 0;
-    for (const CartLine &line : in.lines)
-        totalMinor += line.unitPriceMinor * line.quantity;
 
     const PartialSale sale{
         .id = saleId,
@@ -94,6 +99,7 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
         .fiscalStatus
         = in.fiscalizationEnabled ? std::optional(QStringLiteral("PENDING")) : std::nullopt,
         .completedAt = completedAt,
+        .exchangeRate = in.exchangeRate,
     };
     const Json payload = saleCompletedPayload(in, saleId, totalMinor, completedAt);
 

@@ -4,6 +4,7 @@
 #include "refund_payments.h"
 #include "row_writer.h"
 #include "utils/ids.h"
+#include "utils/money.h"
 #include "utils/state_error.h"
 #include "utils/time_format.h"
 
@@ -25,6 +26,7 @@ struct AcceptedReturn {
     Sale sale;
     std::vector<AcceptedLine> lines;
     qint64 refundTotal = 0;
+    QList<RefundShare> refunds;
     bool partial = false;
 };
 
@@ -53,6 +55,7 @@ AcceptedReturn acceptReturn(SQLite::Database &db, const RecordReturnInput &in)
         stored.insert(line.id, line);
 
     AcceptedReturn accepted{.sale = *sale};
+    LinesTotal refundTotal;
     for (const ReturnLineInput &input : in.lines) {
         const auto found = stored.find(input.saleLine.id);
         if (found == stored.end())
@@ -63,8 +66,11 @@ AcceptedReturn acceptReturn(SQLite::Database &db, const RecordReturnInput &in)
             throw invalidQuantity(line.productId);
         line.returnedQuantity += input.quantity;
         accepted.lines.push_back({line, input.quantity});
-        accepted.refundTotal += input.quantity * line.unitPriceMinor;
+        refundTotal.add(input.quantity, line.unitPriceMinor);
     }
+    if (!refundTotal.value())
+        throw StateError("This refund's total is too large to record.");
+    accepted.refundTotal = *refundTotal.value();
     if (accepted.refundTotal < 1)
         throw StateError("Nothing to refund: the selected lines have no price.");
 
@@ -72,6 +78,7 @@ AcceptedReturn acceptReturn(SQLite::Database &db, const RecordReturnInput &in)
         if (line.returnedQuantity != line.quantity)
             accepted.partial = true;
     }
+    accepted.refunds = refundShares(accepted.sale, accepted.refundTotal);
     return accepted;
 }
 
@@ -90,7 +97,7 @@ Json saleReturnedPayload(const RecordReturnInput &in, const AcceptedReturn &acce
     const QString &returnId, const QDateTime &returnedAt)
 {
     const Sale &sale = accepted.sale;
-    const Json refundPayments = buildRefundPayments(sale, accepted.refundTotal);
+    const Json refundPayments = buildRefundPayments(sale, accepted.refunds);
     Json payload = {{"returnId", toStd(returnId)}, {"originalSaleId", toStd(sale.id)},
         {"branchId", toStd(sale.branchId)}, {"terminalId", toStd(sale.terminalId)},
         {"cashierId", toStd(sale.cashierId)}, {"approverId", toStd(in.approverId)},
@@ -117,6 +124,24 @@ Json saleReturnedPayload(const RecordReturnInput &in, const AcceptedReturn &acce
     payload["lines"] = std::move(lines);
     payload["returnedAt"] = toStd(isoUtc(returnedAt));
     return payload;
+}
+
+void insertRefunds(SQLite::Database &db, const RecordReturnInput &in,
+    const AcceptedReturn &accepted, const QString &returnId, const QDateTime &returnedAt)
+{
+    RowInserter<PartialRefund> refunds(db);
+    qint64 position = 0;
+    for (const RefundShare &share : accepted.refunds) {
+        refunds.insert({.returnId = returnId,
+            .position = position++,
+            .saleId = accepted.sale.id,
+            .drawerSessionId = in.drawerSessionId,
+            .method = share.method,
+            .currencyCode = accepted.sale.currencyCode,
+            .amountMinor = share.amountMinor,
+            .amountBaseMinor = share.baseMinor,
+            .returnedAt = returnedAt});
+    }
 }
 
 } // namespace
@@ -147,6 +172,7 @@ QCoro::Task<QString> PosRepository::recordReturn(RecordReturnInput in)
                 sqlvalue::bind(restock, 3, accepted.sale.branchId);
                 restock.exec();
             }
+            insertRefunds(db, in, accepted, returnId, returnedAt);
             insertOutboxEvent(db, "SALE_RETURNED",
                 saleReturnedPayload(in, accepted, returnId, returnedAt), returnedAt);
         });

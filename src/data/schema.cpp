@@ -20,6 +20,48 @@ void addColumn(SQLite::Database &db, const TableDef &table, const char *column)
         + table.columnDefinitionSql(table.column(column)));
 }
 
+// Sales taken before the rate was kept with them get it back from their own event, which
+// carries it on every payment.
+void backfillSaleRates(SQLite::Database &db)
+{
+    db.exec("UPDATE sales SET exchange_rate = completed.rate "
+            "FROM (SELECT json_extract(payload_json, '$.saleId') AS sale_id, "
+            "json_extract(payload_json, '$.payments[0].exchangeRate') AS rate "
+            "FROM outbox_events WHERE type = 'SALE_COMPLETED' AND json_valid(payload_json)) "
+            "AS completed "
+            "WHERE completed.sale_id = sales.id AND typeof(completed.rate) = 'text'");
+}
+
+// Returns made before refunds were kept locally, from their events: each refund entry handed
+// back at the sale's rate, in the till session that was open at the time.
+void backfillRefunds(SQLite::Database &db)
+{
+    db.exec(
+        "INSERT OR IGNORE INTO refunds (return_id, position, sale_id, drawer_session_id, method, "
+        "currency_code, amount_minor, amount_base_minor, returned_at) "
+        "SELECT json_extract(e.payload_json, '$.returnId'), entry.key, s.id, "
+        "(SELECT d.id FROM drawer_sessions d WHERE d.opened_at <= e.occurred_at "
+        "AND (d.closed_at IS NULL OR d.closed_at >= e.occurred_at) "
+        "ORDER BY d.opened_at DESC LIMIT 1), "
+        "json_extract(entry.value, '$.method'), s.currency_code, "
+        "CAST(ROUND(CAST(json_extract(entry.value, '$.amountMinor') AS INTEGER) "
+        "* (CASE WHEN s.exchange_rate GLOB '[1-9]*' AND NOT s.exchange_rate GLOB '*[^0-9]*' "
+        "THEN CAST(s.exchange_rate AS INTEGER) ELSE 1000000 END) / 1000000.0) AS INTEGER), "
+        "CAST(json_extract(entry.value, '$.amountMinor') AS INTEGER), e.occurred_at "
+        "FROM outbox_events e "
+        "JOIN sales s ON s.id = json_extract(e.payload_json, '$.originalSaleId') "
+        "JOIN json_each(e.payload_json, '$.refundPayments') entry "
+        "WHERE e.type = 'SALE_RETURNED' AND json_valid(e.payload_json) "
+        "AND typeof(json_extract(e.payload_json, '$.returnId')) = 'text' "
+        "AND typeof(json_extract(entry.value, '$.method')) = 'text'");
+}
+
+// The drawer reads the refunds of one till session at every load.
+void createIndexes(SQLite::Database &db)
+{
+    db.exec("CREATE INDEX IF NOT EXISTS refunds_by_drawer_session ON refunds (drawer_session_id)");
+}
+
 void upgrade(SQLite::Database &db, int from)
 {
     if (from < 2) {
@@ -39,6 +81,12 @@ void upgrade(SQLite::Database &db, int from)
         addColumn(db, Tables::sales, "fiscal_qr_url");
         addColumn(db, Tables::sales, "fiscal_status");
     }
+    if (from < 7) {
+        addColumn(db, Tables::sales, "exchange_rate");
+        backfillSaleRates(db);
+        createTable(db, Tables::refunds);
+        backfillRefunds(db);
+    }
 }
 
 } // namespace
@@ -55,6 +103,7 @@ void migrateSchema(SQLite::Database &db)
     } else {
         upgrade(db, version);
     }
+    createIndexes(db);
     db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     transaction.commit();
 }

@@ -65,8 +65,9 @@ ORVANE_DEFINE_TABLE(heldSales, "held_sales", ORVANE_HELD_SALE_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(
     outboxEvents, "outbox_events", ORVANE_OUTBOX_EVENT_COLUMNS, "\"client_event_id\"")
 ORVANE_DEFINE_TABLE(syncCursor, "sync_cursor", ORVANE_SYNC_CURSOR_COLUMNS, "\"id\"")
+ORVANE_DEFINE_TABLE(refunds, "refunds", ORVANE_REFUND_COLUMNS, "\"return_id\", \"position\"")
 
-const TableDef *const Tables::all[10] = {
+const TableDef *const Tables::all[11] = {
     &products,
     &inventoryStock,
     &employees,
@@ -77,6 +78,7 @@ const TableDef *const Tables::all[10] = {
     &heldSales,
     &outboxEvents,
     &syncCursor,
+    &refunds,
 };
 
 #define ORVANE_READ_FIELD(Type, field, column, definition)                                         \
@@ -122,3 +124,4 @@ ORVANE_DEFINE_ROW(DrawerSession, ORVANE_DRAWER_SESSION_COLUMNS)
 ORVANE_DEFINE_ROW(HeldSale, ORVANE_HELD_SALE_COLUMNS)
 ORVANE_DEFINE_ROW(OutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS)
 ORVANE_DEFINE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS)
+ORVANE_DEFINE_ROW(Refund, ORVANE_REFUND_COLUMNS)

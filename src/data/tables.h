@@ -1,6 +1,6 @@
 #pragma once
 
-// The ten tables of the local database, each described once as a column list from which the
+// The eleven tables of the local database, each described once as a column list from which the
 // row record, the partial row, the CREATE TABLE text and the readers are all generated.
 
 #include "sql_values.h"
@@ -60,7 +60,8 @@
     C(std::optional<QString>, fiscalNumber, "fiscal_number", "TEXT")                               \
     C(std::optional<QString>, fiscalQrUrl, "fiscal_qr_url", "TEXT")                                \
     C(std::optional<QString>, fiscalStatus, "fiscal_status", "TEXT")                               \
-    C(QDateTime, completedAt, "completed_at", "INTEGER NOT NULL")
+    C(QDateTime, completedAt, "completed_at", "INTEGER NOT NULL")                                  \
+    C(QString, exchangeRate, "exchange_rate", "TEXT NOT NULL DEFAULT '1000000'")
 
 #define ORVANE_SALE_LINE_COLUMNS(C)                                                                \
     C(QString, id, "id", "TEXT NOT NULL")                                                          \
@@ -101,6 +102,19 @@
     C(QString, status, "status", "TEXT NOT NULL DEFAULT 'PENDING'")                                \
     C(qint64, retryCount, "retry_count", "INTEGER NOT NULL DEFAULT 0")
 
+// One payment's share of a return as it was handed back: in the sale's currency at the sale's
+// rate, and in base units as the back office was told.
+#define ORVANE_REFUND_COLUMNS(C)                                                                   \
+    C(QString, returnId, "return_id", "TEXT NOT NULL")                                             \
+    C(qint64, position, "position", "INTEGER NOT NULL")                                            \
+    C(QString, saleId, "sale_id", "TEXT NOT NULL")                                                 \
+    C(std::optional<QString>, drawerSessionId, "drawer_session_id", "TEXT")                        \
+    C(QString, method, "method", "TEXT NOT NULL")                                                  \
+    C(QString, currencyCode, "currency_code", "TEXT NOT NULL")                                     \
+    C(qint64, amountMinor, "amount_minor", "INTEGER NOT NULL")                                     \
+    C(qint64, amountBaseMinor, "amount_base_minor", "INTEGER NOT NULL")                            \
+    C(QDateTime, returnedAt, "returned_at", "INTEGER NOT NULL")
+
 #define ORVANE_SYNC_CURSOR_COLUMNS(C)                                                              \
     C(qint64, id, "id", "INTEGER NOT NULL DEFAULT 1")                                              \
     C(qint64, lastServerSequence, "last_server_sequence", "INTEGER NOT NULL DEFAULT 0")
@@ -127,9 +141,9 @@ struct TableDef {
 
 namespace Tables {
 extern const TableDef products, inventoryStock, employees, currencies, sales, saleLines,
-    drawerSessions, heldSales, outboxEvents, syncCursor;
+    drawerSessions, heldSales, outboxEvents, syncCursor, refunds;
 // In creation order.
-extern const TableDef *const all[10];
+extern const TableDef *const all[11];
 } // namespace Tables
 
 #define ORVANE_ROW_FIELD(Type, field, column, definition) Type field{};
@@ -166,6 +180,7 @@ ORVANE_DECLARE_ROW(DrawerSession, ORVANE_DRAWER_SESSION_COLUMNS, drawerSessions)
 ORVANE_DECLARE_ROW(HeldSale, ORVANE_HELD_SALE_COLUMNS, heldSales)
 ORVANE_DECLARE_ROW(OutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEvents)
 ORVANE_DECLARE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS, syncCursor)
+ORVANE_DECLARE_ROW(Refund, ORVANE_REFUND_COLUMNS, refunds)
 
 ORVANE_DECLARE_PARTIAL(PartialProduct, ORVANE_PRODUCT_COLUMNS, products)
 ORVANE_DECLARE_PARTIAL(PartialInventoryStock, ORVANE_INVENTORY_STOCK_COLUMNS, inventoryStock)
@@ -176,6 +191,7 @@ ORVANE_DECLARE_PARTIAL(PartialSaleLine, ORVANE_SALE_LINE_COLUMNS, saleLines)
 ORVANE_DECLARE_PARTIAL(PartialDrawerSession, ORVANE_DRAWER_SESSION_COLUMNS, drawerSessions)
 ORVANE_DECLARE_PARTIAL(PartialHeldSale, ORVANE_HELD_SALE_COLUMNS, heldSales)
 ORVANE_DECLARE_PARTIAL(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEvents)
+ORVANE_DECLARE_PARTIAL(PartialRefund, ORVANE_REFUND_COLUMNS, refunds)
 
 #define ORVANE_VISIT_PRESENT(Type, field, column, definition)                                      \
     if (field)                                                                                     \
@@ -196,3 +212,4 @@ ORVANE_DEFINE_FOR_EACH_PRESENT(PartialSaleLine, ORVANE_SALE_LINE_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialDrawerSession, ORVANE_DRAWER_SESSION_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialHeldSale, ORVANE_HELD_SALE_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS)
+ORVANE_DEFINE_FOR_EACH_PRESENT(PartialRefund, ORVANE_REFUND_COLUMNS)

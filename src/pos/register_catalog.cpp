@@ -145,13 +145,18 @@ std::optional<int> RegisterCatalog::productWithSku(const QString &code) const
     return found;
 }
 
-QString RegisterCatalog::baseCurrency() const
+QString baseCurrencyOf(const QList<Currency> &currencies)
 {
-    for (const Currency &c : m_currencies) {
+    for (const Currency &c : currencies) {
         if (c.isBase)
             return c.code;
     }
     return QStringLiteral("USD");
+}
+
+QString RegisterCatalog::baseCurrency() const
+{
+    return baseCurrencyOf(m_currencies);
 }
 
 std::optional<Currency> RegisterCatalog::altCurrency() const

@@ -27,6 +27,9 @@ struct RegisterProduct {
 };
 Q_DECLARE_TYPEINFO(RegisterProduct, Q_RELOCATABLE_TYPE);
 
+// The first base currency's code, "USD" when there is none.
+QString baseCurrencyOf(const QList<Currency> &currencies);
+
 class RegisterCatalog
 {
 public:

@@ -47,20 +47,32 @@ QMap<QString, qint64> amountsByMethodForSale(const Sale &sale)
     return sums;
 }
 
-TillTotals computeTotals(const QList<Sale> &sales)
+TillTotals computeTotals(
+    const QList<Sale> &sales, const QList<Refund> &refunds, const QString &baseCurrency)
 {
     TillTotals totals;
+    const auto cashIn = [&](const QString &currency) -> qint64 & {
+        return currency == baseCurrency ? totals.cashMinor : totals.otherCashMinor[currency];
+    };
     for (const Sale &sale : sales) {
         const QMap<QString, qint64> amounts = amountsByMethodForSale(sale);
-        if (sale.status == u"RETURNED") {
-            totals.cashRefundsMinor += amounts.value(cash);
-        } else {
-            totals.cashMinor += amounts.value(cash);
-            totals.cardMinor += amounts.value(card);
-            totals.mobileMinor += amounts.value(mobile);
+        // The cash went into the drawer whatever happened to the sale later; a refund takes
+        // out what it handed back, when it handed it back.
+        cashIn(sale.currencyCode) += amounts.value(cash);
+        if (sale.status != u"RETURNED") {
+            totals.cardMinor += toBaseMinor(amounts.value(card), sale.exchangeRate);
+            totals.mobileMinor += toBaseMinor(amounts.value(mobile), sale.exchangeRate);
             ++totals.transactionCount;
         }
         totals.listedSales.append(sale);
+    }
+    for (const Refund &refund : refunds) {
+        if (refund.method != cash)
+            continue;
+        if (refund.currencyCode == baseCurrency)
+            totals.cashRefundsMinor += refund.amountMinor;
+        else
+            totals.otherCashMinor[refund.currencyCode] -= refund.amountMinor;
     }
     return totals;
 }

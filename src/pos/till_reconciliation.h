@@ -1,7 +1,9 @@
 #pragma once
 
 // The arithmetic of a till: what a list of sales took by payment method, the cash the drawer
-// should hold, and how far the counted cash is from it. Amounts are minor units of USD.
+// should hold in each currency, and how far the counted cash is from it. The drawer is counted
+// in the base currency; cash taken in another currency is kept apart, in that currency, and
+// never added to a base figure.
 
 #include "data/tables.h"
 
@@ -11,10 +13,13 @@
 #include <QString>
 
 struct TillTotals {
-    qint64 cashMinor = 0; // of the sales not fully returned, like the card and mobile sums
+    qint64 cashMinor = 0; // base-currency cash taken by every sale listed
+    // Base value of the card and mobile payments of the sales not fully returned.
     qint64 cardMinor = 0;
     qint64 mobileMinor = 0;
-    qint64 cashRefundsMinor = 0; // the whole cash of the fully returned sales
+    qint64 cashRefundsMinor = 0; // base-currency cash handed back by the refunds given
+    // Cash taken in each other currency less what was handed back in it, by currency code.
+    QMap<QString, qint64> otherCashMinor;
     qint64 transactionCount = 0; // sales not fully returned
     QList<Sale> listedSales; // every sale, in list order
 
@@ -26,9 +31,10 @@ struct TillTotals {
 // was read before it, and the sale's whole total goes to its own payment method.
 QMap<QString, qint64> amountsByMethodForSale(const Sale &sale);
 
-// A partly returned sale counts with every payment it was made with; a fully returned one only
-// adds its cash to the refunds.
-TillTotals computeTotals(const QList<Sale> &sales);
+// The sales' takings and the cash the refunds handed back, whenever the returned sale was made:
+// cash leaves the drawer that is open when it is handed back.
+TillTotals computeTotals(
+    const QList<Sale> &sales, const QList<Refund> &refunds, const QString &baseCurrency);
 
 // The sales of the UTC day of `now` (from 00:00 UTC, not local midnight) that are not fully
 // returned, in list order: the sales a closed till shows.
@@ -37,7 +43,7 @@ QList<Sale> salesOfUtcDay(const QList<Sale> &sales, const QDateTime &now);
 // An amount typed in a USD field: anything that is not a finite, non-negative number is 0.
 qint64 usdFieldMinor(const QString &text);
 
-// The cash the drawer should hold: the float plus cash taken minus cash refunded.
+// The base-currency cash the drawer should hold: the float plus cash taken minus cash refunded.
 qint64 expectedCashMinor(qint64 openingMinor, const TillTotals &totals);
 
 // "Drawer balanced", "Over by USD 6.00" or "Short by USD 1.50".

@@ -1,6 +1,8 @@
 #include "returns_controller.h"
 
 #include "interface_context.h"
+#include "pos/register_catalog.h"
+#include "pos/sale_receipts.h"
 #include "services/receipt_printer.h"
 #include "utils/money.h"
 
@@ -24,6 +26,14 @@ qint64 returnable(const SaleLine &line)
 {
     return line.quantity - line.returnedQuantity;
 }
+
+// What the customer paid, in the currency they paid in.
+QString paidText(const Sale &sale)
+{
+    return formatMoney(sale.currencyCode, fromBaseMinor(sale.totalMinor, sale.exchangeRate));
+}
+
+const QString kRefundTooLarge = u"This refund's total is too large to record."_s;
 
 } // namespace
 
@@ -50,8 +60,7 @@ QVariantList ReturnsController::recentRows() const
     QVariantList rows;
     for (const Sale &sale : m_recent) {
         rows.append(QVariantMap{{u"id"_s, sale.id}, {u"when"_s, localWhen(sale.completedAt)},
-            {u"shortId"_s, sale.id.left(8) + u'…'},
-            {u"amount"_s, formatMoney(sale.currencyCode, sale.totalMinor)},
+            {u"shortId"_s, sale.id.left(8) + u'…'}, {u"amount"_s, paidText(sale)},
             {u"returned"_s, sale.status == u"RETURNED"},
             {u"selected"_s, m_sale && m_sale->id == sale.id}});
     }
@@ -70,11 +79,11 @@ QVariantMap ReturnsController::saleView() const
         notice = u"Partial return already recorded. Select remaining quantities below."_s;
     return {{u"id"_s, m_sale->id}, {u"status"_s, m_sale->status}, {u"tone"_s, tone(m_sale->status)},
         {u"completed"_s, u"Completed "_s + localWhen(m_sale->completedAt)},
-        {u"total"_s, formatMoney(m_sale->currencyCode, m_sale->totalMinor)},
+        {u"total"_s, paidText(*m_sale)},
         {u"summary"_s,
             u"%1 item%2 · Refund %3"_s.arg(count)
                 .arg(count == 1 ? QString() : u"s"_s)
-                .arg(formatMoney(m_sale->currencyCode, refundTotalMinor()))},
+                .arg(refundText())},
         {u"notice"_s, notice}};
 }
 
@@ -96,10 +105,13 @@ QVariantList ReturnsController::lineRows() const
         if (line.serialNumber)
             details.append(u"Serial "_s + *line.serialNumber);
         const qint64 chosen = returnQuantity(line.id);
+        LinesTotal amount;
+        amount.add(chosen, line.unitPriceMinor);
         rows.append(QVariantMap{{u"lineId"_s, line.id},
             {u"description"_s, known ? product->description : line.productId},
             {u"details"_s, details.join(u" · "_s)},
-            {u"amount"_s, formatMoney(m_sale->currencyCode, chosen * line.unitPriceMinor)},
+            // Priced in the base currency, as the sale's receipt prints its lines.
+            {u"amount"_s, amount.value() ? formatMoney(m_baseCurrency, *amount.value()) : u"—"_s},
             {u"serial"_s, line.serialNumber.has_value()}, {u"quantity"_s, chosen},
             {u"stepper"_s, steppers && returnable(line) > 0}, {u"canLower"_s, chosen > 0},
             {u"canRaise"_s, chosen < returnable(line)}});
@@ -107,18 +119,33 @@ QVariantList ReturnsController::lineRows() const
     return rows;
 }
 
-qint64 ReturnsController::refundTotalMinor() const
+std::optional<qint64> ReturnsController::refundTotalMinor() const
 {
-    qint64 total = 0;
+    LinesTotal total;
     for (const SaleLine &line : m_lines)
-        total += returnQuantity(line.id) * line.unitPriceMinor;
-    return total;
+        total.add(returnQuantity(line.id), line.unitPriceMinor);
+    return total.value();
+}
+
+QList<RefundShare> ReturnsController::refunds() const
+{
+    const std::optional<qint64> total = refundTotalMinor();
+    return m_sale && total ? refundShares(*m_sale, *total) : QList<RefundShare>();
+}
+
+QString ReturnsController::refundText() const
+{
+    if (!m_sale || !refundTotalMinor())
+        return u"—"_s;
+    return formatMoney(m_sale->currencyCode, refundHandedBack(refunds()));
 }
 
 bool ReturnsController::canReturn() const
 {
+    // A total too large to record stays offered, so that pressing the button says why not.
+    const std::optional<qint64> total = refundTotalMinor();
     return m_sale && (m_sale->status == u"COMPLETED" || m_sale->status == u"PARTIALLY_RETURNED")
-        && refundTotalMinor() > 0;
+        && (!total || *total > 0);
 }
 
 void ReturnsController::start()
@@ -181,8 +208,10 @@ QCoro::Task<> ReturnsController::lookupNow(QString saleId)
     }
     QList<SaleLine> lines = co_await database.linesForSale(id);
     const QList<Product> products = co_await database.productsOfSale(id);
+    const QString baseCurrency = baseCurrencyOf(co_await database.allCurrencies());
     if (!self)
         co_return;
+    m_baseCurrency = baseCurrency;
     m_products.clear();
     for (const Product &product : products)
         m_products.insert(product.id, product);
@@ -237,13 +266,19 @@ QCoro::Task<> ReturnsController::runReturn()
     QPointer self(this);
     const Sale sale = *m_sale;
     const QList<ReturnLineInput> lines = returnLines();
-    const qint64 refundMinor = refundTotalMinor();
+    const std::optional<qint64> refundMinor = refundTotalMinor();
+    if (!refundMinor) {
+        showNotice(kRefundTooLarge);
+        co_return;
+    }
+    const QList<RefundShare> shares = refunds();
+    const QString handedBack = formatMoney(sale.currencyCode, refundHandedBack(shares));
+    const QString baseCurrency = m_baseCurrency;
     const QHash<QString, Product> products = m_products;
     if (!dialogs())
         co_return;
     const bool confirmed = co_await dialogs()->confirm({.title = u"Confirm return"_s,
-        .body = u"Return %1 line(s) for %2?"_s.arg(lines.size())
-                    .arg(formatMoney(sale.currencyCode, refundMinor)),
+        .body = u"Return %1 line(s) for %2?"_s.arg(lines.size()).arg(handedBack),
         .cancelLabel = u"Cancel"_s,
         .confirmLabel = u"Continue"_s,
         .detail = u"Stock will be restored and a proportional refund will be queued for sync."_s});
@@ -257,8 +292,12 @@ QCoro::Task<> ReturnsController::runReturn()
     std::optional<QString> refused;
     QString returnId;
     try {
-        returnId = co_await app.repository().recordReturn(
-            {.approverId = approver->id, .productsById = products, .lines = lines, .sale = sale});
+        returnId = co_await app.repository().recordReturn({.approverId = approver->id,
+            .productsById = products,
+            .lines = lines,
+            .sale = sale,
+            .drawerSessionId
+            = app.drawerSession() ? std::optional(app.drawerSession()->id) : std::nullopt});
     } catch (...) {
         refused = failureText(std::current_exception());
     }
@@ -280,11 +319,12 @@ QCoro::Task<> ReturnsController::runReturn()
     if (settings.autoPrintReceipts) {
         try {
             ReceiptData receipt{.saleId = returnId,
-                .totalMinor = refundMinor,
-                .currencyCode = sale.currencyCode,
+                .totalMinor = *refundMinor,
+                .currencyCode = baseCurrency,
                 .createdAt = QDateTime::currentDateTimeUtc(),
                 .header = returnHeader(app.receiptHeader(), sale.id),
-                .logoBytes = co_await app.brandingStore().resolveLogoBytes()};
+                .logoBytes = co_await app.brandingStore().resolveLogoBytes(),
+                .payments = refundLines(shares, sale.currencyCode)};
             for (const ReturnLineInput &line : lines) {
                 const auto product = products.constFind(line.saleLine.productId);
                 receipt.lines.append(
@@ -298,8 +338,9 @@ QCoro::Task<> ReturnsController::runReturn()
     }
     if (!self)
         co_return;
-    showNotice(unfinished ? u"Return recorded — "_s + *unfinished
-                          : u"Return recorded. Stock restored and refund queued for sync."_s);
+    const QString recorded = u"Return recorded: hand back %1"_s.arg(handedBack);
+    showNotice(unfinished ? recorded + u" — "_s + *unfinished
+                          : recorded + u". Stock restored and refund queued for sync."_s);
     co_await lookupNow(sale.id);
     if (self)
         co_await loadRecent();

@@ -4,6 +4,7 @@
 // returnable at first), confirm, have a supervisor approve with a PIN, then record the return,
 // sync it and print its receipt.
 
+#include "data/refund_payments.h"
 #include "screen_controller.h"
 
 #include <QHash>
@@ -45,7 +46,10 @@ public:
     QVariantMap saleView() const;
     QVariantList lineRows() const;
     bool canReturn() const;
-    qint64 refundTotalMinor() const;
+    // In base units, as the lines are priced; none when it does not fit in 64 bits.
+    std::optional<qint64> refundTotalMinor() const;
+    // The chosen refund, by payment, as it is handed back in the sale's currency.
+    QList<RefundShare> refunds() const;
     qint64 returnQuantity(const QString &lineId) const { return m_quantities.value(lineId, 0); }
 
     Q_INVOKABLE void refreshRecent();
@@ -69,6 +73,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> runReturn();
     QList<ReturnLineInput> returnLines() const;
+    QString refundText() const;
 
     QString m_lookupText;
     QString m_lookupError;
@@ -79,4 +84,5 @@ private:
     QList<SaleLine> m_lines;
     QHash<QString, Product> m_products; // those of the selected sale's lines
     QHash<QString, qint64> m_quantities; // by sale line id
+    QString m_baseCurrency = QStringLiteral("USD");
 };

@@ -1,6 +1,7 @@
 #include "shift_drawer_controller.h"
 
 #include "interface_context.h"
+#include "pos/register_catalog.h"
 #include "services/shift_report.h"
 #include "utils/caught.h"
 #include "utils/json.h"
@@ -75,6 +76,7 @@ void ShiftDrawerController::setCountedText(const QString &text)
     if (text == m_countedText)
         return;
     m_countedText = text;
+    m_countEntered = !text.trimmed().isEmpty();
     Q_EMIT changed();
 }
 
@@ -84,15 +86,25 @@ qint64 ShiftDrawerController::floatMinor() const
     return session ? session->openingMinor : usdFieldMinor(m_floatText);
 }
 
+bool ShiftDrawerController::counting() const
+{
+    return hasSession() && m_countEntered;
+}
+
 QString ShiftDrawerController::statusTitle() const
 {
-    return hasSession() ? varianceLabel(varianceMinor()) : u"Till closed"_s;
+    if (!hasSession())
+        return u"Till closed"_s;
+    // A drawer nobody has counted is not short: it is waiting for its count.
+    return m_countEntered ? varianceLabel(varianceMinor()) : u"Count the drawer to close"_s;
 }
 
 QString ShiftDrawerController::statusLine() const
 {
     if (!hasSession())
         return u"Open the till to start tracking this shift"_s;
+    if (!m_countEntered)
+        return u"Enter the counted cash to compare it with the drawer"_s;
     return varianceMinor() == 0 ? u"Counted cash matches expected drawer total"_s
                                 : u"Review float entries and recount the drawer"_s;
 }
@@ -101,12 +113,14 @@ QString ShiftDrawerController::statusIcon() const
 {
     if (!hasSession())
         return u"lock"_s;
+    if (!m_countEntered)
+        return u"cash"_s;
     return varianceMinor() == 0 ? u"check-circle"_s : u"warning"_s;
 }
 
 QString ShiftDrawerController::statusTone() const
 {
-    return hasSession() ? varianceTone(varianceMinor()) : u"muted"_s;
+    return counting() ? varianceTone(varianceMinor()) : u"muted"_s;
 }
 
 QVariantList ShiftDrawerController::reconciliation() const
@@ -120,9 +134,21 @@ QVariantList ShiftDrawerController::reconciliation() const
             line(u"Cash refunds"_s, u"- "_s + usd(m_totals.cashRefundsMinor), u"attention"_s));
     lines.append(divider());
     lines.append(line(u"Expected in drawer"_s, usd(expectedMinor()), {}, true));
-    lines.append(line(u"Counted cash"_s, usd(countedMinor())));
-    lines.append(divider());
-    lines.append(line(u"Variance"_s, usd(varianceMinor()), varianceTone(varianceMinor()), true));
+    if (m_countEntered) {
+        lines.append(line(u"Counted cash"_s, usd(countedMinor())));
+        lines.append(divider());
+        lines.append(
+            line(u"Variance"_s, usd(varianceMinor()), varianceTone(varianceMinor()), true));
+    } else {
+        lines.append(line(u"Counted cash"_s, u"Not counted yet"_s));
+    }
+    // Other currencies are counted on their own and never mixed into the figures above.
+    for (auto other = m_totals.otherCashMinor.cbegin(); other != m_totals.otherCashMinor.cend();
+         ++other) {
+        lines.append(divider());
+        lines.append(line(other.key() + u" cash taken"_s, formatMoney(other.key(), other.value()),
+            u"accent"_s, true));
+    }
     return lines;
 }
 
@@ -141,6 +167,11 @@ QVariantList ShiftDrawerController::metrics() const
     if (m_totals.mobileMinor > 0)
         cards.append(metric(u"phone"_s, u"Mobile sales"_s, u"Mobile money payments"_s,
             usd(m_totals.mobileMinor), u"accent"_s));
+    for (auto other = m_totals.otherCashMinor.cbegin(); other != m_totals.otherCashMinor.cend();
+         ++other) {
+        cards.append(metric(u"cash"_s, other.key() + u" cash"_s, u"Collected in "_s + other.key(),
+            formatMoney(other.key(), other.value()), u"good"_s));
+    }
     return cards;
 }
 
@@ -194,6 +225,7 @@ ShiftReportData ShiftDrawerController::buildReportData(
         .cardSalesMinor = m_totals.cardMinor,
         .mobileSalesMinor = m_totals.mobileMinor,
         .cashRefundsMinor = m_totals.cashRefundsMinor,
+        .otherCashMinor = m_totals.otherCashMinor,
         .transactionCount = m_totals.transactionCount};
     if (count) {
         report.countedMinor = count->countedMinor;
@@ -255,10 +287,14 @@ QCoro::Task<> ShiftDrawerController::fetch(quint64 ticket)
     const std::optional<DrawerSession> session = app.drawerSession();
     AppDatabase &database = app.database();
     QList<Sale> sales;
-    if (session)
+    QList<Refund> refunds;
+    if (session) {
         sales = co_await database.salesForDrawerSession(session->id);
-    else
+        refunds = co_await database.refundsForDrawerSession(session->id);
+    } else {
         sales = salesOfUtcDay(co_await database.recentSales(salesLoaded), m_clock());
+    }
+    const QString baseCurrency = baseCurrencyOf(co_await database.allCurrencies());
     if (!self)
         co_return;
     QList<OutboxEvent> events = co_await database.recentOutboxEvents(eventsLoaded);
@@ -266,7 +302,7 @@ QCoro::Task<> ShiftDrawerController::fetch(quint64 ticket)
         co_return; // a later load has the last word
     if (session)
         m_floatText = decimalText(session->openingMinor);
-    m_totals = computeTotals(sales);
+    m_totals = computeTotals(sales, refunds, baseCurrency);
     m_events = std::move(events);
     m_loading = false;
     Q_EMIT changed();
@@ -366,6 +402,7 @@ QCoro::Task<> ShiftDrawerController::closeShiftNow()
         showNotice(u"Could not close shift: "_s + failureText(failure.error));
     } else {
         setCountedText(u"0.00"_s);
+        m_countEntered = false;
         showNotice(printingDisabled(settings)
                 ? u"Shift closed. Printing is disabled on this terminal; no Z-Report was printed."_s
                 : u"Shift closed. Z-Report sent to printer."_s);

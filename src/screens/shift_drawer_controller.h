@@ -103,6 +103,8 @@ private:
     // The reading half of load; only the load of `ticket` may publish what it read.
     QCoro::Task<> fetch(quint64 ticket);
     QCoro::Task<> loadReportingFailure();
+    // A till is open and its cash has been counted: the variance means something.
+    bool counting() const;
     QCoro::Task<> printAndClose(
         PosTerminalSettings settings, ShiftReportData report, DrawerCount count, QString sessionId);
 
@@ -110,6 +112,7 @@ private:
     quint64 m_generation = 0;
     QString m_floatText = QStringLiteral("0.00");
     QString m_countedText = QStringLiteral("0.00");
+    bool m_countEntered = false; // the cashier has typed a count since the till opened
     TillTotals m_totals;
     QList<OutboxEvent> m_events;
     Clock m_clock = systemClock;

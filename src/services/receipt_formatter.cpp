@@ -2,6 +2,7 @@
 
 #include "services/esc_pos_image.h"
 #include "services/receipt_layout.h"
+#include "utils/money.h"
 
 #include <QStringList>
 
@@ -14,6 +15,26 @@ const QByteArray kInitialise("\x1b\x40", 2);
 const QByteArray kAlignCentre("\x1b\x61\x01", 3);
 const QByteArray kAlignLeft("\x1b\x61\x00", 3);
 const QByteArray kFeedAndCut("\x0a\x0a\x1d\x56\x00", 5);
+
+// What was paid or handed back, each in its own currency, under the TOTAL.
+void appendPayments(QStringList &lines, const ReceiptData &receipt, int width)
+{
+    for (const ReceiptPayment &payment : receipt.payments) {
+        lines << columns(payment.label, money(payment.amountMinor, payment.currencyCode), width);
+        if (payment.rateText && payment.currencyCode != receipt.currencyCode) {
+            lines << columns(u"Rate"_s,
+                u"1 %1 = %2 %3"_s.arg(
+                    receipt.currencyCode, rateDecimalText(*payment.rateText), payment.currencyCode),
+                width);
+        }
+    }
+    if (receipt.tenderedMinor && receipt.payments.size() == 1) {
+        const ReceiptPayment &cash = receipt.payments.first();
+        lines << columns(u"TENDERED"_s, money(*receipt.tenderedMinor, cash.currencyCode), width);
+        lines << columns(u"CHANGE"_s,
+            money(*receipt.tenderedMinor - cash.amountMinor, cash.currencyCode), width);
+    }
+}
 
 } // namespace
 
@@ -34,11 +55,17 @@ QString ReceiptFormatter::formatText(const ReceiptData &receipt, int paperWidthM
     lines << center(formatTimestamp(receipt.createdAt), width);
     lines << rule(width);
     for (const ReceiptLine &line : receipt.lines) {
+        LinesTotal amount;
+        amount.add(line.quantity, line.unitPriceMinor);
+        const QString currency
+            = line.currencyCode.isEmpty() ? receipt.currencyCode : line.currencyCode;
+        // A product that does not fit is never printed wrapped; producers refuse such lines.
         lines << columns(u"%1x %2"_s.arg(line.quantity).arg(line.description),
-            money(line.quantity * line.unitPriceMinor, receipt.currencyCode), width);
+            amount.value() ? money(*amount.value(), currency) : u"-"_s, width);
     }
     lines << rule(width);
     lines << columns(u"TOTAL"_s, money(receipt.totalMinor, receipt.currencyCode), width);
+    appendPayments(lines, receipt, width);
     lines << QString();
     lines << center(u"Thank you for your business"_s, width);
     return lines.join(u'\n') + u'\n';
@@ -85,6 +112,9 @@ QString ReceiptFormatter::formatShiftReport(const ShiftReportData &report, int p
     figure(u"Card sales"_s, report.cardSalesMinor);
     figure(u"Mobile sales"_s, report.mobileSalesMinor);
     figure(u"Cash refunds"_s, report.cashRefundsMinor);
+    for (auto other = report.otherCashMinor.cbegin(); other != report.otherCashMinor.cend();
+         ++other)
+        lines << columns(other.key() + u" cash taken"_s, money(other.value(), other.key()), width);
     lines << columns(u"Transactions"_s, QString::number(report.transactionCount), width);
     if (report.expectedMinor)
         figure(u"Expected cash"_s, *report.expectedMinor);

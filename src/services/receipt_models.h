@@ -6,17 +6,33 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
 
-// One printed item line; the unit price is in minor units of the receipt's currency.
+// One printed item line; the unit price is in minor units of the receipt's currency, unless the
+// line names its own.
 struct ReceiptLine {
     QString description;
     qint64 quantity = 0;
     qint64 unitPriceMinor = 0;
+    QString currencyCode = {}; // empty: the receipt's
 
     bool operator==(const ReceiptLine &) const = default;
+};
+
+// One line of the block under the TOTAL: a payment ("CASH") or a refund ("REFUND CASH"), in
+// minor units of the currency it was taken or handed back in.
+struct ReceiptPayment {
+    QString label;
+    qint64 amountMinor = 0;
+    QString currencyCode;
+    // The rate text of a payment taken in another currency than the receipt's; prints the rate
+    // under it.
+    std::optional<QString> rateText = std::nullopt;
+
+    bool operator==(const ReceiptPayment &) const = default;
 };
 
 // One printed document: a sale, a return, a fiscal reprint, a test print or a shift report in
@@ -32,6 +48,10 @@ struct ReceiptData {
     bool fiscalPending = false;
     std::optional<QString> fiscalNumber = std::nullopt;
     std::optional<QString> fiscalQrUrl = std::nullopt;
+    QList<ReceiptPayment> payments = {}; // none prints no block
+    // What the customer handed over for a single cash payment that was more than it: prints
+    // the tendered amount and the change, in that payment's currency.
+    std::optional<qint64> tenderedMinor = std::nullopt;
 
     bool operator==(const ReceiptData &) const = default;
 };
@@ -48,7 +68,8 @@ struct PaymentLine {
 };
 
 // An X-report (running totals) or a Z-report (with the counted cash). Amounts are in the base
-// currency; the three optional ones are present on a Z-report only.
+// currency, but for the cash taken in other currencies; the three optional ones are present on
+// a Z-report only.
 struct ShiftReportData {
     QString title;
     QString sessionId;
@@ -60,6 +81,8 @@ struct ShiftReportData {
     qint64 cardSalesMinor = 0;
     qint64 mobileSalesMinor = 0;
     qint64 cashRefundsMinor = 0;
+    // Cash taken in each other currency less its refunds, in that currency, by currency code.
+    QMap<QString, qint64> otherCashMinor = {};
     qint64 transactionCount = 0;
     std::optional<qint64> expectedMinor = std::nullopt;
     std::optional<qint64> countedMinor = std::nullopt;

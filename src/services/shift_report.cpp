@@ -11,6 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The report in receipt form; cash refunds and the transaction count are left to the text form.
+// Cash taken in another currency is printed in it and stays out of the TOTAL.
 ReceiptData shiftReportReceipt(const ShiftReportData &report)
 {
     QList<ReceiptLine> lines{
@@ -19,6 +20,9 @@ ReceiptData shiftReportReceipt(const ShiftReportData &report)
         {u"Card sales"_s, 1, report.cardSalesMinor},
         {u"Mobile sales"_s, 1, report.mobileSalesMinor},
     };
+    for (auto other = report.otherCashMinor.cbegin(); other != report.otherCashMinor.cend();
+         ++other)
+        lines.append({other.key() + u" cash taken"_s, 1, other.value(), other.key()});
     if (report.expectedMinor)
         lines.append({u"Expected cash"_s, 1, *report.expectedMinor});
     if (report.countedMinor)

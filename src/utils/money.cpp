@@ -1,6 +1,9 @@
 #include "money.h"
 
+#include <QtNumeric>
+
 #include <cmath>
+#include <limits>
 
 std::optional<qint64> parseDecimalInteger(const QString &text)
 {
@@ -28,16 +31,64 @@ qint64 roundMinor(double value)
     return std::llround(value);
 }
 
+namespace {
+
+double rateOf(const QString &rateText)
+{
+    return static_cast<double>(rateMillionths(rateText)) / kRateScale;
+}
+
+// 2^63 is exactly representable; anything from there on is out of range either way.
+constexpr double kBeyondRange = 9223372036854775808.0;
+
+std::optional<qint64> fittingMinor(double value)
+{
+    const double rounded = std::round(value);
+    if (!std::isfinite(rounded) || rounded >= kBeyondRange || rounded < -kBeyondRange)
+        return std::nullopt;
+    return static_cast<qint64>(rounded);
+}
+
+qint64 saturatedMinor(double value)
+{
+    if (const std::optional<qint64> minor = fittingMinor(value))
+        return *minor;
+    return value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
+} // namespace
+
 qint64 toBaseMinor(qint64 amountMinor, const QString &rateText)
 {
-    const double rate = static_cast<double>(rateMillionths(rateText)) / kRateScale;
-    return roundMinor(static_cast<double>(amountMinor) / rate);
+    return saturatedMinor(static_cast<double>(amountMinor) / rateOf(rateText));
 }
 
 qint64 fromBaseMinor(qint64 baseMinor, const QString &rateText)
 {
-    const double rate = static_cast<double>(rateMillionths(rateText)) / kRateScale;
-    return roundMinor(static_cast<double>(baseMinor) * rate);
+    return saturatedMinor(static_cast<double>(baseMinor) * rateOf(rateText));
+}
+
+std::optional<qint64> fromBaseMinorChecked(qint64 baseMinor, const QString &rateText)
+{
+    return fittingMinor(static_cast<double>(baseMinor) * rateOf(rateText));
+}
+
+QString rateDecimalText(const QString &rateText)
+{
+    const qint64 millionths = rateMillionths(rateText);
+    QString fraction = QStringLiteral("%1").arg(millionths % kRateScale, 6, 10, QLatin1Char('0'));
+    while (fraction.size() > 2 && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    return QString::number(millionths / kRateScale) + u'.' + fraction;
+}
+
+bool LinesTotal::add(qint64 quantity, qint64 unitPriceMinor)
+{
+    qint64 amount = 0;
+    if (m_fits)
+        m_fits = !qMulOverflow(quantity, unitPriceMinor, &amount)
+            && !qAddOverflow(m_sum, amount, &m_sum);
+    return m_fits;
 }
 
 QString decimalText(qint64 amountMinor)

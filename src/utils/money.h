@@ -22,8 +22,29 @@ qint64 rateMillionths(const QString &rateText);
 // Rounds half away from zero.
 qint64 roundMinor(double value);
 
+// Conversions saturate at the range of qint64 instead of wrapping; fromBaseMinorChecked says
+// when the amount in the other currency would not fit at all.
 qint64 toBaseMinor(qint64 amountMinor, const QString &rateText);
 qint64 fromBaseMinor(qint64 baseMinor, const QString &rateText);
+std::optional<qint64> fromBaseMinorChecked(qint64 baseMinor, const QString &rateText);
+
+// The rate as people read it: "13500000" gives "13.50", "13567800" gives "13.5678", and an
+// unusable rate "1.00" (trailing zeros trimmed, at least two decimals).
+QString rateDecimalText(const QString &rateText);
+
+// A sum of item lines (quantity × unit price) that refuses to wrap: once a product or the sum
+// no longer fits in 64 bits the total is gone for good.
+class LinesTotal
+{
+public:
+    // False when the line does not fit; the total stays unusable after that.
+    bool add(qint64 quantity, qint64 unitPriceMinor);
+    std::optional<qint64> value() const { return m_fits ? std::optional(m_sum) : std::nullopt; }
+
+private:
+    qint64 m_sum = 0;
+    bool m_fits = true;
+};
 
 // The amount in hundredths with exactly two decimals ("12.50", "-0.05"), whatever the
 // currency's own number of minor digits: the screens and receipts all show money this way.

@@ -240,6 +240,8 @@ std::optional<SplitPaymentResult> PaymentDialogController::buildResult() const
     if (!m_splitMode) {
         // What is due, not what was tendered: the change goes back to the customer.
         result.payments.append({.method = m_method, .amountMinor = totalInCurrency()});
+        if (m_method == PaymentMethod::cash && changeMinor() > 0)
+            result.tenderedMinor = parseMinor(m_tenderedText);
         return result;
     }
     for (const PaymentMethod method : kMethods) {

@@ -28,6 +28,9 @@ struct PaymentRequest {
 struct SplitPaymentResult {
     QString currencyCode;
     QList<PaymentLine> payments; // at least one, in minor units of currencyCode
+    // What the customer handed over for a single cash payment, when it was more than due: the
+    // receipt prints it with the change. The payment itself stays the amount due.
+    std::optional<qint64> tenderedMinor = std::nullopt;
 
     // Cash when any line is cash, else the first line's method.
     PaymentMethod primaryMethod() const;

@@ -28,9 +28,11 @@ PaymentRequest usdOrZig(qint64 dueMinor, std::optional<QString> rate = s("135000
         .altRateText = std::move(rate)};
 }
 
-SplitPaymentResult paid(const char *currency, QList<PaymentLine> lines)
+SplitPaymentResult paid(const char *currency, QList<PaymentLine> lines,
+    std::optional<qint64> tenderedMinor = std::nullopt)
 {
-    return {.currencyCode = s(currency), .payments = std::move(lines)};
+    return {
+        .currencyCode = s(currency), .payments = std::move(lines), .tenderedMinor = tenderedMinor};
 }
 
 class PaymentDialogControllerTest : public testing::Test
@@ -95,7 +97,8 @@ TEST_F(PaymentDialogControllerTest, CashRecordsTheAmountDueAndShowsTheChange)
     EXPECT_TRUE(dialog.statusGood());
     ASSERT_TRUE(dialog.canComplete());
     const std::optional<SplitPaymentResult> result = dialog.buildResult();
-    EXPECT_EQ(result, paid("USD", {{Method::cash, 1000}}));
+    // The payment is what was due; what was handed over only goes on the receipt.
+    EXPECT_EQ(result, paid("USD", {{Method::cash, 1000}}, 2000));
     EXPECT_EQ(result->primaryMethod(), Method::cash);
 }
 
@@ -191,7 +194,7 @@ TEST_F(PaymentDialogControllerTest, TheAlternateCurrencyShowsAndRecordsTheConver
     dialog.setTenderedText(s("140"));
     EXPECT_EQ(dialog.statusText(), s("Change: ZIG 5.00"));
     const std::optional<SplitPaymentResult> result = dialog.buildResult();
-    ASSERT_EQ(result, paid("ZIG", {{Method::cash, 13500}}));
+    ASSERT_EQ(result, paid("ZIG", {{Method::cash, 13500}}, 14000));
     // Recorded in base units, the payment is exactly what was due.
     EXPECT_EQ(toBaseMinor(result->payments.first().amountMinor, s("13500000")), 1000);
 
@@ -289,7 +292,7 @@ TEST_F(PaymentDialogWindowTest, TakesCashInTheAlternateCurrency)
     ASSERT_TRUE(completeEnabled());
 
     window.click(s("paymentCompleteButton"));
-    EXPECT_EQ(await(std::move(answer)), paid("ZIG", {{Method::cash, 13500}}));
+    EXPECT_EQ(await(std::move(answer)), paid("ZIG", {{Method::cash, 13500}}, 100000));
     EXPECT_TRUE(waitUntil([&] { return window.item(s("paymentCompleteButton")) == nullptr; }));
 }
 

@@ -133,7 +133,8 @@ TEST_F(ReturnsTest, OneLineLoweredToNothingLeavesTheOtherToReturn)
                 "Stock will be restored and a proportional refund will be queued for sync.")}));
     EXPECT_EQ(stored(id).status, QStringLiteral("PARTIALLY_RETURNED"));
     EXPECT_EQ(takeNotices(notices),
-        QStringList({"Return recorded. Stock restored and refund queued for sync."}));
+        QStringList(
+            {"Return recorded: hand back USD 10.00. Stock restored and refund queued for sync."}));
 
     // Read again: the lantern is all that is left, and the card says a return was made.
     EXPECT_EQ(line(0).value("details").toString(), QStringLiteral("ABC-1 · Sold 2 · Returned 2"));
@@ -177,7 +178,8 @@ TEST_F(ReturnsTest, APrinterFailureAfterTheReturnSaysItWasRecorded)
     EXPECT_EQ(stored(id).status, QStringLiteral("RETURNED"));
     EXPECT_EQ(takeNotices(notices),
         QStringList(
-            {"Return recorded — receipt not printed: Enter the printer IP address or hostname."}));
+            {"Return recorded: hand back USD 25.00 — receipt not printed: Enter the printer IP "
+             "address or hostname."}));
     // The card shows what is stored, so the same units are not offered again.
     EXPECT_FALSE(screen.canReturn());
     EXPECT_EQ(screen.saleView().value("status").toString(), QStringLiteral("RETURNED"));

@@ -188,8 +188,8 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
     ASSERT_NE(window.waitForItem(QStringLiteral("supervisorPinError")), nullptr);
     for (const char *digit : {"2", "4", "6", "8"})
         window.click(QStringLiteral("pinKey") + QLatin1String(digit));
-    EXPECT_TRUE(
-        noticeShows(QStringLiteral("Return recorded. Stock restored and refund queued for sync.")))
+    EXPECT_TRUE(noticeShows(QStringLiteral(
+        "Return recorded: hand back USD 3.50. Stock restored and refund queued for sync.")))
         << window.text(QStringLiteral("noticeText")).toStdString();
     const QList<QByteArray> receipts = printer.streams(2);
     ASSERT_EQ(receipts.size(), 2);

@@ -5,6 +5,7 @@
 #include "canned_http_server.h"
 #include "data/row_writer.h"
 #include "loopback_printer.h"
+#include "reconciliation_lines.h"
 #include "screen_driver.h"
 #include "screens/shift_drawer_controller.h"
 #include "scripted_dialog_host.h"
@@ -73,27 +74,48 @@ TEST(TillReconciliationTest, PaymentAmountsComeFromEveryStoredForm)
     }
 }
 
-TEST(TillReconciliationTest, AFullyReturnedSaleCountsOnlyAsACashRefund)
+TEST(TillReconciliationTest, EachCurrencyIsCountedApartAndRefundsLeaveTheDrawer)
 {
+    const auto paid = [](QString status, QString currency, QString paymentsJson, qint64 total) {
+        Sale s = sale(std::move(status), u"CASH"_s, std::move(paymentsJson), total);
+        s.id += currency + QString::number(total);
+        s.currencyCode = currency;
+        s.exchangeRate = currency == u"USD" ? u"1000000"_s : u"13500000"_s;
+        return s;
+    };
     const QList<Sale> sales{
-        sale(u"COMPLETED"_s, u"CASH"_s,
+        paid(u"COMPLETED"_s, u"USD"_s,
             uR"([{"method":"CASH","amountMinor":2000},{"method":"CARD","amountMinor":1000}])"_s,
             3000),
-        // A partial return does not lower the takings: the sale counts with all it was paid.
-        sale(u"PARTIALLY_RETURNED"_s, u"MOBILE"_s, uR"([{"method":"MOBILE","amountMinor":800}])"_s,
+        // A partial return does not lower the takings: its refund does, when it is handed back.
+        paid(u"PARTIALLY_RETURNED"_s, u"USD"_s, uR"([{"method":"MOBILE","amountMinor":800}])"_s,
             800),
-        sale(u"RETURNED"_s, u"CASH"_s,
+        // The cash of a fully returned sale was taken; its refund takes it out again.
+        paid(u"RETURNED"_s, u"USD"_s,
             uR"([{"method":"CASH","amountMinor":600},{"method":"CARD","amountMinor":400}])"_s,
             1000),
+        // 4.05 USD paid in ZWG: the cash stays in ZWG, the card counts at its base value.
+        paid(u"COMPLETED"_s, u"ZWG"_s, uR"([{"method":"CASH","amountMinor":5468}])"_s, 405),
+        paid(u"COMPLETED"_s, u"ZWG"_s, uR"([{"method":"CARD","amountMinor":2700}])"_s, 200),
     };
-    const TillTotals totals = computeTotals(sales);
-    EXPECT_EQ(totals.cashMinor, 2000);
-    EXPECT_EQ(totals.cardMinor, 1000);
+    const auto refund = [](QString method, QString currency, qint64 amount) {
+        return Refund{.method = std::move(method),
+            .currencyCode = std::move(currency),
+            .amountMinor = amount};
+    };
+    const QList<Refund> refunds{refund(u"CASH"_s, u"USD"_s, 600), refund(u"CARD"_s, u"USD"_s, 400),
+        // A partial return of a sale made before this till opened.
+        refund(u"CASH"_s, u"USD"_s, 350), refund(u"CASH"_s, u"ZWG"_s, 1755)};
+
+    const TillTotals totals = computeTotals(sales, refunds, u"USD"_s);
+    EXPECT_EQ(totals.cashMinor, 2600);
+    EXPECT_EQ(totals.cardMinor, 1200);
     EXPECT_EQ(totals.mobileMinor, 800);
-    EXPECT_EQ(totals.cashRefundsMinor, 600);
-    EXPECT_EQ(totals.transactionCount, 2);
+    EXPECT_EQ(totals.cashRefundsMinor, 950);
+    EXPECT_EQ(totals.otherCashMinor, (QMap<QString, qint64>{{u"ZWG"_s, 5468 - 1755}}));
+    EXPECT_EQ(totals.transactionCount, 4);
     EXPECT_EQ(totals.listedSales, sales);
-    EXPECT_EQ(expectedCashMinor(5000, totals), 6400);
+    EXPECT_EQ(expectedCashMinor(5000, totals), 5000 + 2600 - 950);
 }
 
 TEST(TillReconciliationTest, TypedAmountsAreNonNegativeHundredths)
@@ -312,7 +334,7 @@ TEST_F(ShiftDrawerTest, TheCountedCashIsReconciledAgainstTheExpectedDrawer)
     }
 }
 
-TEST_F(ShiftDrawerTest, ReturnedSalesOfTheSessionShowAsRefundsAndInTheList)
+TEST_F(ShiftDrawerTest, RefundsOfTheSessionLeaveTheDrawerAndReturnedSalesStayListed)
 {
     const QString session = openTill(u"20"_s);
     addSale(u"aaaaaaaa-1"_s, u"COMPLETED"_s,
@@ -322,22 +344,30 @@ TEST_F(ShiftDrawerTest, ReturnedSalesOfTheSessionShowAsRefundsAndInTheList)
         session);
     addSale(u"cccccccc-3"_s, u"PARTIALLY_RETURNED"_s, u"not json"_s, 500, session);
     addSale(u"dddddddd-4"_s, u"COMPLETED"_s, u"[]"_s, 999, std::nullopt); // outside the session
+    // What the return of the second sale handed back while this till was open.
+    await(terminal.database.run([session](SQLite::Database &db) {
+        insertRow(db,
+            PartialRefund{.returnId = u"r-1"_s,
+                .position = 0,
+                .saleId = u"bbbbbbbb-2"_s,
+                .drawerSessionId = std::make_optional(session),
+                .method = u"CASH"_s,
+                .currencyCode = u"USD"_s,
+                .amountMinor = 1200,
+                .amountBaseMinor = 1200,
+                .returnedAt = QDateTime::currentDateTimeUtc()});
+    }));
     await(screen.load());
 
-    EXPECT_EQ(screen.totals().cashMinor, 2500);
+    // The returned sale's cash came in and went out again.
+    EXPECT_EQ(screen.totals().cashMinor, 3700);
     EXPECT_EQ(screen.totals().cashRefundsMinor, 1200);
     EXPECT_EQ(screen.totals().transactionCount, 2);
-    EXPECT_EQ(screen.expectedMinor(), 2000 + 2500 - 1200);
-    QStringList lines;
-    for (const QVariant &line : screen.reconciliation()) {
-        if (!line.toMap().value("divider").toBool())
-            lines.append(line.toMap().value("label").toString() + u": "_s
-                + line.toMap().value("amount").toString());
-    }
-    EXPECT_EQ(lines,
-        QStringList({u"Opening float: USD 20.00"_s, u"Cash sales: + USD 25.00"_s,
-            u"Cash refunds: - USD 12.00"_s, u"Expected in drawer: USD 33.00"_s,
-            u"Counted cash: USD 0.00"_s, u"Variance: USD -33.00"_s}));
+    EXPECT_EQ(screen.expectedMinor(), 2000 + 3700 - 1200);
+    EXPECT_EQ(reconciliationLines(screen),
+        QStringList({u"Opening float: USD 20.00"_s, u"Cash sales: + USD 37.00"_s,
+            u"Cash refunds: - USD 12.00"_s, u"Expected in drawer: USD 45.00"_s,
+            u"Counted cash: Not counted yet"_s}));
     EXPECT_EQ(screen.salesSummary(), u"3 · USD 47.00"_s);
     ASSERT_EQ(screen.saleRows().size(), 3);
     QStringList details;
@@ -349,7 +379,7 @@ TEST_F(ShiftDrawerTest, ReturnedSalesOfTheSessionShowAsRefundsAndInTheList)
         metrics.append(card.toMap().value("label").toString() + u" "_s
             + card.toMap().value("value").toString());
     EXPECT_EQ(metrics,
-        QStringList({u"Session sales 2"_s, u"Cash sales USD 25.00"_s, u"Card sales USD 10.00"_s}));
+        QStringList({u"Session sales 2"_s, u"Cash sales USD 37.00"_s, u"Card sales USD 10.00"_s}));
 }
 
 TEST_F(ShiftDrawerTest, WithNoTillOpenTheScreenShowsTheSalesOfTheUtcDay)

@@ -327,6 +327,15 @@ protected:
                     .payloadJson = s("{}"),
                     .occurredAt = at(1)});
             db.exec("INSERT INTO sync_cursor DEFAULT VALUES");
+            insertRow(db,
+                PartialRefund{.returnId = s("r"),
+                    .position = 0,
+                    .saleId = s("s"),
+                    .method = s("CASH"),
+                    .currencyCode = s("USD"),
+                    .amountMinor = 1,
+                    .amountBaseMinor = 1,
+                    .returnedAt = at(1)});
         }));
     }
 
@@ -339,7 +348,7 @@ protected:
     }
 };
 
-TEST_F(ClearLocalDataTest, EmptiesAllTenTablesIncludingUnsentEvents)
+TEST_F(ClearLocalDataTest, EmptiesEveryTableIncludingUnsentEvents)
 {
     fillEveryTable();
     for (const TableDef *table : Tables::all)

@@ -67,7 +67,7 @@ const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
             {"payment_method", "TEXT", 1, "'CASH'", 0}, {"payments_json", "TEXT", 1, "'[]'", 0},
             {"drawer_session_id", "TEXT", 0, "", 0}, {"fiscal_number", "TEXT", 0, "", 0},
             {"fiscal_qr_url", "TEXT", 0, "", 0}, {"fiscal_status", "TEXT", 0, "", 0},
-            {"completed_at", "INTEGER", 1, "", 0}}},
+            {"completed_at", "INTEGER", 1, "", 0}, {"exchange_rate", "TEXT", 1, "'1000000'", 0}}},
     {"sale_lines",
         {{"id", "TEXT", 1, "", 1}, {"sale_id", "TEXT", 1, "", 0}, {"product_id", "TEXT", 1, "", 0},
             {"quantity", "INTEGER", 1, "", 0}, {"returned_quantity", "INTEGER", 1, "0", 0},
@@ -89,6 +89,12 @@ const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
             {"payload_json", "TEXT", 1, "", 0}, {"occurred_at", "INTEGER", 1, "", 0},
             {"status", "TEXT", 1, "'PENDING'", 0}, {"retry_count", "INTEGER", 1, "0", 0}}},
     {"sync_cursor", {{"id", "INTEGER", 1, "1", 1}, {"last_server_sequence", "INTEGER", 1, "0", 0}}},
+    {"refunds",
+        {{"return_id", "TEXT", 1, "", 1}, {"position", "INTEGER", 1, "", 2},
+            {"sale_id", "TEXT", 1, "", 0}, {"drawer_session_id", "TEXT", 0, "", 0},
+            {"method", "TEXT", 1, "", 0}, {"currency_code", "TEXT", 1, "", 0},
+            {"amount_minor", "INTEGER", 1, "", 0}, {"amount_base_minor", "INTEGER", 1, "", 0},
+            {"returned_at", "INTEGER", 1, "", 0}}},
 };
 
 // Opens the file through AppDatabase (which creates or upgrades it), then inspects it with a
@@ -113,20 +119,21 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 6);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 7);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
         else
             EXPECT_EQ(sortedByName(tableInfo(db, table)), sortedByName(columns)) << table;
     }
-    // Only the primary keys are indexed, nothing refers to anything else.
+    // Beside the primary keys only the refunds of a till are indexed; nothing refers to
+    // anything else.
     EXPECT_EQ(
-        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 10);
-    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master "
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 11);
+    EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master "
                             "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
-                  .getInt(),
-        0);
+                  .getString(),
+        "refunds_by_drawer_session");
     EXPECT_EQ(
         db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%REFERENCES%'").getInt(),
         0);
@@ -148,7 +155,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionSixExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionSevenExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -208,6 +215,48 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
     expectCurrentSchema(path, ColumnOrder::any);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 6));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 7));
+
+// Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
+// reads them back, putting each refund in the till that was open when it was handed back.
+TEST(DatabaseSchemaTest, UpgradeRecoversRatesAndRefundsFromTheEvents)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orvane_pos.sqlite"));
+    writeOldDatabase(path, 6);
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec(R"sql(
+            INSERT INTO sales (id, branch_id, terminal_id, cashier_id, currency_code, total_minor,
+                payments_json, completed_at)
+              VALUES ('s-zwg', 'b-1', 't-1', 'e-1', 'ZWG', 405,
+                '[{"method":"CASH","amountMinor":5468}]', 1700000050);
+            INSERT INTO drawer_sessions (id, branch_id, terminal_id, cashier_id, opened_at)
+              VALUES ('till-1', 'b-1', 't-1', 'e-1', 1700000000);
+            INSERT INTO outbox_events (client_event_id, type, payload_json, occurred_at) VALUES
+              ('e-1', 'SALE_COMPLETED', '{"saleId":"s-zwg","payments":[{"method":"CASH",
+                "currencyCode":"ZWG","amountMinor":"5468","amountBaseMinor":"405",
+                "exchangeRate":"13500000"}]}', 1700000050),
+              ('e-2', 'SALE_RETURNED', '{"returnId":"r-1","originalSaleId":"s-zwg",
+                "refundPayments":[{"method":"CASH","currencyCode":"ZWG","amountMinor":"130",
+                "amountBaseMinor":"130","exchangeRate":"1000000"}]}', 1700000100),
+              ('e-3', 'SALE_RETURNED', 'not json', 1700000200);
+        )sql");
+    }
+
+    AppDatabase database(path);
+    EXPECT_EQ(await(database.saleById(QStringLiteral("s-zwg")))->exchangeRate, u"13500000");
+    EXPECT_EQ(await(database.saleById(QStringLiteral("s-1")))->exchangeRate, u"1000000");
+    EXPECT_EQ(await(database.refundsForDrawerSession(QStringLiteral("till-1"))),
+        QList<Refund>{(Refund{.returnId = QStringLiteral("r-1"),
+            .position = 0,
+            .saleId = QStringLiteral("s-zwg"),
+            .drawerSessionId = QStringLiteral("till-1"),
+            .method = QStringLiteral("CASH"),
+            .currencyCode = QStringLiteral("ZWG"),
+            .amountMinor = 1755,
+            .amountBaseMinor = 130,
+            .returnedAt = QDateTime::fromSecsSinceEpoch(1700000100)})});
+}
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(MoneyTest, DecimalIntegersAreStrict)
@@ -40,6 +42,36 @@ TEST(MoneyTest, BaseConversionsAreInverse)
                 toBaseMinor(fromBaseMinor(due, QString::fromUtf8(r)), QString::fromUtf8(r)), due)
                 << r << " " << due;
     }
+}
+
+TEST(MoneyTest, RatesReadAsDecimalsWithAtLeastTwoPlaces)
+{
+    const std::pair<const char *, const char *> cases[]
+        = {{"13500000", "13.50"}, {"13567800", "13.5678"}, {"1000000", "1.00"},
+            {"1234567", "1.234567"}, {"500000", "0.50"}, {"361000000", "361.00"}, {"abc", "1.00"}};
+    for (const auto &[rate, text] : cases)
+        EXPECT_EQ(rateDecimalText(QString::fromUtf8(rate)), QString::fromUtf8(text)) << rate;
+}
+
+// 9,999 units at 10^18 wrapped into a plausible-looking figure before.
+TEST(MoneyTest, AmountsThatDoNotFitAreRefusedNotWrapped)
+{
+    LinesTotal total;
+    EXPECT_TRUE(total.add(3, 250));
+    EXPECT_EQ(total.value(), 750);
+    EXPECT_FALSE(total.add(9999, 1'000'000'000'000'000'000));
+    EXPECT_EQ(total.value(), std::nullopt);
+    EXPECT_FALSE(total.add(1, 1)); // gone for good
+
+    LinesTotal sum;
+    EXPECT_TRUE(sum.add(1, std::numeric_limits<qint64>::max()));
+    EXPECT_FALSE(sum.add(1, 1));
+
+    EXPECT_EQ(
+        fromBaseMinorChecked(1'000'000'000'000'000'000, QStringLiteral("13500000")), std::nullopt);
+    EXPECT_EQ(fromBaseMinorChecked(405, QStringLiteral("13500000")), 5468);
+    EXPECT_EQ(fromBaseMinor(1'000'000'000'000'000'000, QStringLiteral("13500000")),
+        std::numeric_limits<qint64>::max());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "pos_screen_controller.h"
 
 #include "interface_context.h"
+#include "pos/sale_receipts.h"
 #include "services/receipt_printer.h"
 #include "utils/money.h"
 
@@ -12,6 +13,9 @@ QString plural(qint64 count, const char *one, const char *many)
 {
     return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
 }
+
+const QString kTotalTooLarge
+    = u"The cart's total would be too large to record. Sell these items in separate sales."_s;
 
 QString paymentLabel(const SplitPaymentResult &payment)
 {
@@ -79,7 +83,16 @@ QString PosScreenController::emptySubtitle() const
 
 QString PosScreenController::totalText() const
 {
-    return formatMoney(m_catalog->baseCurrency(), m_cart.totalMinor());
+    const std::optional<qint64> total = m_cart.totalMinor();
+    return total ? formatMoney(m_catalog->baseCurrency(), *total) : u"—"_s;
+}
+
+bool PosScreenController::fitsEveryCurrency(std::optional<qint64> totalMinor) const
+{
+    if (!totalMinor)
+        return false;
+    const std::optional<Currency> alt = m_catalog->altCurrency();
+    return !alt || fromBaseMinorChecked(*totalMinor, alt->rateToBase).has_value();
 }
 
 QString PosScreenController::cartSummary() const
@@ -163,6 +176,10 @@ void PosScreenController::adjustQty(const QString &productId, int step)
             u"%1 only has %2 in stock."_s.arg(product ? product->sku : productId).arg(stock));
         return;
     }
+    if (step > 0 && !fitsEveryCurrency(m_cart.totalWith(productId, quantity + step))) {
+        showNotice(kTotalTooLarge);
+        return;
+    }
     m_cart.setQuantity(productId, quantity + step);
 }
 
@@ -207,6 +224,9 @@ std::optional<QString> PosScreenController::unsellableReason() const
                 .arg(entry.productId);
         }
     }
+    // Adding refuses it, but a recalled cart can hold more than a till can count.
+    if (!fitsEveryCurrency(m_cart.totalMinor()))
+        return kTotalTooLarge;
     return std::nullopt;
 }
 
@@ -246,7 +266,7 @@ QCoro::Task<> PosScreenController::runCheckout()
 
     // The sale is made of what was shown when the cashier took payment.
     const std::shared_ptr<const RegisterCatalog> catalog = m_catalog;
-    const qint64 totalMinor = m_cart.totalMinor();
+    const qint64 totalMinor = *m_cart.totalMinor();
     const QString baseCurrency = catalog->baseCurrency();
     const std::optional<Currency> alt = catalog->altCurrency();
     PaymentRequest request{.dueMinor = totalMinor, .baseCurrency = baseCurrency};
@@ -292,13 +312,17 @@ QCoro::Task<> PosScreenController::runCheckout()
     const PosTerminalSettings settings = app.settingsStore().settings();
     std::optional<QString> printFailure;
     try {
+        // Lines and TOTAL in the base currency they are priced in; the payments in the
+        // currency the customer paid in.
         ReceiptData receipt{.saleId = saleId,
             .totalMinor = totalMinor,
-            .currencyCode = payment->currencyCode,
+            .currencyCode = baseCurrency,
             .createdAt = QDateTime::currentDateTimeUtc(),
             .header = header,
             .logoBytes = co_await app.brandingStore().resolveLogoBytes(),
-            .fiscalPending = fiscal};
+            .fiscalPending = fiscal,
+            .payments = salePaymentLines(payments, payment->currencyCode, rateText),
+            .tenderedMinor = payment->tenderedMinor};
         for (const CartLine &line : lines)
             receipt.lines.append({line.description, line.quantity, line.unitPriceMinor});
         co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
@@ -341,7 +365,7 @@ QCoro::Task<> PosScreenController::runHold()
         .drawerSessionId
         = app.drawerSession() ? std::optional(app.drawerSession()->id) : std::nullopt,
         .lines = cartLines(),
-        .totalMinor = m_cart.totalMinor(),
+        .totalMinor = *m_cart.totalMinor(),
     });
     if (!self)
         co_return;

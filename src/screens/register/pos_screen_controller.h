@@ -98,6 +98,8 @@ private:
     // Why the cart cannot be sold or held as it stands, if it cannot.
     std::optional<QString> unsellableReason() const;
     QList<CartLine> cartLines() const;
+    // The total fits in 64 bits in the base currency and in the alternate one.
+    bool fitsEveryCurrency(std::optional<qint64> totalMinor) const;
 
     std::shared_ptr<const RegisterCatalog> m_catalog;
     RegisterCartModel m_cart;

@@ -29,8 +29,12 @@ QVariant RegisterCartModel::data(const QModelIndex &index, int role) const
         return product ? product->sku : QString();
     case QuantityRole:
         return entry.quantity;
-    case LineTotalRole:
-        return product ? formatMoney(currency, product->priceMinor * entry.quantity) : QString();
+    case LineTotalRole: {
+        LinesTotal line;
+        if (!product || !line.add(entry.quantity, product->priceMinor))
+            return QString();
+        return formatMoney(currency, *line.value());
+    }
     case UnitPriceRole:
         return product ? formatMoney(currency, product->priceMinor) : QString();
     case KnownRole:
@@ -108,12 +112,24 @@ qint64 RegisterCartModel::units() const
     return sum;
 }
 
-qint64 RegisterCartModel::totalMinor() const
+std::optional<qint64> RegisterCartModel::totalMinor() const
 {
-    qint64 sum = 0;
+    return totalWith({}, 0);
+}
+
+std::optional<qint64> RegisterCartModel::totalWith(const QString &productId, qint64 quantity) const
+{
+    LinesTotal total;
+    bool listed = false;
     for (const Entry &entry : m_entries) {
+        const bool changed = entry.productId == productId;
+        listed = listed || changed;
         if (const RegisterProduct *product = m_catalog->product(entry.productId))
-            sum += product->priceMinor * entry.quantity;
+            total.add(changed ? quantity : entry.quantity, product->priceMinor);
     }
-    return sum;
+    if (!listed && !productId.isEmpty()) {
+        if (const RegisterProduct *product = m_catalog->product(productId))
+            total.add(quantity, product->priceMinor);
+    }
+    return total.value();
 }

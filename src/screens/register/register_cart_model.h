@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 
 #include <memory>
+#include <optional>
 
 class RegisterCartModel : public QAbstractListModel
 {
@@ -49,8 +50,11 @@ public:
     void clear();
 
     qint64 units() const;
-    // Of the lines whose product the catalog has, in minor units of the base currency.
-    qint64 totalMinor() const;
+    // Of the lines whose product the catalog has, in minor units of the base currency; none
+    // when it does not fit in 64 bits.
+    std::optional<qint64> totalMinor() const;
+    // The total as it would be with one product's quantity changed.
+    std::optional<qint64> totalWith(const QString &productId, qint64 quantity) const;
 
 Q_SIGNALS:
     // Any change of a quantity or of the lines.

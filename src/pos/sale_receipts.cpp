@@ -1,0 +1,45 @@
+#include "sale_receipts.h"
+
+#include "utils/json.h"
+
+using namespace Qt::StringLiterals;
+
+QList<ReceiptPayment> salePaymentLines(
+    const QList<SalePaymentInput> &payments, const QString &currencyCode, const QString &rateText)
+{
+    QList<ReceiptPayment> lines;
+    for (const SalePaymentInput &payment : payments) {
+        lines.append({.label = payment.method,
+            .amountMinor = payment.amountMinor,
+            .currencyCode = currencyCode,
+            .rateText = rateText});
+    }
+    return lines;
+}
+
+QList<SalePaymentInput> storedPayments(const Sale &sale)
+{
+    const Json payments = Json::parse(toStd(sale.paymentsJson), nullptr, false);
+    if (!payments.is_array())
+        return {};
+    QList<SalePaymentInput> read;
+    for (const Json &payment : payments) {
+        if (!payment.is_object() || !payment.contains("method") || !payment["method"].is_string())
+            return {};
+        const auto &method = payment["method"];
+        read.append({QString::fromStdString(method.get<std::string>()),
+            lenientInteger(payment, "amountMinor")});
+    }
+    return read;
+}
+
+QList<ReceiptPayment> refundLines(const QList<RefundShare> &shares, const QString &currencyCode)
+{
+    QList<ReceiptPayment> lines;
+    for (const RefundShare &share : shares) {
+        lines.append({.label = u"REFUND "_s + share.method,
+            .amountMinor = share.amountMinor,
+            .currencyCode = currencyCode});
+    }
+    return lines;
+}
