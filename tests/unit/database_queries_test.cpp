@@ -367,7 +367,7 @@ TEST_F(ClearLocalDataTest, EmptiesNothingWhenOneDeleteFails)
     }));
     const Outcome<void> outcome = settle(database.clearLocalData());
     EXPECT_EQ(errorText(outcome.error), "currencies are locked");
-    EXPECT_EQ(totalRows(), 10);
+    EXPECT_EQ(totalRows(), qint64(std::size(Tables::all)));
 }
 
 TEST(RowRecordTest, JsonAndDebugForms)
