@@ -194,9 +194,8 @@ Dialog {
                 text: dialog.payment.tenderedLabel
             }
 
-            OrvaneTextField {
+            MoneyField {
                 objectName: "tenderedField"
-                inputMethodHints: Qt.ImhFormattedNumbersOnly
                 text: dialog.payment.tenderedText
                 onTextEdited: dialog.payment.tenderedText = text
             }
@@ -223,10 +222,9 @@ Dialog {
                         text: splitRow.modelData
                     }
 
-                    OrvaneTextField {
+                    MoneyField {
                         objectName: "splitField_" + dialog.methodKeys[splitRow.index]
                         leftPadding: 44
-                        inputMethodHints: Qt.ImhFormattedNumbersOnly
                         text: dialog.payment.splitTexts[splitRow.index]
                         onTextEdited: dialog.payment.setSplitText(splitRow.index, text)
 

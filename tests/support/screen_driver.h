@@ -151,11 +151,18 @@ public:
 
     void click(const QString &name)
     {
-        QQuickItem *target = waitForItem(name);
-        nextFrame();
-        ASSERT_NE(target, nullptr) << "no visible item " << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width(), target->height()) / 2);
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        atCentreOf(name,
+            [this](QPoint centre) { QTest::mouseClick(m_window, Qt::LeftButton, {}, centre); });
+    }
+
+    // A finger on the touch screen: Qt places the cursor of a text field as the finger lifts.
+    void tap(const QString &name)
+    {
+        static QPointingDevice *const touchScreen = QTest::createTouchDevice();
+        atCentreOf(name, [this](QPoint centre) {
+            QTest::touchEvent(m_window, touchScreen).press(0, centre, m_window);
+            QTest::touchEvent(m_window, touchScreen).release(0, centre, m_window);
+        });
     }
 
     // Into the item that has the focus.
@@ -179,6 +186,15 @@ public:
     QImage capture(const QString &name) { return captureWindow(*m_window, name); }
 
 private:
+    // Acts at the named item's centre once it is laid out.
+    void atCentreOf(const QString &name, const std::function<void(QPoint)> &act)
+    {
+        QQuickItem *target = waitForItem(name);
+        nextFrame();
+        ASSERT_NE(target, nullptr) << "no visible item " << name.toStdString();
+        act(target->mapToScene(QPointF(target->width(), target->height()) / 2).toPoint());
+    }
+
     QQmlApplicationEngine m_engine;
     QQuickWindow *m_window = nullptr;
 };

@@ -256,14 +256,6 @@ protected:
         return answer;
     }
 
-    // Replaces the field's text as a cashier would: tap it, select all, type.
-    void retype(const char *field, const char *text)
-    {
-        window.click(s(field));
-        window.key(Qt::Key_A, Qt::ControlModifier);
-        window.type(s(text));
-    }
-
     bool completeEnabled()
     {
         return window.property(s("paymentCompleteButton"), "enabled").toBool();
@@ -284,7 +276,7 @@ TEST_F(PaymentDialogWindowTest, TakesCashInTheAlternateCurrency)
     EXPECT_EQ(window.text(s("paymentTotal")), s("Total: ZIG 135.00"));
     EXPECT_EQ(window.text(s("tenderedField")), s("135.00"));
 
-    retype("tenderedField", "100");
+    window.typeText(s("tenderedField"), s("100")); // replaces the amount shown
     EXPECT_EQ(window.text(s("paymentStatus")), s("Insufficient — need ZIG 35.00 more"));
     EXPECT_FALSE(completeEnabled());
     window.type(s("0"));
@@ -307,14 +299,32 @@ TEST_F(PaymentDialogWindowTest, SplitsAcrossMethods)
     EXPECT_EQ(window.text(s("paymentStatus")), s("Remaining: USD 10.00"));
     EXPECT_FALSE(completeEnabled());
 
-    retype("splitField_cash", "4");
-    retype("splitField_mobileMoney", "6.00");
+    window.typeText(s("splitField_cash"), s("4"));
+    window.typeText(s("splitField_mobileMoney"), s("6.00"));
     EXPECT_EQ(window.text(s("paymentStatus")), s("Allocated: USD 10.00"));
     ASSERT_TRUE(completeEnabled());
 
     window.click(s("paymentCompleteButton"));
     EXPECT_EQ(
         await(std::move(answer)), paid("USD", {{Method::cash, 400}, {Method::mobileMoney, 600}}));
+}
+
+// Amounts in whole cents only, and few enough digits to stay exact: the rest is refused as it
+// is typed.
+TEST_F(PaymentDialogWindowTest, TheTenderedFieldTakesOnlyAmountsInCents)
+{
+    auto answer = ask(usd(3050));
+    window.click(s("tenderedField"));
+    const std::vector<std::pair<const char *, const char *>> typed{{"12.345", "12.34"},
+        {"4a.b5", "4.5"}, {"1.2.3", "1.23"}, {"-7", "7"}, {"1,5", "15"},
+        {"12345678901", "123456789"}};
+    for (const auto &[keys, kept] : typed) {
+        window.key(Qt::Key_A, Qt::ControlModifier);
+        window.type(s(keys));
+        EXPECT_EQ(host->payment()->tenderedText(), s(kept)) << keys;
+    }
+    window.key(Qt::Key_Escape);
+    EXPECT_EQ(await(std::move(answer)), std::nullopt);
 }
 
 TEST_F(PaymentDialogWindowTest, CancelAndEscapeAnswerNothing)

@@ -259,9 +259,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
             [](UiWindow &w) {
                 w.click(QStringLiteral("sidebarItem_shift"));
                 QTest::qWait(250);
-                w.click(QStringLiteral("countedField"));
-                w.key(Qt::Key_A, Qt::ControlModifier);
-                w.type(QStringLiteral("80.00"));
+                w.typeText(QStringLiteral("countedField"), QStringLiteral("80.00"));
                 return waitFor(w, QStringLiteral("moneyChatPanel"));
             }},
         {"shift-drawer-closed", closeTill,
@@ -361,18 +359,12 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
         .altRateText = QStringLiteral("13500000")};
     const std::vector<std::pair<const char *, std::function<void(UiWindow &)>>> shots{
         {"payment",
-            [](UiWindow &w) {
-                w.click(QStringLiteral("tenderedField"));
-                w.key(Qt::Key_A, Qt::ControlModifier);
-                w.type(QStringLiteral("50"));
-            }},
+            [](UiWindow &w) { w.typeText(QStringLiteral("tenderedField"), QStringLiteral("50")); }},
         {"payment-split",
             [](UiWindow &w) {
                 w.click(QStringLiteral("currencyAlt"));
                 w.click(QStringLiteral("splitSwitch"));
-                w.click(QStringLiteral("splitField_cash"));
-                w.key(Qt::Key_A, Qt::ControlModifier);
-                w.type(QStringLiteral("300"));
+                w.typeText(QStringLiteral("splitField_cash"), QStringLiteral("300"));
                 QTest::qWait(150); // the switch's knob slides over
             }},
     };

@@ -543,22 +543,27 @@ TEST_F(ShiftDrawerTest, TheReportCarriesTheSessionTheCashierAndTheLastTotals)
     EXPECT_EQ(z.varianceMinor, 500);
 }
 
-// The view's fields feed the controller: the typed float opens the till, and the status follows
-// the counted cash as it is typed.
+// The view's fields feed the controller: a click or a tap selects the amount a field shows, so
+// the float typed replaces the "0.00" and opens the till, and the status follows the counted cash
+// as it is typed.
 TEST_F(ShiftDrawerTest, TheScreenOpensTheTillAndFollowsTheCount)
 {
     UiWindow window(terminal.state);
     window.click(u"sidebarItem_shift"_s);
     QTest::qWait(250); // the cross-fade, which takes no clicks
-    window.click(u"floatField"_s);
-    window.key(Qt::Key_A, Qt::ControlModifier);
-    window.type(u"25.5"_s);
+    window.typeText(u"floatField"_s, u"25.5"_s);
     window.click(u"openTillButton"_s);
     ASSERT_TRUE(waitUntil([&] { return terminal.state.drawerSession().has_value(); }));
     EXPECT_EQ(terminal.state.drawerSession()->openingMinor, 2550);
+    EXPECT_TRUE(waitUntil([&] {
+        return window.text(u"noticeText"_s) == u"Till opened with USD 25.50 float."_s;
+    })) << window.text(u"noticeText"_s).toStdString();
 
-    window.click(u"countedField"_s);
-    window.key(Qt::Key_A, Qt::ControlModifier);
+    // The float of an open till is locked.
+    window.typeText(u"floatField"_s, u"9"_s);
+    EXPECT_EQ(window.text(u"floatField"_s), u"25.50"_s);
+
+    window.tap(u"countedField"_s);
     window.type(u"30"_s);
     EXPECT_TRUE(waitUntil([&] {
         return window.text(u"shiftStatusTitle"_s) == u"Over by USD 4.50"_s;

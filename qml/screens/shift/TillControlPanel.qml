@@ -32,11 +32,10 @@ ShiftPanel {
                 text: "Opening float (USD)"
             }
 
-            OrvaneTextField {
+            MoneyField {
                 objectName: "floatField"
                 text: panel.controller.floatText
                 readOnly: panel.open
-                inputMethodHints: Qt.ImhFormattedNumbersOnly
                 onTextEdited: panel.controller.floatText = text
             }
         }
@@ -52,10 +51,9 @@ ShiftPanel {
                 text: "Counted cash in drawer (USD)"
             }
 
-            OrvaneTextField {
+            MoneyField {
                 objectName: "countedField"
                 text: panel.controller.countedText
-                inputMethodHints: Qt.ImhFormattedNumbersOnly
                 onTextEdited: panel.controller.countedText = text
             }
         }

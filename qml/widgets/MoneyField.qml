@@ -1,0 +1,17 @@
+import QtQuick
+import Orvane.Pos
+
+// An amount field. Taking the focus selects what it shows, so that typing replaces the amount
+// instead of adding to it; and it takes only amounts the controllers read to the cent.
+OrvaneTextField {
+    id: field
+
+    inputMethodHints: Qt.ImhFormattedNumbersOnly
+    // Nine whole digits: read as hundredths, still far inside what a double holds exactly.
+    validator: RegularExpressionValidator {
+        regularExpression: /[0-9]{0,9}(\.[0-9]{0,2})?/
+    }
+
+    // Later, as the click or tap that brings the focus places the cursor after the focus came.
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(field.selectAll)
+}
