@@ -134,6 +134,24 @@ TEST_F(RegisterTest, AddsWithinStockAndListsSoldOutProductsLast)
     EXPECT_EQ(screen.cartSummary(), QStringLiteral("3 items · 3 lines"));
 }
 
+// A total is refused as it is built, before it no longer fits in the base or the alternate
+// currency: nothing is ever printed or recorded wrapped.
+TEST_F(RegisterTest, ACartWhoseTotalWouldNotFitIsRefused)
+{
+    addProduct("big", "BIG-1", "Generator", 3'000'000'000'000'000'000, 9999);
+    addCurrency("USD", true, "1000000");
+    addCurrency("ZIG", false, "1500000"); // 1.5 per USD
+    open();
+    for (int i = 0; i < 3; ++i)
+        screen.adjustQty(QStringLiteral("big"), 1);
+    // A third fits in USD (9e18) but not in ZIG (1.35e19).
+    EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("big")), 2);
+    EXPECT_EQ(screen.totalText(), QStringLiteral("USD 60000000000000000.00"));
+    EXPECT_EQ(takeNotices(notices),
+        QStringList({"The cart's total would be too large to record. Sell these items in separate "
+                     "sales."}));
+}
+
 TEST_F(RegisterTest, StockBadgeTexts)
 {
     const std::tuple<qint64, const char *, const char *> cases[] = {

@@ -215,6 +215,12 @@ TEST_F(SaleRecordingTest, NothingIsWrittenWhenAnyPartFails)
         db.exec("CREATE TRIGGER refuse_events BEFORE INSERT ON outbox_events "
                 "BEGIN SELECT RAISE(ABORT, 'outbox is full'); END");
     }));
+    // 9,999 units at 10^18 wrapped into a plausible-looking total before.
+    RecordSaleInput tooLarge = sale({{s("CASH"), 3000}});
+    tooLarge.lines = {line("p1", 9999, 1'000'000'000'000'000'000)};
+    EXPECT_EQ(errorText(settle(repository.recordSale(tooLarge)).error),
+        "This sale's total is too large to record.");
+
     const Outcome<QString> failed = settle(repository.recordSale(sale({{s("CASH"), 3000}})));
     EXPECT_EQ(errorText(failed.error), "outbox is full");
     EXPECT_TRUE(await(database.recentSales(10)).isEmpty());
