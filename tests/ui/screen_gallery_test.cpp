@@ -122,34 +122,51 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
         await(s.loginManager(
             QStringLiteral("manager@mukuvisi.example"), QStringLiteral("not-the-password")));
     };
-    // A till open with a float of 50.00 and a few sales, one of them fully returned; a till
-    // closed again for the shot of the closed screen.
+    // A till open with a float of 50.00 and a few sales, one of them fully returned and one
+    // paid in ZWG; a till closed again for the shot of the closed screen.
     const auto openTillWithSales = [&terminal, signInCashier](AppState &s) {
         signInCashier(s);
         if (s.drawerSession())
             return;
         const QString session = await(s.openTill(5000));
-        const std::tuple<const char *, const char *, qint64, const char *> sales[] = {
-            {"COMPLETED", "CASH", 1850, R"([{"method":"CASH","amountMinor":1850}])"},
-            {"COMPLETED", "CASH", 3000,
+        const std::tuple<const char *, const char *, const char *, qint64, const char *> sales[] = {
+            {"COMPLETED", "USD", "CASH", 1850, R"([{"method":"CASH","amountMinor":1850}])"},
+            {"COMPLETED", "USD", "CASH", 3000,
                 R"([{"method":"CASH","amountMinor":2000},{"method":"CARD","amountMinor":1000}])"},
-            {"RETURNED", "CASH", 700, R"([{"method":"CASH","amountMinor":700}])"},
-            {"COMPLETED", "MOBILE", 1240, R"([{"method":"MOBILE","amountMinor":1240}])"},
+            {"RETURNED", "USD", "CASH", 700, R"([{"method":"CASH","amountMinor":700}])"},
+            {"COMPLETED", "USD", "MOBILE", 1240, R"([{"method":"MOBILE","amountMinor":1240}])"},
+            {"COMPLETED", "ZWG", "CASH", 405, R"([{"method":"CASH","amountMinor":5468}])"},
         };
         await(terminal.database.run([session, sales](SQLite::Database &db) {
-            for (const auto &[status, method, total, payments] : sales) {
+            for (const auto &[status, currency, method, total, payments] : sales) {
+                const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                const bool base = currency == std::string_view("USD");
                 insertRow(db,
-                    PartialSale{.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                    PartialSale{.id = id,
                         .branchId = QStringLiteral("b1"),
                         .terminalId = QStringLiteral("t1"),
                         .cashierId = QStringLiteral("emp_0001"),
-                        .currencyCode = QStringLiteral("USD"),
+                        .currencyCode = QLatin1String(currency),
                         .totalMinor = total,
                         .status = QLatin1String(status),
                         .paymentMethod = QLatin1String(method),
                         .paymentsJson = QLatin1String(payments),
                         .drawerSessionId = std::make_optional(std::optional(session)),
-                        .completedAt = QDateTime::currentDateTimeUtc()});
+                        .completedAt = QDateTime::currentDateTimeUtc(),
+                        .exchangeRate
+                        = base ? QStringLiteral("1000000") : QStringLiteral("13500000")});
+                if (status != std::string_view("RETURNED"))
+                    continue;
+                insertRow(db,
+                    PartialRefund{.returnId = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                        .position = 0,
+                        .saleId = id,
+                        .drawerSessionId = std::make_optional(std::optional(session)),
+                        .method = QLatin1String(method),
+                        .currencyCode = QLatin1String(currency),
+                        .amountMinor = total,
+                        .amountBaseMinor = total,
+                        .returnedAt = QDateTime::currentDateTimeUtc()});
             }
         }));
     };
