@@ -1,14 +1,15 @@
 // Whole flows of a terminal against the sandbox back office over HTTPS: real HTTP, a real
 // database file, the owner-only credentials file and a receipt printer on loopback.
 
-#include "loopback_printer.h"
 #include "data/file_secure_store.h"
+#include "loopback_printer.h"
 #include "sandbox_process.h"
 #include "settle.h"
 #include "terminal_fixture.h"
 #include "utils/money.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -153,6 +154,13 @@ TEST_F(TerminalFlowsTest, SellSyncFiscaliseReturnAndCloseTheTill)
     EXPECT_EQ(sold.size(), 2);
     for (const Product &product : sold)
         EXPECT_TRUE(printed[0].contains(product.description.left(16).toUtf8()));
+    // Priced in USD; paid in ZWG, by cash and card, at the rate the sale was taken at.
+    const QString text = QString::fromUtf8(printed[0]);
+    EXPECT_TRUE(text.contains(QRegularExpression(s("\nTOTAL +[0-9.]+ USD\n"))))
+        << printed[0].data();
+    EXPECT_TRUE(text.contains(QRegularExpression(s("\nCASH +[0-9.]+ ZWG\nRate +1 USD = 13.50 ZWG\n"
+                                                   "CARD +[0-9.]+ ZWG\n"))))
+        << printed[0].data();
 
     returnOneUnit(*t, saleId);
     EXPECT_EQ(await(t->database.saleById(saleId))->status, u"PARTIALLY_RETURNED");
