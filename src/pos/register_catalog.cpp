@@ -130,17 +130,14 @@ QList<int> RegisterCatalog::visible(const QString &searchText) const
     return shown;
 }
 
-std::optional<int> RegisterCatalog::productWithSku(const QString &code) const
+QList<int> RegisterCatalog::productsWithSku(const QString &code) const
 {
     // Only on Enter, so a scan of the catalog costs nothing worth an index of its own.
     const QString wanted = code.trimmed();
-    std::optional<int> found;
+    QList<int> found;
     for (int i = 0; i < size(); ++i) {
-        if (m_products[i].sku.trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
-            continue;
-        if (found)
-            return std::nullopt;
-        found = i;
+        if (m_products[i].sku.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            found.append(i);
     }
     return found;
 }

@@ -50,9 +50,9 @@ public:
     // rest, each group in catalog order. A product matches when its SKU or description contains
     // the text, ignoring case; the text is used as typed.
     QList<int> visible(const QString &searchText) const;
-    // The one product whose SKU is this code (ignoring case and surrounding blanks), as a
-    // barcode scanner types it; none when no product or several share it.
-    std::optional<int> productWithSku(const QString &code) const;
+    // The products whose SKU is this code (ignoring case and surrounding blanks), as a barcode
+    // scanner types it: normally one or none.
+    QList<int> productsWithSku(const QString &code) const;
 
     // The first base currency's code, "USD" when there is none.
     QString baseCurrency() const;

@@ -113,9 +113,10 @@ TEST_F(RegisterTest, AddsWithinStockAndListsSoldOutProductsLast)
     EXPECT_EQ(takeNotices(notices), QStringList({"ABC-1 only has 3 in stock."}));
 
     screen.addProduct(QStringLiteral("p4")); // sold out: a tap does nothing
-    screen.addProduct(QStringLiteral("p1")); // none left to add: nothing either
     EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p4")), 0);
     EXPECT_TRUE(takeNotices(notices).isEmpty());
+    screen.addProduct(QStringLiteral("p1")); // all of it in the cart: says so, as "+" does
+    EXPECT_EQ(takeNotices(notices), QStringList({"ABC-1 only has 3 in stock."}));
 
     screen.addProduct(QStringLiteral("p2"));
     EXPECT_EQ(screen.totalText(), QStringLiteral("USD 26.50"));
@@ -183,7 +184,7 @@ TEST_F(RegisterTest, SearchMatchesSkuOrDescriptionButNotThePartNumber)
     EXPECT_EQ(screen.emptySubtitle(), QStringLiteral("Try a different SKU or description."));
 }
 
-TEST_F(RegisterTest, AScannedSkuAddsAUnitAndClearsTheField)
+TEST_F(RegisterTest, EnterAddsAScannedSkuOrSaysItIsUnknownAndClearsTheField)
 {
     addProduct("p5", "DUP", "First", 100, 9);
     addProduct("p6", "dup", "Second", 100, 9);
@@ -193,13 +194,15 @@ TEST_F(RegisterTest, AScannedSkuAddsAUnitAndClearsTheField)
     EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p2")), 1);
     EXPECT_EQ(screen.searchText(), QString());
 
-    // Text that is not exactly one product's SKU stays as typed and adds nothing.
-    for (const char *typed : {"xabc", "dup"}) {
-        screen.setSearchText(QString::fromUtf8(typed));
-        screen.submitSearch();
-        EXPECT_EQ(screen.searchText(), QString::fromUtf8(typed));
-        EXPECT_EQ(screen.cartUnits(), 1);
-    }
+    // A code two products share stays for a tap; a code nobody has says so and clears.
+    screen.setSearchText(QStringLiteral("dup"));
+    screen.submitSearch();
+    EXPECT_EQ(screen.searchText(), QStringLiteral("dup"));
+    screen.setSearchText(QStringLiteral("XYZ-999 "));
+    screen.submitSearch();
+    EXPECT_EQ(screen.searchText(), QString());
+    EXPECT_EQ(screen.cartUnits(), 1);
+    EXPECT_EQ(takeNotices(notices), QStringList({"No product with code XYZ-999"}));
 }
 
 TEST_F(RegisterTest, CurrenciesChooseTheBaseAndTheAlternate)

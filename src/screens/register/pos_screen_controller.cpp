@@ -161,8 +161,9 @@ void PosScreenController::showCatalog(std::shared_ptr<const RegisterCatalog> cat
 
 void PosScreenController::addProduct(const QString &productId)
 {
-    const qint64 stock = m_catalog->stockOf(productId);
-    if (stock >= 1 && m_cart.quantityOf(productId) < stock)
+    // A sold-out product has nothing to give; one whose stock is all in the cart says so, as
+    // the cart's "+" does.
+    if (m_catalog->stockOf(productId) >= 1)
         adjustQty(productId, 1);
 }
 
@@ -185,10 +186,18 @@ void PosScreenController::adjustQty(const QString &productId, int step)
 
 void PosScreenController::submitSearch()
 {
-    const std::optional<int> scanned = m_catalog->productWithSku(m_searchText);
-    if (!scanned)
+    const QString code = m_searchText.trimmed();
+    if (code.isEmpty())
         return;
-    adjustQty(m_catalog->at(*scanned).id, 1);
+    const QList<int> scanned = m_catalog->productsWithSku(code);
+    // Several products sharing a code stay listed for a tap; anything else clears the field
+    // for the next scan, which must not land behind a code nobody knows.
+    if (scanned.size() > 1)
+        return;
+    if (scanned.isEmpty())
+        showNotice(u"No product with code %1"_s.arg(code));
+    else
+        adjustQty(m_catalog->at(scanned.first()).id, 1);
     setSearchText({});
 }
 

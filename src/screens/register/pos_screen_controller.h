@@ -57,11 +57,13 @@ public:
     QVariant pendingRecall() const { return m_pendingRecall; }
     void setPendingRecall(const QVariant &snapshot);
 
-    // A tap on a product: one more unit when another is available, nothing otherwise.
+    // A tap on a product: one more unit when another is available, the stock notice when all of
+    // it is in the cart, nothing for a sold-out product.
     Q_INVOKABLE void addProduct(const QString &productId);
     // A step of +1 within stock (a notice when there is none left) or -1.
     Q_INVOKABLE void adjustQty(const QString &productId, int step);
-    // Enter in the search field: a scanned SKU adds a unit and clears the field.
+    // Enter in the search field: a scanned SKU adds a unit, an unknown code says so; either
+    // clears the field. A code several products share stays for the cashier to choose.
     Q_INVOKABLE void submitSearch();
     Q_INVOKABLE void checkout();
     Q_INVOKABLE void holdSale();
