@@ -106,7 +106,8 @@ public:
     QString receiptHeader();
     // The same for a header setting not saved yet (the device options' draft).
     QString receiptHeader(const QString &configured) const;
-    // Prints the fiscal receipt of a fiscalised sale; false when there is nothing to print.
+    // Prints the fiscal receipt of a fiscalised sale; false when there is nothing to print or no
+    // printer prints receipts.
     // Printer failures reach the caller.
     QCoro::Task<bool> reprintFiscalReceipt(QString saleId, QString header);
 

@@ -37,7 +37,8 @@ QCoro::Task<> AppState::refreshFiscalStatus()
 QCoro::Task<bool> AppState::reprintFiscalReceipt(QString saleId, QString header)
 {
     const PosTerminalSettings settings = m_settingsStore.settings();
-    if (!m_fiscalizationEnabled || !settings.autoPrintReceipts)
+    // Only a printer that prints makes a reprint: a disabled one would claim paper nobody got.
+    if (!m_fiscalizationEnabled || !printsReceipts(settings))
         co_return false;
     const std::optional<Sale> sale = co_await m_database.saleById(saleId);
     if (!sale || sale->fiscalStatus != u"FISCALIZED"

@@ -26,6 +26,13 @@ struct TillTotals {
     bool operator==(const TillTotals &) const = default;
 };
 
+// What the cashier counted at close, against what the drawer should hold (base currency).
+struct DrawerCount {
+    qint64 countedMinor = 0;
+    qint64 expectedMinor = 0;
+    qint64 varianceMinor = 0;
+};
+
 // "CASH", "CARD" and "MOBILE" always, plus any other method the payments name, summed as
 // stored in the sale's currency. Payments that cannot be read from some point on leave what
 // was read before it, and the sale's whole total goes to its own payment method.

@@ -2,8 +2,8 @@
 
 #include "interface_context.h"
 #include "pos/register_catalog.h"
-#include "pos/sale_receipts.h"
-#include "services/receipt_printer.h"
+#include "pos/return_completion.h"
+#include "utils/caught.h"
 #include "utils/money.h"
 
 using namespace Qt::StringLiterals;
@@ -273,7 +273,6 @@ QCoro::Task<> ReturnsController::runReturn()
     }
     const QList<RefundShare> shares = refunds();
     const QString handedBack = formatMoney(sale.currencyCode, refundHandedBack(shares));
-    const QString baseCurrency = m_baseCurrency;
     const QHash<QString, Product> products = m_products;
     if (!dialogs())
         co_return;
@@ -288,65 +287,28 @@ QCoro::Task<> ReturnsController::runReturn()
     if (!approver || !self)
         co_return;
 
-    AppState &app = state();
-    std::optional<QString> refused;
-    QString returnId;
-    try {
-        returnId = co_await app.repository().recordReturn({.approverId = approver->id,
+    // The return runs to its end even if this screen goes away meanwhile; only the notice and
+    // the fresh read of the invoice need the screen.
+    const Caught<CompletedReturn> returned = co_await caught(completeReturn(state(),
+        {.approverId = approver->id,
             .productsById = products,
             .lines = lines,
             .sale = sale,
-            .drawerSessionId
-            = app.drawerSession() ? std::optional(app.drawerSession()->id) : std::nullopt});
-    } catch (...) {
-        refused = failureText(std::current_exception());
-    }
-    if (refused) {
-        if (self)
-            showNotice(u"Return failed: "_s + *refused);
-        co_return;
-    }
-
-    // The return is stored from here on: what fails now is reported as such, and the invoice
-    // is read again so that the same units can never be offered twice.
-    std::optional<QString> unfinished;
-    try {
-        co_await app.pushPendingSales();
-    } catch (...) {
-        unfinished = u"not synced: "_s + failureText(std::current_exception());
-    }
-    const PosTerminalSettings settings = app.settingsStore().settings();
-    if (settings.autoPrintReceipts) {
-        try {
-            ReceiptData receipt{.saleId = returnId,
-                .totalMinor = *refundMinor,
-                .currencyCode = baseCurrency,
-                .createdAt = QDateTime::currentDateTimeUtc(),
-                .header = returnHeader(app.receiptHeader(), sale.id),
-                .logoBytes = co_await app.brandingStore().resolveLogoBytes(),
-                .payments = refundLines(shares, sale.currencyCode)};
-            for (const ReturnLineInput &line : lines) {
-                const auto product = products.constFind(line.saleLine.productId);
-                receipt.lines.append(
-                    {product != products.cend() ? product->description : line.saleLine.productId,
-                        line.quantity, line.saleLine.unitPriceMinor});
-            }
-            co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
-        } catch (...) {
-            unfinished = u"receipt not printed: "_s + failureText(std::current_exception());
-        }
-    }
+            .drawerSessionId = state().drawerSession() ? std::optional(state().drawerSession()->id)
+                                                       : std::nullopt}));
     if (!self)
         co_return;
-    const QString recorded = u"Return recorded: hand back %1"_s.arg(handedBack);
-    showNotice(unfinished ? recorded + u" — "_s + *unfinished
-                          : recorded + u". Stock restored and refund queued for sync."_s);
+    if (returned.failure) {
+        showNotice(u"Return failed: "_s + failureText(returned.failure));
+        co_return;
+    }
+    // Read again whatever the printer did, so that the same units are never offered twice.
+    const QString recorded = u"Return recorded: hand back %1"_s.arg(
+        formatMoney(sale.currencyCode, refundHandedBack(returned.value->refunds)));
+    showNotice(returned.value->printFailure
+            ? recorded + u" — receipt not printed: "_s + *returned.value->printFailure
+            : recorded + u". Stock restored and refund queued for sync."_s);
     co_await lookupNow(sale.id);
     if (self)
         co_await loadRecent();
-}
-
-QString ReturnsController::returnHeader(const QString &receiptHeader, const QString &saleId)
-{
-    return receiptHeader + u"\n*** RETURN ***\nOriginal: "_s + saleId.left(8);
 }

@@ -64,9 +64,6 @@ public:
     QCoro::Task<> lookupNow(QString saleId = {});
     QCoro::Task<> processReturnNow();
 
-    // The return receipt's header: the usual one, then the return's own two lines.
-    static QString returnHeader(const QString &receiptHeader, const QString &saleId);
-
 Q_SIGNALS:
     void changed();
 

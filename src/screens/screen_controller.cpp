@@ -1,7 +1,5 @@
 #include "screen_controller.h"
 
-#include "utils/state_error.h"
-
 ScreenController::ScreenController(AppState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
@@ -70,17 +68,4 @@ QCoro::Task<> ScreenController::whileBusy(QCoro::Task<> action)
         setBusy(false);
     if (failure)
         std::rethrow_exception(failure);
-}
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StateError &e) {
-        return QStringLiteral("Bad state: ") + QString::fromUtf8(e.what());
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }

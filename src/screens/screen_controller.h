@@ -4,6 +4,7 @@
 // dialog host (both set by the screen's QML), and a start once the screen has been built.
 
 #include "app_state.h"
+#include "utils/failure_text.h"
 #include "widgets/dialog_host.h"
 #include "widgets/notice_queue.h"
 
@@ -63,6 +64,3 @@ private:
     QPointer<DialogHost> m_dialogs;
     bool m_busy = false;
 };
-
-// The text of a failure caught at the top of an action, for its notice.
-QString failureText(const std::exception_ptr &failure);

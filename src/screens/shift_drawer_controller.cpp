@@ -2,6 +2,7 @@
 
 #include "interface_context.h"
 #include "pos/register_catalog.h"
+#include "pos/till_close.h"
 #include "services/shift_report.h"
 #include "utils/caught.h"
 #include "utils/json.h"
@@ -280,6 +281,7 @@ QCoro::Task<> ShiftDrawerController::load()
 QCoro::Task<> ShiftDrawerController::fetch(quint64 ticket)
 {
     QPointer self(this);
+    const QDateTime now = m_clock();
     AppState &app = state();
     co_await app.refreshDrawerSession();
     if (!self)
@@ -292,7 +294,7 @@ QCoro::Task<> ShiftDrawerController::fetch(quint64 ticket)
         sales = co_await database.salesForDrawerSession(session->id);
         refunds = co_await database.refundsForDrawerSession(session->id);
     } else {
-        sales = salesOfUtcDay(co_await database.recentSales(salesLoaded), m_clock());
+        sales = salesOfUtcDay(co_await database.recentSales(salesLoaded), now);
     }
     const QString baseCurrency = baseCurrencyOf(co_await database.allCurrencies());
     if (!self)
@@ -377,24 +379,24 @@ QCoro::Task<> ShiftDrawerController::closeShiftNow()
         co_return;
     }
     QPointer self(this);
+    AppState &app = state();
     const DrawerCount count{.countedMinor = countedMinor(),
         .expectedMinor = expectedMinor(),
         .varianceMinor = varianceMinor()};
-    const PosTerminalSettings settings = state().settingsStore().settings();
-    // Busy from the approval on, so that a second press cannot ask for a second PIN.
+    const PosTerminalSettings settings = app.settingsStore().settings();
+    // Busy from the question on, so that a second press cannot ask twice.
     setBusy(true);
-    if (closeNeedsApproval(count.varianceMinor, settings.tillVarianceThresholdMinor)) {
-        const std::optional<Employee> approver
-            = dialogs() ? co_await dialogs()->showSupervisorPinDialog(state()) : std::nullopt;
-        if (!self)
-            co_return;
-        if (!approver) {
+    if (!co_await endShiftAgreed(count, settings.tillVarianceThresholdMinor)) {
+        if (self)
             setBusy(false);
-            co_return;
-        }
+        co_return;
     }
-    const Failure failure = co_await failureOf(
-        printAndClose(settings, buildReportData(u"Z-Report"_s, count), count, session->id));
+    if (!self)
+        co_return;
+    // The close runs to its end even if this screen goes away meanwhile; only its notice needs
+    // the screen.
+    const Failure failure = co_await failureOf(closeTillWithZReport(
+        app, settings, buildReportData(u"Z-Report"_s, count), count, session->id));
     if (!self)
         co_return;
     if (failure) {
@@ -414,13 +416,23 @@ QCoro::Task<> ShiftDrawerController::closeShiftNow()
     setBusy(false);
 }
 
-QCoro::Task<> ShiftDrawerController::printAndClose(
-    PosTerminalSettings settings, ShiftReportData report, DrawerCount count, QString sessionId)
+QCoro::Task<bool> ShiftDrawerController::endShiftAgreed(DrawerCount count, qint64 thresholdMinor)
 {
-    // The report first: a printer that fails leaves the till open and nothing written.
-    co_await printShiftReport(std::move(settings), std::move(report));
-    co_await state().closeTill(
-        count.countedMinor, count.expectedMinor, sessionId, count.varianceMinor);
+    QPointer self(this);
+    if (!dialogs())
+        co_return false;
+    const bool confirmed = co_await dialogs()->confirm({.title = u"End shift"_s,
+        .body = u"Counted %1 against %2 expected: %3."_s.arg(
+            usd(count.countedMinor), usd(count.expectedMinor), varianceLabel(count.varianceMinor)),
+        .cancelLabel = u"Cancel"_s,
+        .confirmLabel = u"Print Z-Report and close"_s,
+        .detail = u"The till closes for this shift once the Z-Report has printed."_s});
+    if (!confirmed || !self || !dialogs())
+        co_return false;
+    if (!closeNeedsApproval(count.varianceMinor, thresholdMinor))
+        co_return true;
+    const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
+    co_return approver.has_value() && self;
 }
 
 QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)

@@ -40,12 +40,7 @@ class ShiftDrawerController : public ScreenController
     Q_PROPERTY(QVariantList eventRows READ eventRows NOTIFY changed)
 
 public:
-    // What the cashier counted at close, against what the drawer should hold.
-    struct DrawerCount {
-        qint64 countedMinor = 0;
-        qint64 expectedMinor = 0;
-        qint64 varianceMinor = 0;
-    };
+    using DrawerCount = ::DrawerCount;
 
     explicit ShiftDrawerController(QObject *parent = nullptr);
     explicit ShiftDrawerController(AppState &state, QObject *parent = nullptr);
@@ -103,10 +98,10 @@ private:
     // The reading half of load; only the load of `ticket` may publish what it read.
     QCoro::Task<> fetch(quint64 ticket);
     QCoro::Task<> loadReportingFailure();
+    // The cashier confirms the count and, when it is too far off, a supervisor approves.
+    QCoro::Task<bool> endShiftAgreed(DrawerCount count, qint64 thresholdMinor);
     // A till is open and its cash has been counted: the variance means something.
     bool counting() const;
-    QCoro::Task<> printAndClose(
-        PosTerminalSettings settings, ShiftReportData report, DrawerCount count, QString sessionId);
 
     bool m_loading = true;
     quint64 m_generation = 0;

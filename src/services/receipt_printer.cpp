@@ -13,9 +13,14 @@ ConfiguredReceiptPrinter::ConfiguredReceiptPrinter(
 {
 }
 
+bool printsReceipts(const PosTerminalSettings &settings)
+{
+    return settings.autoPrintReceipts && settings.printerType != ReceiptPrinterType::disabled;
+}
+
 QCoro::Task<> ConfiguredReceiptPrinter::printReceipt(ReceiptData receipt)
 {
-    if (!m_settings.autoPrintReceipts || m_settings.printerType == ReceiptPrinterType::disabled)
+    if (!printsReceipts(m_settings))
         co_return;
     for (int copy = 0; copy < m_settings.copies; ++copy)
         co_await m_delegate->printReceipt(receipt);

@@ -20,6 +20,10 @@ public:
     virtual QCoro::Task<> printReceipt(ReceiptData receipt) = 0;
 };
 
+// Whether a sale's or a return's receipt reaches an output: automatic printing on and a printer
+// chosen. Shift reports and test prints ignore the switch.
+bool printsReceipts(const PosTerminalSettings &settings);
+
 // Applies the auto-print switch and the copy count to sale receipts: nothing when auto-print is
 // off or printing is disabled, else `copies` copies, each finished before the next; a failing copy
 // stops the rest.

@@ -19,6 +19,8 @@ public:
     explicit NoticeQueue(QObject *parent = nullptr);
 
     QString current() const { return m_current; }
+    // The notice shown, if any, and those waiting.
+    qsizetype size() const { return (m_current.isEmpty() ? 0 : 1) + m_waiting.size(); }
 
     Q_INVOKABLE void show(const QString &text);
     // Ends the current notice early; the next one, if any, follows at once.

@@ -203,3 +203,11 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }
+
+// The same once `count` notices are there: some arrive after the action that caused them, as
+// the sync that follows a sale does.
+inline QStringList takeNotices(NoticeQueue &queue, qsizetype count)
+{
+    waitUntil([&queue, count] { return queue.size() >= count; });
+    return takeNotices(queue);
+}

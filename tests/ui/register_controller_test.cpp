@@ -3,9 +3,11 @@
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
+#include "pos/sale_completion.h"
 #include "screen_driver.h"
 #include "screens/register/pos_screen_controller.h"
 #include "scripted_dialog_host.h"
+#include "services/receipt_printer.h"
 #include "terminal_fixture.h"
 
 #include <QSettings>
@@ -245,37 +247,38 @@ TEST_F(RegisterTest, CompletionNotices)
     const PaymentLine cash{PaymentMethod::cash, 500};
     const PaymentLine card{PaymentMethod::card, 500};
     const PaymentLine mobile{PaymentMethod::mobileMoney, 500};
-    const std::tuple<SplitPaymentResult, bool, SyncDrainResult, bool, const char *> cases[] = {
-        {paidWith("USD", {card}), true, {.synced = 1}, false,
-            "Sale complete (card) — receipt printed. Synced to server."},
-        {paidWith("USD", {cash, card}), true, {.synced = 1}, false,
-            "Sale complete (CASH+CARD) — receipt printed. Synced to server."},
-        {paidWith("USD", {mobile}), true, {}, false,
-            "Sale complete (mobileMoney) — receipt printed."},
-        {paidWith("USD", {cash}), false, {.pending = 2}, false,
-            "Sale complete (cash). 2 sale(s) waiting to sync — tap Sync."},
-        {paidWith("USD", {cash}), true, {.message = QStringLiteral("Sync already in progress")},
-            false, "Sale complete (cash) — receipt printed. Sync failed — tap Sync to retry."},
-        {paidWith("ZIG", {cash, card, mobile}), true, {.synced = 3}, true,
-            "Sale complete (CASH+CARD+MOBILE) — receipt printed. Synced to server. Fiscal "
-            "receipt reprinted."},
+    const std::tuple<SplitPaymentResult, bool, const char *> sales[] = {
+        {paidWith("USD", {card}), true, "Sale complete (card) — receipt printed."},
+        {paidWith("USD", {cash, card}), true, "Sale complete (CASH+CARD) — receipt printed."},
+        {paidWith("USD", {mobile}), true, "Sale complete (mobileMoney) — receipt printed."},
+        {paidWith("ZIG", {cash, card, mobile}), false, "Sale complete (CASH+CARD+MOBILE)."},
     };
-    for (const auto &[payment, printed, drain, fiscal, expected] : cases) {
-        EXPECT_EQ(PosScreenController::completionNotice(payment, printed, drain, fiscal),
-            QString::fromUtf8(expected));
+    for (const auto &[payment, printed, expected] : sales) {
+        EXPECT_EQ(
+            PosScreenController::completionNotice(payment, printed), QString::fromUtf8(expected));
     }
 
-    // Automatic printing to a disabled printer prints nothing, and the notice does not claim it.
+    // What the sync that follows adds, in a notice of its own; nothing when it adds nothing.
+    const std::pair<SaleFollowUp, const char *> followUps[] = {
+        {{.drain = {.synced = 1}}, "Synced to server."},
+        {{.drain = {.pending = 2}}, "2 sale(s) waiting to sync — tap Sync."},
+        {{.drain = {.message = QStringLiteral("Sync already in progress")}},
+            "Sync failed — tap Sync to retry."},
+        {{.drain = {.synced = 3}, .fiscalReprinted = true},
+            "Synced to server. Fiscal receipt reprinted."},
+        {{}, ""},
+    };
+    for (const auto &[followUp, expected] : followUps)
+        EXPECT_EQ(followUpNotice(followUp), QString::fromUtf8(expected));
+
+    // Automatic printing to a disabled printer prints nothing, and no notice claims it.
     const std::tuple<bool, ReceiptPrinterType, bool> printing[] = {
         {true, ReceiptPrinterType::networkEscPos, true},
         {true, ReceiptPrinterType::disabled, false},
         {false, ReceiptPrinterType::console, false},
     };
-    for (const auto &[autoPrint, type, prints] : printing) {
-        EXPECT_EQ(PosScreenController::printsReceipts(
-                      {.autoPrintReceipts = autoPrint, .printerType = type}),
-            prints);
-    }
+    for (const auto &[autoPrint, type, prints] : printing)
+        EXPECT_EQ(printsReceipts({.autoPrintReceipts = autoPrint, .printerType = type}), prints);
 }
 
 TEST_F(RegisterTest, CheckoutRecordsTheSaleEmptiesTheCartAndReloadsTheStock)
@@ -315,8 +318,9 @@ TEST_F(RegisterTest, CheckoutRecordsTheSaleEmptiesTheCartAndReloadsTheStock)
     EXPECT_EQ(payments[1]["amountBaseMinor"], "169");
     EXPECT_TRUE(screen.cart()->isEmpty());
     EXPECT_EQ(screen.catalog().stockOf(QStringLiteral("p3")), 3);
-    EXPECT_EQ(takeNotices(notices),
-        QStringList({"Sale complete (CASH+CARD). 1 sale(s) waiting to sync — tap Sync."}));
+    // The sale first; what the back office said follows on its own.
+    EXPECT_EQ(takeNotices(notices, 2),
+        QStringList({"Sale complete (CASH+CARD).", "1 sale(s) waiting to sync — tap Sync."}));
 }
 
 TEST_F(RegisterTest, CheckoutIsRefusedBeforeThePaymentDialog)
@@ -367,11 +371,12 @@ TEST_F(RegisterTest, APrinterFailureAfterTheSaleIsReportedAndTheSyncStillRuns)
     EXPECT_EQ(sales().size(), 1);
     EXPECT_TRUE(screen.cart()->isEmpty());
     EXPECT_EQ(screen.catalog().stockOf(QStringLiteral("p2")), 5);
+    EXPECT_EQ(takeNotices(notices, 2),
+        QStringList(
+            {"Sale recorded — receipt not printed: Enter the printer IP address or hostname.",
+                "1 sale(s) waiting to sync — tap Sync."}));
     EXPECT_TRUE(std::any_of(server.requests().cbegin(), server.requests().cend(),
         [](const auto &request) { return request.path.endsWith("/sync/outbox"); }));
-    EXPECT_EQ(takeNotices(notices),
-        QStringList(
-            {"Sale recorded — receipt not printed: Enter the printer IP address or hostname."}));
 }
 
 TEST_F(RegisterTest, HoldingParksTheCartForThisCashier)

@@ -3,6 +3,7 @@
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
+#include "pos/return_completion.h"
 #include "screen_driver.h"
 #include "screens/returns_controller.h"
 #include "scripted_dialog_host.h"
@@ -205,7 +206,7 @@ TEST_F(ReturnsTest, AStaleInvoiceIsRefusedByTheStoredState)
 
 TEST_F(ReturnsTest, TheReturnReceiptHeaderNamesTheOriginalSale)
 {
-    EXPECT_EQ(ReturnsController::returnHeader(
+    EXPECT_EQ(returnReceiptHeader(
                   QStringLiteral("Mukuvisi Stores"), QStringLiteral("8d0c1f0e-5f55-4d55")),
         QStringLiteral("Mukuvisi Stores\n*** RETURN ***\nOriginal: 8d0c1f0e"));
 }

@@ -134,8 +134,9 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
     window.click(QStringLiteral("takePaymentButton"));
     window.click(QStringLiteral("methodTile_card"));
     window.click(QStringLiteral("paymentCompleteButton"));
-    EXPECT_TRUE(
-        noticeShows(QStringLiteral("Sale complete (card) — receipt printed. Synced to server.")))
+    EXPECT_TRUE(noticeShows(QStringLiteral("Sale complete (card) — receipt printed.")))
+        << window.text(QStringLiteral("noticeText")).toStdString();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Synced to server.")))
         << window.text(QStringLiteral("noticeText")).toStdString();
     int exitCode = -1;
     EXPECT_TRUE(printer.finish(&exitCode).startsWith(QStringLiteral("Receipt 1: ")));

@@ -415,6 +415,7 @@ TEST_F(ShiftDrawerTest, TheThresholdDecidesWhenASupervisorMustApprove)
         usePrinter(ReceiptPrinterType::disabled, c.threshold);
         openTill(u"50"_s);
         dialogs.approvalsAsked = 0;
+        dialogs.setAnswers({true});
         dialogs.approvals = {supervisor};
         screen.setCountedText(QString::fromUtf8(c.counted));
         await(screen.closeShiftNow());
@@ -430,6 +431,7 @@ TEST_F(ShiftDrawerTest, ACancelledApprovalWritesNothingAndSaysNothing)
     usePrinter(ReceiptPrinterType::fileReceipt);
     openTill(u"50"_s);
     screen.setCountedText(u"40"_s);
+    dialogs.setAnswers({true});
     // No approval scripted: the dialog is cancelled. A second press meanwhile asks nothing.
     QCoro::Task<> closing = screen.closeShiftNow();
     EXPECT_TRUE(screen.busy());
@@ -451,6 +453,7 @@ TEST_F(ShiftDrawerTest, APrinterFailureDuringCloseKeepsTheTillOpenAndTheCount)
     usePrinter(ReceiptPrinterType::networkEscPos);
     openTill(u"50"_s);
     screen.setCountedText(u"49.50"_s);
+    dialogs.setAnswers({true});
     await(screen.closeShiftNow());
 
     const QStringList shown = takeNotices(notices);
@@ -464,15 +467,27 @@ TEST_F(ShiftDrawerTest, APrinterFailureDuringCloseKeepsTheTillOpenAndTheCount)
     EXPECT_FALSE(screen.busy());
 }
 
-TEST_F(ShiftDrawerTest, AClosePrintsTheZReportThenClosesTheTill)
+TEST_F(ShiftDrawerTest, AConfirmedClosePrintsTheZReportThenClosesTheTill)
 {
     usePrinter(ReceiptPrinterType::fileReceipt);
     const QString session = openTill(u"50"_s);
     addSale(u"s1"_s, u"COMPLETED"_s, uR"([{"method":"CASH","amountMinor":3000}])"_s, 3000, session);
     await(screen.load());
     screen.setCountedText(u"79.50"_s);
+    dialogs.setAnswers({false, true});
+    await(screen.closeShiftNow()); // not yet: nothing printed, nothing closed
+    EXPECT_TRUE(terminal.state.drawerSession());
+    EXPECT_TRUE(QDir(reports.path()).isEmpty());
+    EXPECT_TRUE(takeNotices(notices).isEmpty());
     await(screen.closeShiftNow());
 
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked.first(),
+        (ConfirmRequest{.title = u"End shift"_s,
+            .body = u"Counted USD 79.50 against USD 80.00 expected: Short by USD 0.50."_s,
+            .cancelLabel = u"Cancel"_s,
+            .confirmLabel = u"Print Z-Report and close"_s,
+            .detail = u"The till closes for this shift once the Z-Report has printed."_s}));
     EXPECT_EQ(takeNotices(notices), QStringList{u"Shift closed. Z-Report sent to printer."_s});
     EXPECT_EQ(dialogs.approvalsAsked, 0);
     EXPECT_FALSE(terminal.state.drawerSession());

@@ -261,6 +261,7 @@ TEST_F(TwoCurrencyCounterTest, TheDrawerCountsEachCurrencyApartAndDeductsWhatLef
         << text.toStdString();
 
     const int approvalsBefore = dialogs.approvalsAsked;
+    dialogs.setAnswers({true});
     await(shiftScreen.closeShiftNow());
     EXPECT_EQ(dialogs.approvalsAsked, approvalsBefore); // balanced: no supervisor needed
     EXPECT_FALSE(terminal.state.drawerSession());

@@ -1,8 +1,7 @@
 #include "pos_screen_controller.h"
 
 #include "interface_context.h"
-#include "pos/sale_receipts.h"
-#include "services/receipt_printer.h"
+#include "pos/sale_completion.h"
 #include "utils/money.h"
 
 using namespace Qt::StringLiterals;
@@ -27,15 +26,18 @@ QString paymentLabel(const SplitPaymentResult &payment)
     return words.join(u'+');
 }
 
-QString syncPart(const SyncDrainResult &drain)
+// Tells the back office about a sale once the register has moved on; what that adds reaches
+// the window's notices, whichever screen is shown by then. The state outlives every screen.
+QCoro::Task<> reportFollowUp(AppState &state, QPointer<NoticeQueue> notices, CompletedSale sale)
 {
-    if (drain.synced > 0)
-        return QStringLiteral(" Synced to server.");
-    if (drain.pending > 0)
-        return QStringLiteral(" %1 sale(s) waiting to sync — tap Sync.").arg(drain.pending);
-    if (drain.message)
-        return QStringLiteral(" Sync failed — tap Sync to retry.");
-    return {};
+    const QString notice = followUpNotice(co_await followUpSale(state, std::move(sale)));
+    if (notices && !notice.isEmpty())
+        notices->show(notice);
+}
+
+void tellBackOffice(AppState &state, NoticeQueue *notices, CompletedSale sale)
+{
+    reportFollowUp(state, notices, std::move(sale));
 }
 
 } // namespace
@@ -48,9 +50,23 @@ PosScreenController::PosScreenController(QObject *parent)
 PosScreenController::PosScreenController(AppState &state, QObject *parent)
     : ScreenController(state, parent)
     , m_catalog(std::make_shared<RegisterCatalog>())
-    , m_products(m_cart)
 {
-    connect(&m_cart, &RegisterCartModel::cartChanged, this, &PosScreenController::cartChanged);
+    setCart(nullptr);
+}
+
+void PosScreenController::setCart(RegisterCartModel *cart)
+{
+    if (cart && cart == m_cart)
+        return;
+    disconnect(m_cartWatch);
+    m_cart = cart;
+    RegisterCartModel *shown = this->cart();
+    shown->setCatalog(m_catalog);
+    m_products.setCart(shown);
+    m_cartWatch
+        = connect(shown, &RegisterCartModel::cartChanged, this, &PosScreenController::cartChanged);
+    Q_EMIT cartModelChanged();
+    Q_EMIT cartChanged();
 }
 
 void PosScreenController::setSearchText(const QString &text)
@@ -83,7 +99,7 @@ QString PosScreenController::emptySubtitle() const
 
 QString PosScreenController::totalText() const
 {
-    const std::optional<qint64> total = m_cart.totalMinor();
+    const std::optional<qint64> total = cart()->totalMinor();
     return total ? formatMoney(m_catalog->baseCurrency(), *total) : u"—"_s;
 }
 
@@ -97,10 +113,10 @@ bool PosScreenController::fitsEveryCurrency(std::optional<qint64> totalMinor) co
 
 QString PosScreenController::cartSummary() const
 {
-    if (m_cart.isEmpty())
+    if (cart()->isEmpty())
         return {};
-    return plural(m_cart.units(), "item", "items") + u" · "_s
-        + plural(m_cart.entries().size(), "line", "lines");
+    return plural(cart()->units(), "item", "items") + u" · "_s
+        + plural(cart()->entries().size(), "line", "lines");
 }
 
 void PosScreenController::setPendingRecall(const QVariant &snapshot)
@@ -130,9 +146,9 @@ void PosScreenController::applyPendingRecall()
     m_appliedRecall = snapshot;
     // The cart takes the products and quantities only: prices and descriptions come from
     // today's catalog, and checkout checks the quantities against today's stock.
-    m_cart.clear();
+    cart()->clear();
     for (const CartLine &line : snapshot.lines)
-        m_cart.setQuantity(line.productId, line.quantity);
+        cart()->setQuantity(line.productId, line.quantity);
     Q_EMIT recallTaken();
     showNotice(u"Recalled \"%1\" to the register."_s.arg(snapshot.label));
 }
@@ -152,7 +168,7 @@ QCoro::Task<> PosScreenController::load()
 void PosScreenController::showCatalog(std::shared_ptr<const RegisterCatalog> catalog)
 {
     m_catalog = std::move(catalog);
-    m_cart.setCatalog(m_catalog);
+    cart()->setCatalog(m_catalog);
     m_products.setCatalog(m_catalog);
     m_loaded = true;
     Q_EMIT catalogChanged();
@@ -169,7 +185,7 @@ void PosScreenController::addProduct(const QString &productId)
 
 void PosScreenController::adjustQty(const QString &productId, int step)
 {
-    const qint64 quantity = m_cart.quantityOf(productId);
+    const qint64 quantity = cart()->quantityOf(productId);
     const qint64 stock = m_catalog->stockOf(productId);
     if (step > 0 && quantity >= stock) {
         const RegisterProduct *product = m_catalog->product(productId);
@@ -177,11 +193,11 @@ void PosScreenController::adjustQty(const QString &productId, int step)
             u"%1 only has %2 in stock."_s.arg(product ? product->sku : productId).arg(stock));
         return;
     }
-    if (step > 0 && !fitsEveryCurrency(m_cart.totalWith(productId, quantity + step))) {
+    if (step > 0 && !fitsEveryCurrency(cart()->totalWith(productId, quantity + step))) {
         showNotice(kTotalTooLarge);
         return;
     }
-    m_cart.setQuantity(productId, quantity + step);
+    cart()->setQuantity(productId, quantity + step);
 }
 
 void PosScreenController::submitSearch()
@@ -203,38 +219,38 @@ void PosScreenController::submitSearch()
 
 void PosScreenController::checkout()
 {
-    if (!busy() && !m_cart.isEmpty())
+    if (!busy() && !cart()->isEmpty())
         launch(whileBusy(runCheckout()));
 }
 
 void PosScreenController::holdSale()
 {
-    if (!busy() && !m_cart.isEmpty())
+    if (!busy() && !cart()->isEmpty())
         launch(whileBusy(runHold()));
 }
 
 QCoro::Task<> PosScreenController::checkoutNow()
 {
-    if (!busy() && !m_cart.isEmpty())
+    if (!busy() && !cart()->isEmpty())
         co_await whileBusy(runCheckout());
 }
 
 QCoro::Task<> PosScreenController::holdSaleNow()
 {
-    if (!busy() && !m_cart.isEmpty())
+    if (!busy() && !cart()->isEmpty())
         co_await whileBusy(runHold());
 }
 
 std::optional<QString> PosScreenController::unsellableReason() const
 {
-    for (const RegisterCartModel::Entry &entry : m_cart.entries()) {
+    for (const RegisterCartModel::Entry &entry : cart()->entries()) {
         if (!m_catalog->product(entry.productId)) {
             return u"Product %1 is not in the catalog on this terminal. Remove it from the cart."_s
                 .arg(entry.productId);
         }
     }
     // Adding refuses it, but a recalled cart can hold more than a till can count.
-    if (!fitsEveryCurrency(m_cart.totalMinor()))
+    if (!fitsEveryCurrency(cart()->totalMinor()))
         return kTotalTooLarge;
     return std::nullopt;
 }
@@ -242,7 +258,7 @@ std::optional<QString> PosScreenController::unsellableReason() const
 QList<CartLine> PosScreenController::cartLines() const
 {
     QList<CartLine> lines;
-    for (const RegisterCartModel::Entry &entry : m_cart.entries()) {
+    for (const RegisterCartModel::Entry &entry : cart()->entries()) {
         const RegisterProduct &product = *m_catalog->product(entry.productId);
         lines.append({.productId = product.id,
             .sku = product.sku,
@@ -261,7 +277,7 @@ QCoro::Task<> PosScreenController::runCheckout()
         showNotice(*reason);
         co_return;
     }
-    for (const RegisterCartModel::Entry &entry : m_cart.entries()) {
+    for (const RegisterCartModel::Entry &entry : cart()->entries()) {
         const qint64 stock = m_catalog->stockOf(entry.productId);
         if (entry.quantity > stock) {
             showNotice(u"%1 only has %2 in stock. Refresh stock or reduce quantity."_s
@@ -275,7 +291,7 @@ QCoro::Task<> PosScreenController::runCheckout()
 
     // The sale is made of what was shown when the cashier took payment.
     const std::shared_ptr<const RegisterCatalog> catalog = m_catalog;
-    const qint64 totalMinor = *m_cart.totalMinor();
+    const qint64 totalMinor = *cart()->totalMinor();
     const QString baseCurrency = catalog->baseCurrency();
     const std::optional<Currency> alt = catalog->altCurrency();
     PaymentRequest request{.dueMinor = totalMinor, .baseCurrency = baseCurrency};
@@ -288,7 +304,6 @@ QCoro::Task<> PosScreenController::runCheckout()
     if (!payment || !self)
         co_return;
 
-    const QList<CartLine> lines = cartLines();
     const QString rateText
         = payment->currencyCode != baseCurrency && alt && !alt->rateToBase.isEmpty()
         ? alt->rateToBase
@@ -297,67 +312,26 @@ QCoro::Task<> PosScreenController::runCheckout()
     for (const PaymentLine &line : payment->payments)
         payments.append({paymentMethodWord(line.method), line.amountMinor});
     AppState &app = state();
-    const bool fiscal = app.fiscalizationEnabled();
-    const QString saleId = co_await app.repository().recordSale({
-        .branchId = app.session().branchId().value_or(QString()),
-        .terminalId = app.session().terminalId().value_or(QString()),
-        .cashierId = app.cashier() ? app.cashier()->id : QString(),
-        .currencyCode = payment->currencyCode,
-        .exchangeRate = rateText,
-        .drawerSessionId
-        = app.drawerSession() ? std::optional(app.drawerSession()->id) : std::nullopt,
-        .fiscalizationEnabled = fiscal,
-        .lines = lines,
-        .payments = payments,
-        .taxMinor = taxContained(totalMinor, app.defaultVatPercent()),
-    });
-    if (!self)
-        co_return;
-    m_cart.clear();
-
-    // The sale is safe from here on: a printer that fails is reported, never allowed to stop
-    // the stock reload and the sync.
-    const QString header = app.receiptHeader();
-    const PosTerminalSettings settings = app.settingsStore().settings();
-    std::optional<QString> printFailure;
-    try {
-        // Lines and TOTAL in the base currency they are priced in; the payments in the
-        // currency the customer paid in.
-        ReceiptData receipt{.saleId = saleId,
+    const QPointer<RegisterCartModel> soldCart = cart();
+    // The sale and its receipt run to their end even if this screen goes away meanwhile.
+    const CompletedSale sold = co_await completeSale(app,
+        {.lines = cartLines(),
             .totalMinor = totalMinor,
-            .currencyCode = baseCurrency,
-            .createdAt = QDateTime::currentDateTimeUtc(),
-            .header = header,
-            .logoBytes = co_await app.brandingStore().resolveLogoBytes(),
-            .fiscalPending = fiscal,
-            .payments = salePaymentLines(payments, payment->currencyCode, rateText),
-            .tenderedMinor = payment->tenderedMinor};
-        for (const CartLine &line : lines)
-            receipt.lines.append({line.description, line.quantity, line.unitPriceMinor});
-        co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
-    } catch (...) {
-        printFailure = failureText(std::current_exception());
-    }
+            .baseCurrency = baseCurrency,
+            .currencyCode = payment->currencyCode,
+            .rateText = rateText,
+            .payments = payments,
+            .tenderedMinor = payment->tenderedMinor,
+            .taxMinor = taxContained(totalMinor, app.defaultVatPercent())});
+    // The cart is the session's: it is emptied even when the register is no longer shown.
+    if (soldCart)
+        soldCart->clear();
+    tellBackOffice(app, notices(), sold);
     if (!self)
         co_return;
+    showNotice(sold.printFailure ? u"Sale recorded — receipt not printed: "_s + *sold.printFailure
+                                 : completionNotice(*payment, sold.printed));
     co_await load();
-    const SyncDrainResult drain = co_await app.pushPendingSales();
-    bool fiscalReprinted = false;
-    if (fiscal && !printFailure)
-        fiscalReprinted = co_await app.reprintFiscalReceipt(saleId, header);
-    if (!self)
-        co_return;
-    if (printFailure)
-        showNotice(u"Sale recorded — receipt not printed: "_s + *printFailure);
-    else
-        showNotice(completionNotice(*payment, printsReceipts(settings), drain, fiscalReprinted));
-}
-
-bool PosScreenController::printsReceipts(const PosTerminalSettings &settings)
-{
-    // A disabled printer prints nothing even with automatic printing on; saying otherwise
-    // would send the cashier looking for paper.
-    return settings.autoPrintReceipts && settings.printerType != ReceiptPrinterType::disabled;
 }
 
 QCoro::Task<> PosScreenController::runHold()
@@ -374,11 +348,11 @@ QCoro::Task<> PosScreenController::runHold()
         .drawerSessionId
         = app.drawerSession() ? std::optional(app.drawerSession()->id) : std::nullopt,
         .lines = cartLines(),
-        .totalMinor = *m_cart.totalMinor(),
+        .totalMinor = *cart()->totalMinor(),
     });
     if (!self)
         co_return;
-    m_cart.clear();
+    cart()->clear();
     showNotice(u"Sale held — recall from Held Sales."_s);
 }
 
@@ -388,10 +362,9 @@ qint64 PosScreenController::taxContained(qint64 totalMinor, double vatPercent)
     return roundMinor(total - total * 100.0 / (vatPercent + 100.0));
 }
 
-QString PosScreenController::completionNotice(const SplitPaymentResult &payment,
-    bool receiptPrinted, const SyncDrainResult &drain, bool fiscalReprinted)
+QString PosScreenController::completionNotice(
+    const SplitPaymentResult &payment, bool receiptPrinted)
 {
     return u"Sale complete ("_s + paymentLabel(payment) + u')'
-        + (receiptPrinted ? u" — receipt printed."_s : u"."_s) + syncPart(drain)
-        + (fiscalReprinted ? u" Fiscal receipt reprinted."_s : QString());
+        + (receiptPrinted ? u" — receipt printed."_s : u"."_s);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The register: the catalog and the branch's stock from the local database, a cart kept
-// within that stock, and checkout (payment dialog, sale recorded with its event, receipt,
-// sync) or holding the cart for later. It also takes over carts recalled from held sales.
+// within that stock, and checkout (payment dialog, then the sale completed by the terminal: the
+// register is free once the receipt is out, the sync follows in the background) or holding the
+// cart for later. It also takes over carts recalled from held sales.
 
 #include "register_cart_model.h"
 #include "register_product_model.h"
@@ -14,14 +15,13 @@
 #include <memory>
 #include <optional>
 
-struct SyncDrainResult;
-
 class PosScreenController : public ScreenController
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(RegisterProductModel *products READ products CONSTANT)
-    Q_PROPERTY(RegisterCartModel *cart READ cart CONSTANT)
+    // The signed-in session's cart, kept across sections; the register's own until one is set.
+    Q_PROPERTY(RegisterCartModel *cart READ cart WRITE setCart NOTIFY cartModelChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     // False until the first load has finished.
     Q_PROPERTY(bool loaded READ loaded NOTIFY catalogChanged)
@@ -42,7 +42,8 @@ public:
     explicit PosScreenController(AppState &state, QObject *parent = nullptr);
 
     RegisterProductModel *products() { return &m_products; }
-    RegisterCartModel *cart() { return &m_cart; }
+    RegisterCartModel *cart() const { return m_cart ? m_cart.data() : m_ownCart.get(); }
+    void setCart(RegisterCartModel *cart);
     const RegisterCatalog &catalog() const { return *m_catalog; }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -53,7 +54,7 @@ public:
     QString emptySubtitle() const;
     QString totalText() const;
     QString cartSummary() const;
-    qint64 cartUnits() const { return m_cart.units(); }
+    qint64 cartUnits() const { return cart()->units(); }
     QVariant pendingRecall() const { return m_pendingRecall; }
     void setPendingRecall(const QVariant &snapshot);
 
@@ -78,16 +79,16 @@ public:
 
     // The tax contained in a tax-inclusive total at this percentage, rounded half away from zero.
     static qint64 taxContained(qint64 totalMinor, double vatPercent);
-    static QString completionNotice(const SplitPaymentResult &payment, bool receiptPrinted,
-        const SyncDrainResult &drain, bool fiscalReprinted);
-    // Whether a sale's receipt comes out of a printer with these settings.
-    static bool printsReceipts(const PosTerminalSettings &settings);
+    // "Sale complete (cash) — receipt printed.": shown as soon as the sale is safe; what the
+    // back office says follows in a notice of its own.
+    static QString completionNotice(const SplitPaymentResult &payment, bool receiptPrinted);
 
 Q_SIGNALS:
     void searchTextChanged();
     void catalogChanged();
     void productsShownChanged();
     void cartChanged();
+    void cartModelChanged();
     void pendingRecallChanged();
     // The recalled cart is in place; the shell may forget it.
     void recallTaken();
@@ -104,7 +105,9 @@ private:
     bool fitsEveryCurrency(std::optional<qint64> totalMinor) const;
 
     std::shared_ptr<const RegisterCatalog> m_catalog;
-    RegisterCartModel m_cart;
+    std::unique_ptr<RegisterCartModel> m_ownCart = std::make_unique<RegisterCartModel>();
+    QPointer<RegisterCartModel> m_cart;
+    QMetaObject::Connection m_cartWatch;
     RegisterProductModel m_products;
     QString m_searchText;
     bool m_loaded = false;

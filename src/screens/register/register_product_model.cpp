@@ -2,16 +2,29 @@
 
 #include "utils/money.h"
 
-RegisterProductModel::RegisterProductModel(const RegisterCartModel &cart, QObject *parent)
+RegisterProductModel::RegisterProductModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_cart(cart)
     , m_catalog(std::make_shared<RegisterCatalog>())
 {
+}
+
+void RegisterProductModel::setCart(const RegisterCartModel *cart)
+{
+    disconnect(m_cartWatch);
+    m_cart = cart;
     // Only the cart roles change; views redraw just the rows they show.
-    connect(&cart, &RegisterCartModel::cartChanged, this, [this] {
+    const auto cartRolesChanged = [this] {
         if (!m_rows.isEmpty())
             Q_EMIT dataChanged(index(0), index(rowCount() - 1), {InCartRole, AvailableRole});
-    });
+    };
+    if (cart)
+        m_cartWatch = connect(cart, &RegisterCartModel::cartChanged, this, cartRolesChanged);
+    cartRolesChanged();
+}
+
+qint64 RegisterProductModel::inCart(const QString &productId) const
+{
+    return m_cart ? m_cart->quantityOf(productId) : 0;
 }
 
 int RegisterProductModel::rowCount(const QModelIndex &parent) const
@@ -41,9 +54,9 @@ QVariant RegisterProductModel::data(const QModelIndex &index, int role) const
     case StockToneRole:
         return stockTone(stock);
     case InCartRole:
-        return m_cart.quantityOf(product.id);
+        return inCart(product.id);
     case AvailableRole:
-        return stock >= 1 && m_cart.quantityOf(product.id) < stock;
+        return stock >= 1 && inCart(product.id) < stock;
     case SoldOutRole:
         return stock < 1;
     default:

@@ -6,6 +6,8 @@
 
 #include "register_cart_model.h"
 
+#include <QPointer>
+
 #include <QAbstractListModel>
 #include <QQmlEngine>
 
@@ -30,12 +32,14 @@ public:
         SoldOutRole,
     };
 
-    RegisterProductModel(const RegisterCartModel &cart, QObject *parent = nullptr);
+    explicit RegisterProductModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // The cart whose quantities the rows show.
+    void setCart(const RegisterCartModel *cart);
     void setCatalog(std::shared_ptr<const RegisterCatalog> catalog);
     void setSearchText(const QString &text);
 
@@ -47,7 +51,10 @@ public:
 private:
     void refilter();
 
-    const RegisterCartModel &m_cart;
+    qint64 inCart(const QString &productId) const;
+
+    QPointer<const RegisterCartModel> m_cart;
+    QMetaObject::Connection m_cartWatch;
     std::shared_ptr<const RegisterCatalog> m_catalog;
     QString m_searchText;
     QList<int> m_rows; // catalog indexes

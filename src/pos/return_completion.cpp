@@ -1,0 +1,51 @@
+#include "return_completion.h"
+
+#include "pos/register_catalog.h"
+#include "pos/sale_receipts.h"
+#include "services/receipt_printer.h"
+#include "utils/failure_text.h"
+#include "utils/money.h"
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<CompletedReturn> completeReturn(AppState &state, RecordReturnInput in)
+{
+    LinesTotal refundTotal;
+    for (const ReturnLineInput &line : in.lines)
+        refundTotal.add(line.quantity, line.saleLine.unitPriceMinor);
+    const Sale sale = in.sale;
+    const QList<ReturnLineInput> lines = in.lines;
+    const QHash<QString, Product> products = in.productsById;
+
+    CompletedReturn done{.returnId = co_await state.repository().recordReturn(std::move(in)),
+        .refunds = refundShares(sale, refundTotal.value().value_or(0))};
+    state.syncWorker().requestDrain();
+
+    const PosTerminalSettings settings = state.settingsStore().settings();
+    if (!printsReceipts(settings))
+        co_return done;
+    try {
+        ReceiptData receipt{.saleId = done.returnId,
+            .totalMinor = refundTotal.value().value_or(0),
+            .currencyCode = baseCurrencyOf(co_await state.database().allCurrencies()),
+            .createdAt = QDateTime::currentDateTimeUtc(),
+            .header = returnReceiptHeader(state.receiptHeader(), sale.id),
+            .logoBytes = co_await state.brandingStore().resolveLogoBytes(),
+            .payments = refundLines(done.refunds, sale.currencyCode)};
+        for (const ReturnLineInput &line : lines) {
+            const auto product = products.constFind(line.saleLine.productId);
+            receipt.lines.append(
+                {product != products.cend() ? product->description : line.saleLine.productId,
+                    line.quantity, line.saleLine.unitPriceMinor});
+        }
+        co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
+    } catch (...) {
+        done.printFailure = failureText(std::current_exception());
+    }
+    co_return done;
+}
+
+QString returnReceiptHeader(const QString &receiptHeader, const QString &saleId)
+{
+    return receiptHeader + u"\n*** RETURN ***\nOriginal: "_s + saleId.left(8);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// Ending a shift, as the terminal does it whatever screen is shown: the Z-report printed, then
+// the till closed with its count. A printer that fails leaves the till open and nothing written,
+// so the cashier fixes the printer and closes again.
+
+#include "app_state.h"
+#include "pos/till_reconciliation.h"
+#include "services/receipt_models.h"
+
+// The state outlasts any screen that asked; failures reach the caller.
+QCoro::Task<> closeTillWithZReport(AppState &state, PosTerminalSettings settings,
+    ShiftReportData report, DrawerCount count, QString sessionId);
