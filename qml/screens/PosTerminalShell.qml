@@ -98,6 +98,7 @@ Rectangle {
         PosScreen {
             notices: shell.notices
             dialogs: shell.dialogs
+            cart: controller.cart
             pendingRecall: controller.pendingRecall
             onRecallTaken: controller.recallConsumed()
         }

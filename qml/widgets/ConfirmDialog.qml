@@ -88,6 +88,17 @@ Dialog {
             }
 
             OrvaneButton {
+                objectName: "dialogAlternativeButton"
+                visible: text.length > 0
+                variant: OrvaneButton.Outline
+                text: dialog.host.alternativeLabel
+                onClicked: {
+                    dialog.host.answerAlternative();
+                    dialog.close();
+                }
+            }
+
+            OrvaneButton {
                 objectName: "dialogConfirmButton"
                 text: dialog.host.confirmLabel
                 onClicked: {

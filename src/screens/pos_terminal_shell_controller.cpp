@@ -1,7 +1,10 @@
 #include "pos_terminal_shell_controller.h"
 
 #include "interface_context.h"
+#include "register/cart_hold.h"
 #include "widgets/theme_brightness.h"
+
+using namespace Qt::StringLiterals;
 
 PosTerminalShellController::PosTerminalShellController(QObject *parent)
     : PosTerminalShellController(InterfaceContext::appState(), parent)
@@ -129,6 +132,33 @@ void PosTerminalShellController::toggleTheme()
 
 void PosTerminalShellController::signOut()
 {
+    launch(signOutNow(), u"Could not hold the sale: "_s);
+}
+
+QCoro::Task<> PosTerminalShellController::signOutNow()
+{
+    QPointer self(this);
+    if (!m_cart.isEmpty()) {
+        if (!dialogs())
+            co_return;
+        const qint64 units = m_cart.units();
+        const ConfirmAnswer answer = co_await dialogs()->ask({.title = u"Sign out?"_s,
+            .body = u"The cart holds %1 item%2. Hold the sale to recall it later, or discard it?"_s
+                        .arg(units)
+                        .arg(units == 1 ? QString() : u"s"_s),
+            .cancelLabel = u"Cancel"_s,
+            .confirmLabel = u"Hold and sign out"_s,
+            .alternativeLabel = u"Discard"_s});
+        if (!self || answer == ConfirmAnswer::dismissed)
+            co_return;
+        if (answer == ConfirmAnswer::confirmed)
+            co_await holdCart(state(), &m_cart);
+        else
+            m_cart.clear();
+        if (!self)
+            co_return;
+    }
+    // The shell goes with the sign-out: nothing of it is touched after this.
     state().logout();
 }
 

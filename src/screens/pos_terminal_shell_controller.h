@@ -1,10 +1,12 @@
 #pragma once
 
 // The signed-in cashier's frame: the selected section, the sidebar, the header's texts, the
-// online badge and the counts of held sales and unsent events, and a recalled held cart on its
-// way from the held-sales section to the register.
+// online badge and the counts of held sales and unsent events, the cart (which outlives the
+// register's screen), and a recalled held cart on its way from the held-sales section to the
+// register.
 
 #include "pos/pos_terminal_section.h"
+#include "register/register_cart_model.h"
 #include "screen_controller.h"
 
 #include <QNetworkInformation>
@@ -30,6 +32,8 @@ class PosTerminalShellController : public ScreenController
     Q_PROPERTY(QVariantMap badges READ badges NOTIFY changed)
     // A HeldCartSnapshot for the register, or nothing.
     Q_PROPERTY(QVariant pendingRecall READ pendingRecall NOTIFY pendingRecallChanged)
+    // The cart of the signed-in cashier, kept while the register is not shown.
+    Q_PROPERTY(RegisterCartModel *cart READ cart CONSTANT)
 
 public:
     explicit PosTerminalShellController(QObject *parent = nullptr);
@@ -49,11 +53,13 @@ public:
     QVariantMap badges() const;
     QVariant pendingRecall() const;
     const std::optional<HeldCartSnapshot> &pendingRecallSnapshot() const { return m_recall; }
+    RegisterCartModel *cart() { return &m_cart; }
 
     // Also when the section is already shown: the counts it shows are refreshed.
     Q_INVOKABLE void selectSection(const QString &key);
     Q_INVOKABLE void toggleSidebar();
     Q_INVOKABLE void toggleTheme();
+    // With a cart that is not empty, asks first: hold it, discard it, or stay.
     Q_INVOKABLE void signOut();
     // The sync queue screen calls this after it changed the outbox.
     Q_INVOKABLE void refreshPendingCount();
@@ -86,6 +92,7 @@ private:
     QCoro::Task<> countPending();
     QCoro::Task<> countHeld();
     QCoro::Task<> countBoth();
+    QCoro::Task<> signOutNow();
 
     PosTerminalSection m_section = PosTerminalSection::sale;
     bool m_sidebarExpanded = false;
@@ -93,5 +100,6 @@ private:
     qint64 m_pendingCount = 0;
     qint64 m_heldCount = 0;
     std::optional<HeldCartSnapshot> m_recall;
+    RegisterCartModel m_cart;
     QTimer m_refreshTimer;
 };

@@ -2,9 +2,14 @@
 
 #include <QCoroFuture>
 
-QCoro::Task<bool> WindowDialogHost::confirm(ConfirmRequest request)
+QCoro::Task<bool> DialogHost::confirm(ConfirmRequest request)
 {
-    QFuture<bool> answered = m_confirmation.open();
+    co_return co_await ask(std::move(request)) == ConfirmAnswer::confirmed;
+}
+
+QCoro::Task<ConfirmAnswer> WindowDialogHost::ask(ConfirmRequest request)
+{
+    QFuture<ConfirmAnswer> answered = m_confirmation.open();
     m_request = std::move(request);
     Q_EMIT asked();
     // Only the future is touched from here on: this host may be gone when it resolves.
@@ -13,7 +18,12 @@ QCoro::Task<bool> WindowDialogHost::confirm(ConfirmRequest request)
 
 void WindowDialogHost::answer(bool yes)
 {
-    m_confirmation.resolve(yes);
+    m_confirmation.resolve(yes ? ConfirmAnswer::confirmed : ConfirmAnswer::dismissed);
+}
+
+void WindowDialogHost::answerAlternative()
+{
+    m_confirmation.resolve(ConfirmAnswer::alternative);
 }
 
 QCoro::Task<std::optional<SplitPaymentResult>> WindowDialogHost::showPaymentDialog(

@@ -21,9 +21,13 @@ struct ConfirmRequest {
     QString cancelLabel; // a text button that answers no
     QString confirmLabel; // a filled button that answers yes
     QString detail = {}; // small print under the body, or nothing
+    QString alternativeLabel = {}; // an outlined button for a second way forward, or none
 
     bool operator==(const ConfirmRequest &) const = default;
 };
+
+// Declaration order matters: the first is what a dismissal or a dropped question answers.
+enum class ConfirmAnswer { dismissed, confirmed, alternative };
 
 class DialogHost : public QObject
 {
@@ -34,8 +38,10 @@ class DialogHost : public QObject
 public:
     using QObject::QObject;
 
-    // True for the confirming button; false for the other one or a dismissal.
-    virtual QCoro::Task<bool> confirm(ConfirmRequest request) = 0;
+    // Which button answered; a dismissal is `dismissed`.
+    virtual QCoro::Task<ConfirmAnswer> ask(ConfirmRequest request) = 0;
+    // True for the confirming button; false for anything else.
+    QCoro::Task<bool> confirm(ConfirmRequest request);
     // The payments to record, or nothing when the cashier cancelled or dismissed the dialog.
     virtual QCoro::Task<std::optional<SplitPaymentResult>> showPaymentDialog(PaymentRequest request)
         = 0;
@@ -92,17 +98,19 @@ class WindowDialogHost : public DialogHost
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY asked)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY asked)
     Q_PROPERTY(QString detail READ detail NOTIFY asked)
+    Q_PROPERTY(QString alternativeLabel READ alternativeLabel NOTIFY asked)
     Q_PROPERTY(PaymentDialogController *payment READ payment CONSTANT)
     Q_PROPERTY(SupervisorPinController *supervisor READ supervisor CONSTANT)
 
 public:
     using DialogHost::DialogHost;
 
-    QCoro::Task<bool> confirm(ConfirmRequest request) override;
+    QCoro::Task<ConfirmAnswer> ask(ConfirmRequest request) override;
     QCoro::Task<std::optional<SplitPaymentResult>> showPaymentDialog(
         PaymentRequest request) override;
     // Both do nothing when no question is open, so a dialog may report a close after its answer.
     Q_INVOKABLE void answer(bool yes);
+    Q_INVOKABLE void answerAlternative();
     // "Complete sale" answers with the controller's result; anything else with nothing.
     Q_INVOKABLE void answerPayment(bool complete);
     QCoro::Task<std::optional<Employee>> showSupervisorPinDialog(AppState &state) override;
@@ -114,6 +122,7 @@ public:
     QString cancelLabel() const { return m_request.cancelLabel; }
     QString confirmLabel() const { return m_request.confirmLabel; }
     QString detail() const { return m_request.detail; }
+    QString alternativeLabel() const { return m_request.alternativeLabel; }
     PaymentDialogController *payment() { return &m_payment; }
     SupervisorPinController *supervisor() { return &m_supervisor; }
 
@@ -126,7 +135,7 @@ Q_SIGNALS:
 
 private:
     ConfirmRequest m_request;
-    PendingAnswer<bool> m_confirmation;
+    PendingAnswer<ConfirmAnswer> m_confirmation;
     PaymentDialogController m_payment{this};
     PendingAnswer<std::optional<SplitPaymentResult>> m_paymentAnswer;
     SupervisorPinController m_supervisor{this};

@@ -13,17 +13,22 @@
 class ScriptedDialogHost : public DialogHost
 {
 public:
-    explicit ScriptedDialogHost(QList<bool> answers = {})
-        : m_answers(std::move(answers))
+    explicit ScriptedDialogHost(QList<bool> answers = {}) { setAnswers(std::move(answers)); }
+
+    // Yes or no to the next questions.
+    void setAnswers(const QList<bool> &answers)
     {
+        m_answers.clear();
+        for (const bool yes : answers)
+            m_answers.append(yes ? ConfirmAnswer::confirmed : ConfirmAnswer::dismissed);
     }
+    void setAnswers(QList<ConfirmAnswer> answers) { m_answers = std::move(answers); }
 
-    void setAnswers(QList<bool> answers) { m_answers = std::move(answers); }
-
-    QCoro::Task<bool> confirm(ConfirmRequest request) override
+    QCoro::Task<ConfirmAnswer> ask(ConfirmRequest request) override
     {
         asked.append(std::move(request));
-        const bool answer = m_answers.isEmpty() ? false : m_answers.takeFirst();
+        const ConfirmAnswer answer
+            = m_answers.isEmpty() ? ConfirmAnswer::dismissed : m_answers.takeFirst();
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         co_return answer;
     }
@@ -56,5 +61,5 @@ public:
     QList<PaymentRequest> paymentRequests;
 
 private:
-    QList<bool> m_answers;
+    QList<ConfirmAnswer> m_answers;
 };

@@ -12,6 +12,8 @@ Rectangle {
 
     required property NoticeQueue notices
     required property DialogHost dialogs
+    // The shell's cart, which stays while other sections are shown.
+    required property RegisterCartModel cart
     // The shell's recalled cart, handed over once.
     property var pendingRecall
 
@@ -25,6 +27,7 @@ Rectangle {
 
         notices: screen.notices
         dialogs: screen.dialogs
+        cart: screen.cart
         pendingRecall: screen.pendingRecall
         onRecallTaken: screen.recallTaken()
     }

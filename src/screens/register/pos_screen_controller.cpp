@@ -1,5 +1,6 @@
 #include "pos_screen_controller.h"
 
+#include "cart_hold.h"
 #include "interface_context.h"
 #include "pos/sale_completion.h"
 #include "utils/money.h"
@@ -243,31 +244,14 @@ QCoro::Task<> PosScreenController::holdSaleNow()
 
 std::optional<QString> PosScreenController::unsellableReason() const
 {
-    for (const RegisterCartModel::Entry &entry : cart()->entries()) {
-        if (!m_catalog->product(entry.productId)) {
-            return u"Product %1 is not in the catalog on this terminal. Remove it from the cart."_s
-                .arg(entry.productId);
-        }
+    if (const std::optional<QString> unknown = cart()->unknownProduct()) {
+        return u"Product %1 is not in the catalog on this terminal. Remove it from the cart."_s.arg(
+            *unknown);
     }
     // Adding refuses it, but a recalled cart can hold more than a till can count.
     if (!fitsEveryCurrency(cart()->totalMinor()))
         return kTotalTooLarge;
     return std::nullopt;
-}
-
-QList<CartLine> PosScreenController::cartLines() const
-{
-    QList<CartLine> lines;
-    for (const RegisterCartModel::Entry &entry : cart()->entries()) {
-        const RegisterProduct &product = *m_catalog->product(entry.productId);
-        lines.append({.productId = product.id,
-            .sku = product.sku,
-            .description = product.description,
-            .quantity = entry.quantity,
-            .unitPriceMinor = product.priceMinor,
-            .unitCostBaseMinor = product.costBaseMinor});
-    }
-    return lines;
 }
 
 QCoro::Task<> PosScreenController::runCheckout()
@@ -315,7 +299,7 @@ QCoro::Task<> PosScreenController::runCheckout()
     const QPointer<RegisterCartModel> soldCart = cart();
     // The sale and its receipt run to their end even if this screen goes away meanwhile.
     const CompletedSale sold = co_await completeSale(app,
-        {.lines = cartLines(),
+        {.lines = cart()->lines(),
             .totalMinor = totalMinor,
             .baseCurrency = baseCurrency,
             .currencyCode = payment->currencyCode,
@@ -341,19 +325,9 @@ QCoro::Task<> PosScreenController::runHold()
         showNotice(*reason);
         co_return;
     }
-    AppState &app = state();
-    co_await app.repository().holdSale({
-        .cashierId = app.cashier() ? app.cashier()->id : QString(),
-        .currencyCode = m_catalog->baseCurrency(),
-        .drawerSessionId
-        = app.drawerSession() ? std::optional(app.drawerSession()->id) : std::nullopt,
-        .lines = cartLines(),
-        .totalMinor = *cart()->totalMinor(),
-    });
-    if (!self)
-        co_return;
-    cart()->clear();
-    showNotice(u"Sale held — recall from Held Sales."_s);
+    co_await holdCart(state(), cart());
+    if (self)
+        showNotice(u"Sale held — recall from Held Sales."_s);
 }
 
 qint64 PosScreenController::taxContained(qint64 totalMinor, double vatPercent)

@@ -100,7 +100,6 @@ private:
     void showCatalog(std::shared_ptr<const RegisterCatalog> catalog);
     // Why the cart cannot be sold or held as it stands, if it cannot.
     std::optional<QString> unsellableReason() const;
-    QList<CartLine> cartLines() const;
     // The total fits in 64 bits in the base currency and in the alternate one.
     bool fitsEveryCurrency(std::optional<qint64> totalMinor) const;
 

@@ -104,6 +104,44 @@ void RegisterCartModel::clear()
     Q_EMIT cartChanged();
 }
 
+QList<CartLine> RegisterCartModel::lines() const
+{
+    QList<CartLine> lines;
+    for (const Entry &entry : m_entries) {
+        if (const RegisterProduct *product = m_catalog->product(entry.productId)) {
+            lines.append({.productId = product->id,
+                .sku = product->sku,
+                .description = product->description,
+                .quantity = entry.quantity,
+                .unitPriceMinor = product->priceMinor,
+                .unitCostBaseMinor = product->costBaseMinor});
+        }
+    }
+    return lines;
+}
+
+std::optional<QString> RegisterCartModel::unknownProduct() const
+{
+    for (const Entry &entry : m_entries) {
+        if (!m_catalog->product(entry.productId))
+            return entry.productId;
+    }
+    return std::nullopt;
+}
+
+std::optional<HoldSaleInput> RegisterCartModel::heldSale(
+    const QString &cashierId, const std::optional<QString> &drawerSessionId) const
+{
+    const std::optional<qint64> total = totalMinor();
+    if (!total)
+        return std::nullopt;
+    return HoldSaleInput{.cashierId = cashierId,
+        .currencyCode = m_catalog->baseCurrency(),
+        .drawerSessionId = drawerSessionId,
+        .lines = lines(),
+        .totalMinor = *total};
+}
+
 qint64 RegisterCartModel::units() const
 {
     qint64 sum = 0;

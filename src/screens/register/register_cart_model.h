@@ -5,6 +5,7 @@
 // Lines are shown with the loaded catalog's descriptions and prices; a line whose product the
 // catalog does not have (yet) shows its id and counts for nothing.
 
+#include "data/pos_repository.h"
 #include "pos/register_catalog.h"
 
 #include <QAbstractListModel>
@@ -16,7 +17,8 @@
 class RegisterCartModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("The signed-in shell owns the cart")
 
 public:
     enum Role {
@@ -50,6 +52,13 @@ public:
     void clear();
 
     qint64 units() const;
+    // The lines whose product the catalog has, priced as it prices them now.
+    QList<CartLine> lines() const;
+    // The first product in the cart the catalog does not have, if any.
+    std::optional<QString> unknownProduct() const;
+    // The cart parked for `cashierId`, in the base currency; none when its total does not fit.
+    std::optional<HoldSaleInput> heldSale(
+        const QString &cashierId, const std::optional<QString> &drawerSessionId) const;
     // Of the lines whose product the catalog has, in minor units of the base currency; none
     // when it does not fit in 64 bits.
     std::optional<qint64> totalMinor() const;
