@@ -20,11 +20,12 @@ OrvaneAuthShell {
         dialogs: screen.dialogs
     }
 
-    BrandMark {}
-
-    OrvaneSectionTitle {
+    OrvaneAuthHeading {
         title: "Activate terminal"
         subtitle: "Enter your branch store activation code from the Orvane dashboard. The same code works on every POS at that branch."
+        banner.objectName: "activationBanner"
+        banner.title: "Couldn't activate this terminal"
+        banner.message: controller.bannerMessage
     }
 
     ColumnLayout {
@@ -83,13 +84,6 @@ OrvaneAuthShell {
             color: OrvaneTheme.muted
             wrapMode: Text.WordWrap
         }
-    }
-
-    UserErrorBanner {
-        objectName: "activationBanner"
-        visible: controller.bannerMessage.length > 0
-        title: "Couldn't activate this terminal"
-        message: controller.bannerMessage
     }
 
     Rectangle {

@@ -24,10 +24,11 @@ OrvaneAuthShell {
         onShake: shake.restart()
     }
 
-    BrandMark {}
-
-    OrvaneSectionTitle {
+    OrvaneAuthHeading {
         title: "Cashier sign in"
+        banner.objectName: "signInBanner"
+        banner.title: "Sign in failed"
+        banner.message: AppState.errorMessage
     }
 
     Label {
@@ -137,13 +138,6 @@ OrvaneAuthShell {
         actionEnabled: controller.canSignIn
         busy: controller.signingIn
         onClicked: controller.signIn()
-    }
-
-    UserErrorBanner {
-        objectName: "signInBanner"
-        visible: AppState.errorMessage.length > 0
-        title: "Sign in failed"
-        message: AppState.errorMessage
     }
 
     OrvaneButton {

@@ -20,11 +20,12 @@ OrvaneAuthShell {
         dialogs: screen.dialogs
     }
 
-    BrandMark {}
-
-    OrvaneSectionTitle {
+    OrvaneAuthHeading {
         title: "Manager sign in"
         subtitle: "Use your branch manager dashboard email and password."
+        banner.objectName: "managerSignInBanner"
+        banner.title: "Sign in failed"
+        banner.message: AppState.errorMessage
     }
 
     ColumnLayout {
@@ -40,6 +41,7 @@ OrvaneAuthShell {
             focus: true
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
             onTextChanged: controller.email = text
+            onAccepted: controller.signIn()
         }
     }
 
@@ -56,6 +58,7 @@ OrvaneAuthShell {
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             onTextChanged: controller.password = text
+            onAccepted: controller.signIn()
         }
     }
 
@@ -65,13 +68,6 @@ OrvaneAuthShell {
         text: controller.signInLabel
         busy: controller.busy
         onClicked: controller.signIn()
-    }
-
-    UserErrorBanner {
-        objectName: "managerSignInBanner"
-        visible: AppState.errorMessage.length > 0
-        title: "Sign in failed"
-        message: AppState.errorMessage
     }
 
     OrvaneButton {

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Orvane.Pos
 
-// The window's question dialog: it opens when its host asks and reports the choice back.
-// Closing it any other way (Escape, a tap outside) answers no.
+// The window's question dialog: it opens when its host asks and reports the choice back; Enter
+// confirms. Closing it any other way (Escape, a tap outside) answers no.
 Dialog {
     id: dialog
 
@@ -19,7 +19,14 @@ Dialog {
     padding: 24
     topPadding: 24
 
+    // Not the button a click left the focus on last time: Enter is the default action again.
+    onOpened: question.forceActiveFocus()
     onClosed: dialog.host.answer(false)
+
+    function confirm() {
+        dialog.host.answer(true);
+        dialog.close();
+    }
 
     Connections {
         target: dialog.host
@@ -43,7 +50,11 @@ Dialog {
     header: null
 
     contentItem: ColumnLayout {
+        id: question
+
         spacing: 14
+        Keys.onReturnPressed: dialog.confirm()
+        Keys.onEnterPressed: dialog.confirm()
 
         Label {
             objectName: "dialogTitle"
@@ -101,10 +112,7 @@ Dialog {
             OrvaneButton {
                 objectName: "dialogConfirmButton"
                 text: dialog.host.confirmLabel
-                onClicked: {
-                    dialog.host.answer(true);
-                    dialog.close();
-                }
+                onClicked: dialog.confirm()
             }
         }
     }

@@ -6,8 +6,8 @@ import QtQuick.Templates as T
 import Orvane.Pos
 
 // The payment step of checkout: it opens when its host asks for a payment and answers with the
-// controller's result on "Complete sale". Closing it any other way (Cancel, Escape, a tap
-// outside) answers nothing.
+// controller's result on "Complete sale" or Enter. Closing it any other way (Cancel, Escape, a
+// tap outside) answers nothing.
 Dialog {
     id: dialog
 
@@ -25,7 +25,14 @@ Dialog {
     focus: true
     padding: 24
 
+    // Not the button a click left the focus on last time: Enter is the default action again.
+    onOpened: form.forceActiveFocus()
     onClosed: dialog.host.answerPayment(false)
+
+    function complete() {
+        dialog.host.answerPayment(true);
+        dialog.close();
+    }
 
     Connections {
         target: dialog.host
@@ -48,8 +55,25 @@ Dialog {
 
     header: null
 
+    // Change or shortfall under the tendered field; the allocation under the split fields.
+    component StatusLine: Label {
+        objectName: "paymentStatus"
+        Layout.fillWidth: true
+        text: dialog.payment.statusText
+        color: dialog.payment.statusGood ? OrvaneTheme.good : OrvaneTheme.error
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        wrapMode: Text.WordWrap
+    }
+
     contentItem: ColumnLayout {
+        id: form
+
         spacing: 14
+
+        // Enter completes the sale from any field; a focused button still takes it itself.
+        Keys.onReturnPressed: if (dialog.payment.canComplete) dialog.complete()
+        Keys.onEnterPressed: if (dialog.payment.canComplete) dialog.complete()
 
         Label {
             objectName: "paymentTitle"
@@ -185,20 +209,32 @@ Dialog {
             }
         }
 
-        ColumnLayout {
+        // Cash's amount tendered and its change; card and mobile money leave the space empty, so
+        // that switching the method never moves "Complete sale".
+        StackLayout {
             Layout.fillWidth: true
-            visible: !dialog.payment.splitMode && dialog.payment.selectedMethod === 0
-            spacing: 6
+            visible: !dialog.payment.splitMode
+            currentIndex: dialog.payment.selectedMethod === 0 ? 0 : 1
 
-            OrvaneFieldLabel {
-                text: dialog.payment.tenderedLabel
+            ColumnLayout {
+                spacing: 6
+
+                OrvaneFieldLabel {
+                    text: dialog.payment.tenderedLabel
+                }
+
+                MoneyField {
+                    objectName: "tenderedField"
+                    text: dialog.payment.tenderedText
+                    onTextEdited: dialog.payment.tenderedText = text
+                }
+
+                StatusLine {
+                    Layout.topMargin: 2
+                }
             }
 
-            MoneyField {
-                objectName: "tenderedField"
-                text: dialog.payment.tenderedText
-                onTextEdited: dialog.payment.tenderedText = text
-            }
+            Item {}
         }
 
         ColumnLayout {
@@ -238,19 +274,10 @@ Dialog {
                     }
                 }
             }
-        }
 
-        // Change or shortfall under the tendered field; the allocation under the split fields.
-        Label {
-            objectName: "paymentStatus"
-            Layout.fillWidth: true
-            Layout.topMargin: -6 // nearer the field it speaks of than the next control
-            visible: dialog.payment.splitMode || dialog.payment.selectedMethod === 0
-            text: dialog.payment.statusText
-            color: dialog.payment.statusGood ? OrvaneTheme.good : OrvaneTheme.error
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
-            wrapMode: Text.WordWrap
+            StatusLine {
+                Layout.topMargin: -2
+            }
         }
 
         RowLayout {
@@ -269,10 +296,7 @@ Dialog {
                 objectName: "paymentCompleteButton"
                 text: "Complete sale"
                 actionEnabled: dialog.payment.canComplete
-                onClicked: {
-                    dialog.host.answerPayment(true);
-                    dialog.close();
-                }
+                onClicked: dialog.complete()
             }
         }
     }

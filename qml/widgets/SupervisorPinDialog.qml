@@ -79,18 +79,31 @@ Dialog {
             onBackspace: dialog.pin.backspace()
         }
 
-        Label {
-            objectName: "supervisorPinError"
+        // The refusal and the check take turns in one line's room: the pad must not move
+        // under the fingers as they come and go.
+        Item {
             Layout.fillWidth: true
-            visible: text.length > 0
-            text: dialog.pin.errorText
-            color: OrvaneTheme.error
-            horizontalAlignment: Text.AlignHCenter
-        }
+            implicitHeight: Math.max(pinError.implicitHeight, checking.implicitHeight)
 
-        OrvaneSpinner {
-            Layout.alignment: Qt.AlignHCenter
-            visible: dialog.pin.verifying
+            Label {
+                id: pinError
+
+                objectName: "supervisorPinError"
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                visible: text.length > 0
+                text: dialog.pin.errorText
+                color: OrvaneTheme.error
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+            }
+
+            OrvaneSpinner {
+                id: checking
+
+                anchors.centerIn: parent
+                visible: dialog.pin.verifying
+            }
         }
 
         OrvaneButton {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Orvane.Pos
 
 // A failure the user should read: a tinted box with an icon, a title and the message.
@@ -12,7 +11,6 @@ Rectangle {
 
     readonly property color tone: OrvaneTheme.error
 
-    Layout.fillWidth: true
     implicitHeight: Math.max(icon.height, texts.implicitHeight) + 24
     radius: OrvaneTheme.radius
     color: Qt.rgba(tone.r, tone.g, tone.b, OrvaneTheme.dark ? 0.12 : 0.08)
@@ -55,6 +53,9 @@ Rectangle {
             font.pixelSize: 13
             lineHeight: 1.35
             wrapMode: Text.WordWrap
+            // As much as the heading it covers has room for.
+            maximumLineCount: 3
+            elide: Text.ElideRight
         }
     }
 }

@@ -327,6 +327,41 @@ TEST_F(PaymentDialogWindowTest, TheTenderedFieldTakesOnlyAmountsInCents)
     EXPECT_EQ(await(std::move(answer)), std::nullopt);
 }
 
+// Enter completes from whichever field has the focus, once the sale can complete.
+TEST_F(PaymentDialogWindowTest, EnterCompletesWhenTheSaleCan)
+{
+    auto answer = ask(usd(1000));
+    window.typeText(s("tenderedField"), s("5"));
+    window.key(Qt::Key_Return); // short of the amount due
+    QTest::qWait(100);
+    ASSERT_NE(window.item(s("paymentCompleteButton")), nullptr);
+    window.type(s("0"));
+    window.key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(await(std::move(answer)), paid("USD", {{Method::cash, 1000}}, 5000));
+
+    // The next request starts with the focus in the dialog, whatever a click left it on before.
+    answer = ask(usd(300));
+    window.key(Qt::Key_Return);
+    EXPECT_EQ(await(std::move(answer)), paid("USD", {{Method::cash, 300}}));
+}
+
+// The cashier's finger stays over "Complete sale" while the method changes under it.
+TEST_F(PaymentDialogWindowTest, CompleteSaleStaysPutWhateverTheMethod)
+{
+    auto answer = ask(usd(1000));
+    const auto completeAt = [&] {
+        window.nextFrame();
+        return window.item(s("paymentCompleteButton"))->mapToScene(QPointF());
+    };
+    const QPointF cash = completeAt();
+    for (const char *method : {"methodTile_card", "methodTile_mobileMoney", "methodTile_cash"}) {
+        window.click(s(method));
+        EXPECT_EQ(completeAt(), cash) << method;
+    }
+    window.key(Qt::Key_Escape);
+    EXPECT_EQ(await(std::move(answer)), std::nullopt);
+}
+
 TEST_F(PaymentDialogWindowTest, CancelAndEscapeAnswerNothing)
 {
     auto answer = ask(usd(1000));

@@ -52,6 +52,22 @@ protected:
         ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1001"), 20000), nullptr);
     }
 
+    // A barcode scanner types the code and Enter into whatever has the focus.
+    void scan(const QString &code)
+    {
+        window.type(code);
+        window.key(Qt::Key_Return);
+    }
+
+    QString cartTotal() { return window.text(QStringLiteral("cartTotal")); }
+
+    // Where the named item stands in the window.
+    QPointF placeOf(const QString &name)
+    {
+        QQuickItem *found = window.item(name);
+        return found ? found->mapToScene(QPointF()) : QPointF(-1, -1);
+    }
+
     bool noticeShows(const QString &text)
     {
         return waitUntil([&] { return window.text(QStringLiteral("noticeText")) == text; });
@@ -75,12 +91,22 @@ TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
     ASSERT_TRUE(waitUntil([&] { return window.text(QStringLiteral("storeName")) != ""; }));
     EXPECT_EQ(window.text(QStringLiteral("storeName")), QStringLiteral("Mukuvisi Harare CBD"));
 
-    // A wrong PIN on the pad: the banner, and the dots are empty again.
+    // A wrong PIN on the pad: the banner, and the dots are empty again. The banner moves
+    // nothing the cashier taps.
+    const QStringList tapped{QStringLiteral("pinPad"), QStringLiteral("signInButton"),
+        QStringLiteral("managerSignInButton"), QStringLiteral("resetTerminalButton")};
+    window.nextFrame();
+    QList<QPointF> before;
+    for (const QString &name : tapped)
+        before.append(placeOf(name));
     for (const char *digit : {"9", "9", "9", "9"})
         window.click(QStringLiteral("pinKey") + QLatin1String(digit));
     ASSERT_NE(window.waitForItem(QStringLiteral("signInBanner")), nullptr);
     EXPECT_EQ(terminal.state.errorText(), QStringLiteral("Invalid PIN"));
     EXPECT_EQ(window.property(QStringLiteral("pinPad"), "pin").toString(), QString());
+    QTest::qWait(450); // the pad's shake ends
+    for (int i = 0; i < tapped.size(); ++i)
+        EXPECT_EQ(placeOf(tapped[i]), before[i]) << tapped[i].toStdString();
 
     // The right one on the keyboard, main row and keypad; the fourth digit signs in.
     window.key(Qt::Key_1);
@@ -162,6 +188,56 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
         [this] { return window.text(QStringLiteral("cartTotal")) == QStringLiteral("USD 5.20"); }));
 }
 
+// Nobody clicks the search field: every scan lands in it, whatever was tapped before.
+TEST_F(ScreenFlowsTest, ScansLandInTheSearchFieldWhateverWasTappedBefore)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    scan(QStringLiteral("GRO-1001"));
+    EXPECT_EQ(cartTotal(), QStringLiteral("USD 3.50"));
+
+    const std::vector<std::pair<const char *, const char *>> tapsThenTotals{
+        {"plus_prd_000001", "USD 10.50"}, {"minus_prd_000001", "USD 10.50"},
+        {"productCard_GRO-1003", "USD 19.20"}};
+    for (const auto &[tapped, total] : tapsThenTotals) {
+        window.tap(QLatin1String(tapped));
+        scan(QStringLiteral("GRO-1001"));
+        EXPECT_EQ(cartTotal(), QLatin1String(total)) << tapped;
+    }
+
+    // An unknown code clears for the next scan; Escape clears what was typed.
+    scan(QStringLiteral("XYZ-999"));
+    EXPECT_TRUE(noticeShows(QStringLiteral("No product with code XYZ-999")));
+    EXPECT_EQ(window.text(QStringLiteral("searchField")), QString());
+    window.type(QStringLiteral("kg"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("productList")), nullptr);
+    window.key(Qt::Key_Escape);
+    EXPECT_EQ(window.text(QStringLiteral("searchField")), QString());
+    ASSERT_NE(window.waitForItem(QStringLiteral("productGrid")), nullptr);
+
+    // Paid in cash with Enter alone, and back to scanning.
+    window.click(QStringLiteral("takePaymentButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("tenderedField")), nullptr);
+    window.key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(waitUntil([&] { return cartTotal() == QStringLiteral("USD 0.00"); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return window.item(QStringLiteral("paymentCompleteButton")) == nullptr; }));
+    scan(QStringLiteral("GRO-1003"));
+    EXPECT_EQ(cartTotal(), QStringLiteral("USD 5.20"));
+
+    // Held, then back from another section.
+    window.click(QStringLiteral("holdSaleButton"));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Sale held — recall from Held Sales.")));
+    scan(QStringLiteral("GRO-1001"));
+    EXPECT_EQ(cartTotal(), QStringLiteral("USD 3.50"));
+    openSection("sync");
+    openSection("sale");
+    ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1003")), nullptr);
+    ASSERT_EQ(cartTotal(), QStringLiteral("USD 0.00")); // a fresh register
+    scan(QStringLiteral("GRO-1003"));
+    EXPECT_EQ(cartTotal(), QStringLiteral("USD 5.20"));
+}
+
 TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
 {
     LoopbackPrinter printer;
@@ -184,9 +260,12 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
     window.click(QStringLiteral("processReturnButton"));
     window.click(QStringLiteral("dialogConfirmButton"));
     ASSERT_NE(window.waitForItem(QStringLiteral("supervisorPinPad")), nullptr);
+    window.nextFrame();
+    const QPointF padAt = placeOf(QStringLiteral("supervisorPinPad"));
     for (const char *digit : {"1", "2", "3", "4"})
         window.click(QStringLiteral("pinKey") + QLatin1String(digit));
     ASSERT_NE(window.waitForItem(QStringLiteral("supervisorPinError")), nullptr);
+    EXPECT_EQ(placeOf(QStringLiteral("supervisorPinPad")), padAt); // the refusal moves nothing
     for (const char *digit : {"2", "4", "6", "8"})
         window.click(QStringLiteral("pinKey") + QLatin1String(digit));
     EXPECT_TRUE(noticeShows(QStringLiteral(
@@ -218,18 +297,18 @@ TEST_F(ScreenFlowsTest, ManagerSignsInUsesTheHubAndSignsOut)
     window.type(QStringLiteral(" manager@mukuvisi.example "));
     window.key(Qt::Key_Tab);
     window.type(QStringLiteral("wrong"));
-    window.key(Qt::Key_Return); // Enter in a field does not submit
-    QTest::qWait(100);
-    EXPECT_EQ(window.item(QStringLiteral("managerSignInBanner")), nullptr);
+    window.key(Qt::Key_Return); // Enter in a field submits
+    ASSERT_NE(window.waitForItem(QStringLiteral("managerSignInBanner")), nullptr);
     window.key(Qt::Key_Tab);
     EXPECT_TRUE(window.property(QStringLiteral("managerSignInSubmit"), "activeFocus").toBool());
     window.key(Qt::Key_Return);
-    ASSERT_NE(window.waitForItem(QStringLiteral("managerSignInBanner")), nullptr);
+    EXPECT_TRUE(
+        waitUntil([&] { return window.text(QStringLiteral("managerSignInSubmit")) == "Sign in"; }));
 
     window.click(QStringLiteral("passwordField"));
     window.key(Qt::Key_A, Qt::ControlModifier);
     window.type(QStringLiteral("sandbox-manager"));
-    window.click(QStringLiteral("managerSignInSubmit"));
+    window.key(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_NE(window.waitForItem(QStringLiteral("hubWelcome"), 20000), nullptr);
     EXPECT_EQ(window.text(QStringLiteral("hubWelcome")), QStringLiteral("Welcome, Nyasha Dube"));
     EXPECT_EQ(window.text(QStringLiteral("hubMore")), QStringLiteral("… and 16 more SKUs"));
@@ -255,8 +334,16 @@ TEST_F(ScreenFlowsTest, ResetIsConfirmedInADialog)
     QTest::qWait(300);
     EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
 
+    // Without the mouse: Escape answers no, Enter yes.
     window.click(QStringLiteral("resetTerminalButton"));
-    window.click(QStringLiteral("dialogConfirmButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("dialogConfirmButton")), nullptr);
+    window.key(Qt::Key_Escape);
+    QTest::qWait(300);
+    EXPECT_EQ(window.item(QStringLiteral("dialogConfirmButton")), nullptr);
+    EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
+    window.click(QStringLiteral("resetTerminalButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("dialogConfirmButton")), nullptr);
+    window.key(Qt::Key_Return);
     ASSERT_NE(window.waitForItem(QStringLiteral("activationScreen")), nullptr);
     EXPECT_FALSE(terminal.session.isActivated());
 }

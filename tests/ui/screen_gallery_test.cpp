@@ -222,7 +222,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
         {"register-cart", signInCashier,
             [](UiWindow &w) {
                 waitForCatalog(w);
-                for (const char *sku : {"GRO-1001", "GRO-1001", "GRO-1003", "GRO-1006"})
+                for (const char *sku : {"GRO-1001", "GRO-1001", "GRO-1003", "GRO-1006", "GRO-1004"})
                     w.click(QStringLiteral("productCard_") + QLatin1String(sku));
                 return waitFor(w, QStringLiteral("cartSummary"));
             }},
@@ -377,6 +377,7 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
     const std::vector<std::pair<const char *, std::function<void(UiWindow &)>>> shots{
         {"payment",
             [](UiWindow &w) { w.typeText(QStringLiteral("tenderedField"), QStringLiteral("50")); }},
+        {"payment-card", [](UiWindow &w) { w.click(QStringLiteral("methodTile_card")); }},
         {"payment-split",
             [](UiWindow &w) {
                 w.click(QStringLiteral("currencyAlt"));

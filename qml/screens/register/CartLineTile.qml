@@ -36,6 +36,8 @@ Item {
                 color: OrvaneTheme.text
                 font.pixelSize: 14
                 font.weight: Font.Medium
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
 
@@ -50,6 +52,7 @@ Item {
 
         OrvaneIconButton {
             objectName: "minus_" + line.productId
+            focusPolicy: Qt.NoFocus // the search field keeps it for the next scan
             iconName: "minus"
             tooltip: "Remove one"
             onClicked: line.stepRequested(-1)
@@ -66,6 +69,7 @@ Item {
 
         OrvaneIconButton {
             objectName: "plus_" + line.productId
+            focusPolicy: Qt.NoFocus
             iconName: "plus"
             tooltip: "Add one"
             onClicked: line.stepRequested(1)

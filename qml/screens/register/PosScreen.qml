@@ -7,7 +7,7 @@ import Orvane.Pos
 //
 // Not "ComponentBehavior: Bound": Qt 6.4 will not let a Loader or StackView create a
 // bound component.
-Rectangle {
+FocusScope {
     id: screen
 
     required property NoticeQueue notices
@@ -20,7 +20,11 @@ Rectangle {
     signal recallTaken()
 
     objectName: "posScreen"
-    color: OrvaneTheme.page
+
+    // A barcode scanner is a keyboard: whatever it types must land in the search field, so the
+    // field takes the focus whenever the register comes (back) on screen, and the register's
+    // buttons never take it from there. Dialogs hand it back as they close.
+    StackView.onActivating: search.forceActiveFocus()
 
     PosScreenController {
         id: controller
@@ -30,6 +34,11 @@ Rectangle {
         cart: screen.cart
         pendingRecall: screen.pendingRecall
         onRecallTaken: screen.recallTaken()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: OrvaneTheme.page
     }
 
     ColumnLayout {
@@ -81,6 +90,7 @@ Rectangle {
                     // A scanner types the code and Enter.
                     Keys.onReturnPressed: controller.submitSearch()
                     Keys.onEnterPressed: controller.submitSearch()
+                    Keys.onEscapePressed: controller.searchText = ""
 
                     Connections {
                         target: controller
@@ -109,6 +119,7 @@ Rectangle {
                         iconName: "close"
                         iconColor: OrvaneTheme.muted
                         tooltip: "Clear search"
+                        focusPolicy: Qt.NoFocus
                         onClicked: controller.searchText = ""
                     }
                 }
@@ -386,6 +397,7 @@ Rectangle {
                             leftPadding: 8
                             rightPadding: 8
                             variant: OrvaneButton.Outline
+                            focusPolicy: Qt.NoFocus
                             text: "Hold sale"
                             actionEnabled: controller.cartUnits > 0 && !controller.busy
                             onClicked: controller.holdSale()
@@ -396,6 +408,7 @@ Rectangle {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 2
                             text: "Take payment"
+                            focusPolicy: Qt.NoFocus
                             actionEnabled: controller.cartUnits > 0
                             busy: controller.busy
                             onClicked: controller.checkout()
