@@ -101,6 +101,7 @@ Rectangle {
             cart: controller.cart
             pendingRecall: controller.pendingRecall
             onRecallTaken: controller.recallConsumed()
+            onOutboxChanged: controller.refreshPendingCount()
         }
     }
 

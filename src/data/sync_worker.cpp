@@ -222,8 +222,10 @@ QCoro::Task<SyncDrainResult> SyncWorker::drain()
     }
     // Cleared here rather than by a guard's destructor: the caller resumes as soon as this
     // coroutine returns, and must already see the flag down.
-    if (self)
+    if (self) {
         m_running = false;
+        Q_EMIT drained();
+    }
     if (failure)
         std::rethrow_exception(failure);
     co_return *result;

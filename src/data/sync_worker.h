@@ -48,6 +48,10 @@ public:
 
     bool running() const { return m_running; }
 
+Q_SIGNALS:
+    // A drain has ended, whatever it achieved: the outbox's counts may have changed.
+    void drained();
+
 private:
     QCoro::Task<> drainDetached();
 

@@ -17,6 +17,9 @@ PosTerminalShellController::PosTerminalShellController(AppState &state, QObject 
     connect(&state, &AppState::changed, this, &PosTerminalShellController::changed);
     m_refreshTimer.setInterval(refreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { launch(countBoth()); });
+    // A sync that ends, wherever it started, updates the badge at once.
+    connect(&state.syncWorker(), &SyncWorker::drained, this,
+        &PosTerminalShellController::refreshPendingCount);
 }
 
 void PosTerminalShellController::start()

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                if (m_onConnection)
+                    m_onConnection();
                 QObject::connect(socket, &QTcpSocket::readyRead,
                     [this, socket] { m_pending[socket] += socket->readAll(); });
                 QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
@@ -33,6 +36,9 @@ public:
     }
 
     quint16 port() const { return m_server.serverPort(); }
+
+    // Runs `act` as each connection arrives: while the terminal is in the middle of a print.
+    void whenConnected(std::function<void()> act) { m_onConnection = std::move(act); }
 
     // Runs the event loop until `count` connections have closed (or the limit passes), then a
     // moment longer so that a surplus connection would show.
@@ -52,6 +58,7 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_pending;
     QList<QByteArray> m_streams;
+    std::function<void()> m_onConnection;
 };
 
 // A printer that takes no new connection and never answers: a listener whose accept queue is

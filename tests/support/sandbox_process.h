@@ -79,7 +79,7 @@ public:
     // The body of a GET on the sandbox, such as "/__control/applied" or "/__control/events".
     QByteArray get(const QString &path) { return send("GET", path); }
 
-private:
+    // The back office goes away now, as a store's line does: requests in flight fail.
     void stop()
     {
         // SIGTERM lets the sandbox remove its temporary state folder.
@@ -90,6 +90,7 @@ private:
         }
     }
 
+private:
     QString readLine(const QString &prefix)
     {
         QElapsedTimer clock;

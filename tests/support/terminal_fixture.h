@@ -25,7 +25,7 @@ struct Terminal {
     // `folder` holds the database; empty gives a temporary one. Credentials live in memory
     // unless a store is given.
     explicit Terminal(QUrl baseUrl, QHash<QString, QString> stored = {}, QString caFile = {},
-                      QString folder = {}, std::unique_ptr<SecureStore> store = nullptr)
+        QString folder = {}, std::unique_ptr<SecureStore> store = nullptr)
         : database((folder.isEmpty() ? dir.path() : folder) + QStringLiteral("/orvane_pos.sqlite"))
         , session(store ? std::move(store) : std::make_unique<MemorySecureStore>(std::move(stored)))
         , api(session, baseUrl, caFile)
@@ -38,9 +38,9 @@ struct Terminal {
     void addEmployee(const char *id, const char *role, const char *pin)
     {
         const PartialEmployee row{.id = QString::fromUtf8(id),
-                                  .fullName = QString::fromUtf8(id),
-                                  .role = QString::fromUtf8(role),
-                                  .pinHash = bcryptHash(pin)};
+            .fullName = QString::fromUtf8(id),
+            .role = QString::fromUtf8(role),
+            .pinHash = bcryptHash(pin)};
         await(database.run([row](SQLite::Database &db) { insertRow(db, row); }));
     }
 

@@ -68,9 +68,10 @@ protected:
         return found ? found->mapToScene(QPointF()) : QPointF(-1, -1);
     }
 
+    // Notices take their turn, a few seconds each, so a late one may wait behind two others.
     bool noticeShows(const QString &text)
     {
-        return waitUntil([&] { return window.text(QStringLiteral("noticeText")) == text; });
+        return waitUntil([&] { return window.text(QStringLiteral("noticeText")) == text; }, 20000);
     }
 
     // The section's screen, once the cross-fade (which takes no clicks) has ended.
@@ -233,9 +234,9 @@ TEST_F(ScreenFlowsTest, ScansLandInTheSearchFieldWhateverWasTappedBefore)
     openSection("sync");
     openSection("sale");
     ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1003")), nullptr);
-    ASSERT_EQ(cartTotal(), QStringLiteral("USD 0.00")); // a fresh register
+    ASSERT_EQ(cartTotal(), QStringLiteral("USD 3.50")); // the cart stayed
     scan(QStringLiteral("GRO-1003"));
-    EXPECT_EQ(cartTotal(), QStringLiteral("USD 5.20"));
+    EXPECT_EQ(cartTotal(), QStringLiteral("USD 8.70"));
 }
 
 TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
@@ -283,6 +284,53 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
     }));
     window.click(QStringLiteral("syncNowButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Queue is up to date.")));
+}
+
+// A back office that stalls for a minute never holds the queue: the next customer's cart is
+// built and paid while the first sale's upload still waits, the cart stays while the cashier
+// looks elsewhere, and signing out with a cart asks what to do with it.
+TEST_F(ScreenFlowsTest, TheCounterNeverWaitsForTheBackOffice)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    sandbox.setFaults(R"({"delayMs": 60000})");
+    const auto sellByCard = [this](const char *card) {
+        window.click(QStringLiteral("productCard_") + QLatin1String(card));
+        window.click(QStringLiteral("takePaymentButton"));
+        window.click(QStringLiteral("methodTile_card"));
+        window.click(QStringLiteral("paymentCompleteButton"));
+    };
+
+    sellByCard("GRO-1001");
+    ASSERT_EQ(printer.streams(1).size(), 1);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Sale complete (card) — receipt printed.")));
+    ASSERT_TRUE(terminal.syncWorker.running()); // the upload is stalled
+    sellByCard("GRO-1003");
+    EXPECT_EQ(printer.streams(2).size(), 2);
+    EXPECT_TRUE(terminal.syncWorker.running());
+    EXPECT_EQ(await(terminal.database.recentSales(10)).size(), 2);
+
+    // The next cart survives a look at another section.
+    window.click(QStringLiteral("productCard_GRO-1001"));
+    openSection("sync");
+    openSection("sale");
+    ASSERT_NE(window.waitForItem(QStringLiteral("posScreen")), nullptr);
+    EXPECT_EQ(window.text(QStringLiteral("cartTotal")), QStringLiteral("USD 3.50"));
+
+    // Signing out with it asks first; cancelled, nothing happens; held, it waits for later.
+    window.click(QStringLiteral("signOutButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("dialogAlternativeButton")), nullptr);
+    EXPECT_EQ(window.text(QStringLiteral("dialogTitle")), QStringLiteral("Sign out?"));
+    window.click(QStringLiteral("dialogCancelButton"));
+    QTest::qWait(100);
+    EXPECT_EQ(terminal.state.stage(), Stage::ready);
+    window.click(QStringLiteral("signOutButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("dialogConfirmButton")), nullptr);
+    window.click(QStringLiteral("dialogConfirmButton"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("loginScreen")), nullptr);
+    EXPECT_EQ(await(terminal.database.heldSalesCount()), 1);
+
+    sandbox.stop(); // ends the stalled upload
 }
 
 TEST_F(ScreenFlowsTest, ManagerSignsInUsesTheHubAndSignsOut)

@@ -507,6 +507,32 @@ TEST_F(ShiftDrawerTest, AConfirmedClosePrintsTheZReportThenClosesTheTill)
     EXPECT_FALSE(screen.busy());
 }
 
+// The close is the terminal's: a screen that goes away while the Z-report prints neither stops
+// the close nor is touched afterwards, and the report prints once.
+TEST_F(ShiftDrawerTest, AScreenGoneWhileTheZReportPrintsStillClosesTheTill)
+{
+    LoopbackPrinter printer;
+    usePrinter(ReceiptPrinterType::networkEscPos);
+    PosTerminalSettings settings = terminal.state.settingsStore().settings();
+    settings.networkPort = printer.port();
+    terminal.state.settingsStore().update(settings);
+    openTill(u"50"_s);
+    auto doomed = std::make_unique<ShiftDrawerController>(terminal.state);
+    doomed->setNotices(&notices);
+    doomed->setDialogs(&dialogs);
+    await(doomed->load());
+    doomed->setCountedText(u"50"_s);
+    dialogs.setAnswers({true});
+    printer.whenConnected([&doomed] { doomed.reset(); });
+    await(doomed->closeShiftNow());
+
+    EXPECT_FALSE(doomed);
+    EXPECT_EQ(printer.streams(1).size(), 1);
+    EXPECT_FALSE(tillOpenInDatabase());
+    EXPECT_EQ(eventsOfType("CASH_DRAWER_CLOSED").size(), 1);
+    EXPECT_TRUE(takeNotices(notices).isEmpty());
+}
+
 TEST_F(ShiftDrawerTest, AnXReportSaysWhetherItWasPrinted)
 {
     await(screen.load());

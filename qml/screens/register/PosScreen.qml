@@ -18,6 +18,7 @@ FocusScope {
     property var pendingRecall
 
     signal recallTaken()
+    signal outboxChanged()
 
     objectName: "posScreen"
 
@@ -34,6 +35,7 @@ FocusScope {
         cart: screen.cart
         pendingRecall: screen.pendingRecall
         onRecallTaken: screen.recallTaken()
+        onOutboxChanged: screen.outboxChanged()
     }
 
     Rectangle {

@@ -313,6 +313,7 @@ QCoro::Task<> PosScreenController::runCheckout()
     tellBackOffice(app, notices(), sold);
     if (!self)
         co_return;
+    Q_EMIT outboxChanged();
     showNotice(sold.printFailure ? u"Sale recorded — receipt not printed: "_s + *sold.printFailure
                                  : completionNotice(*payment, sold.printed));
     co_await load();

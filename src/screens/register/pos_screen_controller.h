@@ -92,6 +92,8 @@ Q_SIGNALS:
     void pendingRecallChanged();
     // The recalled cart is in place; the shell may forget it.
     void recallTaken();
+    // A sale queued an event; the shell counts its pending events again.
+    void outboxChanged();
 
 private:
     QCoro::Task<> runCheckout();
