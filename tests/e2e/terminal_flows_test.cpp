@@ -3,6 +3,7 @@
 
 #include "data/file_secure_store.h"
 #include "loopback_printer.h"
+#include "pos/sale_completion.h"
 #include "sandbox_process.h"
 #include "settle.h"
 #include "terminal_fixture.h"
@@ -145,6 +146,12 @@ TEST_F(TerminalFlowsTest, SellSyncFiscaliseReturnAndCloseTheTill)
     const Sale sale = *await(t->database.saleById(saleId));
     ASSERT_EQ(sale.fiscalStatus, s("FISCALIZED"));
 
+    // A disabled printer prints nothing, so nothing may claim a reprint.
+    const PosTerminalSettings printing = t->state.settingsStore().settings();
+    t->state.settingsStore().update(
+        printing.copyWith({.printerType = ReceiptPrinterType::disabled}));
+    EXPECT_FALSE(await(t->state.reprintFiscalReceipt(saleId, s("Mukuvisi General Dealers"))));
+    t->state.settingsStore().update(printing);
     EXPECT_TRUE(await(t->state.reprintFiscalReceipt(saleId, s("Mukuvisi General Dealers"))));
     const QList<QByteArray> printed = printer.streams(1);
     ASSERT_EQ(printed.size(), 1);
@@ -168,6 +175,48 @@ TEST_F(TerminalFlowsTest, SellSyncFiscaliseReturnAndCloseTheTill)
     EXPECT_FALSE(t->state.tillOpen());
     push(*t);
     expectEverythingAppliedOnce(*t);
+}
+
+// The sale as the terminal completes it, with no screen: a printer that fails leaves the sale
+// recorded and says so; the back office hears of it in the follow-up, and its fiscal receipt
+// prints only where the sale's own receipt did.
+TEST_F(TerminalFlowsTest, ASaleCompletesWithoutAScreenWhateverThePrinterDoes)
+{
+    auto t = terminalIn(folder.path());
+    enrolAndOpenTill(*t);
+    push(*t);
+    const Product product = await(t->database.allProducts()).first();
+    const auto sale = [&] {
+        return SaleToComplete{.lines = {{.productId = product.id,
+                                  .sku = product.sku,
+                                  .description = product.description,
+                                  .quantity = 1,
+                                  .unitPriceMinor = product.priceMinor,
+                                  .unitCostBaseMinor = product.costBaseMinor}},
+            .totalMinor = product.priceMinor,
+            .baseCurrency = s("USD"),
+            .currencyCode = s("USD"),
+            .rateText = s("1000000"),
+            .payments = {{s("CARD"), product.priceMinor}}};
+    };
+
+    const CompletedSale printed = await(completeSale(t->state, sale()));
+    EXPECT_TRUE(printed.printed);
+    EXPECT_EQ(printed.printFailure, std::nullopt);
+    EXPECT_EQ(printer.streams(1).size(), 1);
+    const SaleFollowUp told = await(followUpSale(t->state, printed));
+    EXPECT_EQ(told.drain.synced, 1);
+    EXPECT_TRUE(told.fiscalReprinted);
+
+    t->state.settingsStore().update(
+        t->state.settingsStore().settings().copyWith({.networkPort = closedLoopbackPort()}));
+    const CompletedSale unprinted = await(completeSale(t->state, sale()));
+    EXPECT_FALSE(unprinted.printed);
+    ASSERT_TRUE(unprinted.printFailure);
+    EXPECT_TRUE(await(t->database.saleById(unprinted.saleId)).has_value());
+    const SaleFollowUp stillTold = await(followUpSale(t->state, unprinted));
+    EXPECT_EQ(stillTold.drain.synced, 1);
+    EXPECT_FALSE(stillTold.fiscalReprinted);
 }
 
 TEST_F(TerminalFlowsTest, OfflineWorkIsKeptAndSyncedOnceTheBackOfficeReturns)
