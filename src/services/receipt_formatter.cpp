@@ -16,6 +16,67 @@ const QByteArray kAlignCentre("\x1b\x61\x01", 3);
 const QByteArray kAlignLeft("\x1b\x61\x00", 3);
 const QByteArray kFeedAndCut("\x0a\x0a\x1d\x56\x00", 5);
 
+// Text from the back office or the settings never reaches a printer as a command: every control
+// character (C0, DEL, C1) becomes a space. A line feed is kept only where it separates the
+// header's lines.
+QString printable(QString text, bool keepLineFeeds = false)
+{
+    for (QChar &c : text) {
+        const char16_t unit = c.unicode();
+        const bool control = unit < 0x20 || (unit >= 0x7f && unit <= 0x9f);
+        if (control && !(keepLineFeeds && unit == u'\n'))
+            c = u' ';
+    }
+    return text;
+}
+
+// A cut by UTF-16 units can leave half a character behind; it becomes U+FFFD, as UTF-8
+// encoders write it, instead of the "?" Qt's encoder writes.
+QString wholeCharacters(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+ReceiptData printable(ReceiptData receipt)
+{
+    receipt.header = printable(receipt.header, true);
+    receipt.saleId = printable(receipt.saleId);
+    receipt.currencyCode = printable(receipt.currencyCode);
+    for (ReceiptLine &line : receipt.lines) {
+        line.description = printable(line.description);
+        line.currencyCode = printable(line.currencyCode);
+    }
+    if (receipt.fiscalNumber)
+        receipt.fiscalNumber = printable(*receipt.fiscalNumber);
+    if (receipt.fiscalQrUrl)
+        receipt.fiscalQrUrl = printable(*receipt.fiscalQrUrl);
+    for (ReceiptPayment &payment : receipt.payments) {
+        payment.label = printable(payment.label);
+        payment.currencyCode = printable(payment.currencyCode);
+    }
+    return receipt;
+}
+
+ShiftReportData printable(ShiftReportData report)
+{
+    report.title = printable(report.title);
+    report.sessionId = printable(report.sessionId);
+    report.cashierName = printable(report.cashierName);
+    report.storeName = printable(report.storeName);
+    QMap<QString, qint64> otherCash;
+    for (auto other = report.otherCashMinor.cbegin(); other != report.otherCashMinor.cend();
+         ++other)
+        otherCash.insert(printable(other.key()), other.value());
+    report.otherCashMinor = otherCash;
+    return report;
+}
+
 // What was paid or handed back, each in its own currency, under the TOTAL.
 void appendPayments(QStringList &lines, const ReceiptData &receipt, int width)
 {
@@ -38,8 +99,9 @@ void appendPayments(QStringList &lines, const ReceiptData &receipt, int width)
 
 } // namespace
 
-QString ReceiptFormatter::formatText(const ReceiptData &receipt, int paperWidthMm)
+QString ReceiptFormatter::formatText(const ReceiptData &given, int paperWidthMm)
 {
+    const ReceiptData receipt = printable(given);
     const int width = lineWidth(paperWidthMm);
     QStringList lines;
     // A header of several lines (the return receipt's) is centred line by line, so no line's
@@ -68,7 +130,7 @@ QString ReceiptFormatter::formatText(const ReceiptData &receipt, int paperWidthM
     appendPayments(lines, receipt, width);
     lines << QString();
     lines << center(u"Thank you for your business"_s, width);
-    return lines.join(u'\n') + u'\n';
+    return wholeCharacters(lines.join(u'\n') + u'\n');
 }
 
 QByteArray ReceiptFormatter::formatEscPos(const ReceiptData &receipt, int paperWidthMm)
@@ -94,8 +156,9 @@ QByteArray ReceiptFormatter::formatEscPos(const ReceiptData &receipt, int paperW
     return stream;
 }
 
-QString ReceiptFormatter::formatShiftReport(const ShiftReportData &report, int paperWidthMm)
+QString ReceiptFormatter::formatShiftReport(const ShiftReportData &given, int paperWidthMm)
 {
+    const ShiftReportData report = printable(given);
     const int width = lineWidth(paperWidthMm);
     const QString usd = u"USD"_s;
     QStringList lines;
@@ -123,5 +186,5 @@ QString ReceiptFormatter::formatShiftReport(const ShiftReportData &report, int p
     if (report.varianceMinor)
         figure(u"Variance"_s, *report.varianceMinor);
     lines << QString();
-    return lines.join(u'\n') + u'\n';
+    return wholeCharacters(lines.join(u'\n') + u'\n');
 }

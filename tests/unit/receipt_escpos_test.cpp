@@ -74,6 +74,56 @@ TEST_F(ReceiptEscPosTest, TextIsSentAsUtf8)
     EXPECT_EQ(stream(receipt, 58).substr(5, line.size() + 1), line + "\n");
 }
 
+// A cut by UTF-16 units through an emoji leaves half of it: printed as U+FFFD, never as "?".
+TEST_F(ReceiptEscPosTest, HalfACharacterCutAtTheColumnIsSentAsTheReplacementCharacter)
+{
+    ReceiptData receipt = samplePrint();
+    // On 32 columns beside "12.50 USD" the left text keeps 22 units: "1x ", 18 letters and the
+    // first half of the emoji.
+    receipt.lines = {{QString(18, u'a') + u"\U0001F600 tail"_s, 1, 1250}};
+    const std::string sent = stream(receipt, 58);
+    EXPECT_NE(
+        sent.find("1x " + std::string(18, 'a') + "\xef\xbf\xbd 12.50 USD\n"), std::string::npos)
+        << sent;
+    EXPECT_EQ(sent.find('?'), std::string::npos);
+}
+
+// Text from the back office or the settings never reaches the printer as a command: every
+// control character becomes a space, in the stream as in the plain text.
+TEST_F(ReceiptEscPosTest, ControlCharactersInTextArePrintedAsSpaces)
+{
+    const struct {
+        const char *name;
+        QString text;
+    } hostile[] = {
+        {"drawer pulse", u"Beans\x1bp\x00\x19\u00fa"_s},
+        {"paper cut", u"Beans\x1dV\x00"_s},
+        {"carriage return", u"Beans\rX"_s},
+        {"line feed", u"Beans\nX"_s},
+        {"delete and C1", u"Beans\x7f\u0085\u009b"_s},
+    };
+    for (const auto &c : hostile) {
+        ReceiptData receipt = samplePrint();
+        receipt.lines = {{c.text, 1, 100}};
+        receipt.header = c.text + u"\nSecond line"_s; // a header's line feed still breaks lines
+        receipt.saleId = c.text;
+        const QByteArray sent = ReceiptFormatter::formatEscPos(receipt, 80);
+        // The encoder's own commands are all the control bytes there are: ESC @, ESC a and the
+        // feed-and-cut at the end, and line feeds.
+        QByteArray text = sent;
+        for (const QByteArray &command : {QByteArray("\x1b\x40", 2), QByteArray("\x1b\x61\x01", 3),
+                 QByteArray("\x1b\x61\x00", 3), QByteArray("\x1d\x56\x00", 3)})
+            text.replace(command, "");
+        for (const char byte : text)
+            EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << c.name;
+        EXPECT_TRUE(sent.contains("1x Beans")) << c.name;
+        EXPECT_TRUE(sent.contains("Second line")) << c.name;
+        EXPECT_EQ(ReceiptFormatter::formatText(receipt, 80).count(u'\n'),
+            QString::fromUtf8(sent).count(u'\n') - 3)
+            << c.name; // the feed before the cut
+    }
+}
+
 TEST_F(ReceiptEscPosTest, LeftAlignmentStartsAtTheFirstLineBeginningWithAHyphen)
 {
     ReceiptData receipt = samplePrint();
