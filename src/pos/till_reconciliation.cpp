@@ -3,6 +3,8 @@
 #include "utils/json.h"
 #include "utils/money.h"
 
+#include <QtNumeric>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -19,7 +21,8 @@ constexpr double largestFieldAmount = 1e11;
 constexpr qint64 varianceErrorMinor = 500;
 
 // Adds each payment to its method's sum; false once the payments cannot be read, keeping what
-// was added before.
+// was added before. Amounts whose sum does not fit are no money this terminal took: they count
+// as unreadable.
 bool addPayments(const Sale &sale, QMap<QString, qint64> &sums)
 {
     const Json payments = Json::parse(toStd(sale.paymentsJson), nullptr, false);
@@ -32,7 +35,10 @@ bool addPayments(const Sale &sale, QMap<QString, qint64> &sums)
         const QString name = method != payment.end() && method->is_string()
             ? QString::fromStdString(method->get<std::string>())
             : sale.paymentMethod;
-        sums[name] += lenientInteger(payment, "amountMinor");
+        qint64 sum = 0;
+        if (qAddOverflow(sums.value(name), lenientInteger(payment, "amountMinor"), &sum))
+            return false;
+        sums[name] = sum;
     }
     return true;
 }
@@ -54,14 +60,15 @@ TillTotals computeTotals(
     const auto cashIn = [&](const QString &currency) -> qint64 & {
         return currency == baseCurrency ? totals.cashMinor : totals.otherCashMinor[currency];
     };
+    const auto add = [](qint64 &sum, qint64 amount) { sum = saturatedSum(sum, amount); };
     for (const Sale &sale : sales) {
         const QMap<QString, qint64> amounts = amountsByMethodForSale(sale);
         // The cash went into the drawer whatever happened to the sale later; a refund takes
         // out what it handed back, when it handed it back.
-        cashIn(sale.currencyCode) += amounts.value(cash);
+        add(cashIn(sale.currencyCode), amounts.value(cash));
         if (sale.status != u"RETURNED") {
-            totals.cardMinor += toBaseMinor(amounts.value(card), sale.exchangeRate);
-            totals.mobileMinor += toBaseMinor(amounts.value(mobile), sale.exchangeRate);
+            add(totals.cardMinor, toBaseMinor(amounts.value(card), sale.exchangeRate));
+            add(totals.mobileMinor, toBaseMinor(amounts.value(mobile), sale.exchangeRate));
             ++totals.transactionCount;
         }
         totals.listedSales.append(sale);
@@ -69,10 +76,12 @@ TillTotals computeTotals(
     for (const Refund &refund : refunds) {
         if (refund.method != cash)
             continue;
-        if (refund.currencyCode == baseCurrency)
-            totals.cashRefundsMinor += refund.amountMinor;
-        else
-            totals.otherCashMinor[refund.currencyCode] -= refund.amountMinor;
+        if (refund.currencyCode == baseCurrency) {
+            add(totals.cashRefundsMinor, refund.amountMinor);
+        } else {
+            qint64 &taken = totals.otherCashMinor[refund.currencyCode];
+            taken = saturatedDifference(taken, refund.amountMinor);
+        }
     }
     return totals;
 }
@@ -101,7 +110,8 @@ qint64 usdFieldMinor(const QString &text)
 
 qint64 expectedCashMinor(qint64 openingMinor, const TillTotals &totals)
 {
-    return openingMinor + totals.cashMinor - totals.cashRefundsMinor;
+    return saturatedDifference(
+        saturatedSum(openingMinor, totals.cashMinor), totals.cashRefundsMinor);
 }
 
 QString varianceLabel(qint64 varianceMinor)

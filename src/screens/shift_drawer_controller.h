@@ -9,6 +9,7 @@
 #include "screen_controller.h"
 #include "services/receipt_models.h"
 #include "utils/clock.h"
+#include "utils/money.h"
 
 #include <QVariant>
 
@@ -65,7 +66,7 @@ public:
     qint64 floatMinor() const;
     qint64 countedMinor() const { return usdFieldMinor(m_countedText); }
     qint64 expectedMinor() const { return expectedCashMinor(floatMinor(), m_totals); }
-    qint64 varianceMinor() const { return countedMinor() - expectedMinor(); }
+    qint64 varianceMinor() const { return saturatedDifference(countedMinor(), expectedMinor()); }
 
     // The report of the open till with the totals of the last load; an X-report has no count.
     ShiftReportData buildReportData(

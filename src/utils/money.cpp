@@ -82,6 +82,22 @@ QString rateDecimalText(const QString &rateText)
     return QString::number(millionths / kRateScale) + u'.' + fraction;
 }
 
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!qAddOverflow(a, b, &sum))
+        return sum;
+    return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
+qint64 saturatedDifference(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (!qSubOverflow(a, b, &difference))
+        return difference;
+    return b > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
 bool LinesTotal::add(qint64 quantity, qint64 unitPriceMinor)
 {
     qint64 amount = 0;

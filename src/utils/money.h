@@ -32,6 +32,11 @@ std::optional<qint64> fromBaseMinorChecked(qint64 baseMinor, const QString &rate
 // unusable rate "1.00" (trailing zeros trimmed, at least two decimals).
 QString rateDecimalText(const QString &rateText);
 
+// a + b, held at the ends of qint64 instead of wrapping: for running totals of stored amounts,
+// where one absurd row must not turn a drawer's figures upside down.
+qint64 saturatedSum(qint64 a, qint64 b);
+qint64 saturatedDifference(qint64 a, qint64 b);
+
 // A sum of item lines (quantity × unit price) that refuses to wrap: once a product or the sum
 // no longer fits in 64 bits the total is gone for good.
 class LinesTotal

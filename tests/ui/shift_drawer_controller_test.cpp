@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <limits>
 
 namespace {
 
@@ -62,6 +63,9 @@ TEST(TillReconciliationTest, PaymentAmountsComeFromEveryStoredForm)
         {R"({"method":"CARD","amountMinor":3000})", "CASH", {3000, 0, 0}},
         {R"([{"method":"CARD","amountMinor":700},5])", "CASH", {3000, 700, 0}},
         {R"([{"method":"CASH","amountMinor":700},"x"])", "CASH", {3000, 0, 0}},
+        // Payments adding past 2^63 are no money taken here: unreadable, not wrapped.
+        {R"([{"method":"CARD","amountMinor":9223372036854775807},{"method":"CARD","amountMinor":1}])",
+            "CASH", {3000, 9223372036854775807, 0}},
     };
     for (const auto &c : cases) {
         const QMap<QString, qint64> sums = amountsByMethodForSale(sale(
@@ -108,6 +112,12 @@ TEST(TillReconciliationTest, EachCurrencyIsCountedApartAndRefundsLeaveTheDrawer)
         refund(u"CASH"_s, u"USD"_s, 350), refund(u"CASH"_s, u"ZWG"_s, 1755)};
 
     const TillTotals totals = computeTotals(sales, refunds, u"USD"_s);
+    // Sums across sales hold at the end of the range instead of wrapping.
+    QList<Sale> absurd = sales;
+    absurd.append(paid(u"COMPLETED"_s, u"USD"_s,
+        uR"([{"method":"CASH","amountMinor":9223372036854775807}])"_s, 1));
+    EXPECT_EQ(
+        computeTotals(absurd, refunds, u"USD"_s).cashMinor, std::numeric_limits<qint64>::max());
     EXPECT_EQ(totals.cashMinor, 2600);
     EXPECT_EQ(totals.cardMinor, 1200);
     EXPECT_EQ(totals.mobileMinor, 800);
