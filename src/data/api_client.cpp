@@ -35,7 +35,7 @@ QCoro::Task<QList<Json>> ApiClient::fiscalStatus(QStringList saleIds)
     const QString text = co_await m_http.send("GET",
         QStringLiteral("/sync/fiscal-status?saleIds=") + saleIds.join(u','),
         m_session.terminalToken());
-    const Json reply = Json::parse(text.toStdString());
+    const Json reply = parseJson(toStd(text));
     if (!reply.is_array())
         co_return {};
     co_return QList<Json>(reply.begin(), reply.end());

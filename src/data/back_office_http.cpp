@@ -61,11 +61,6 @@ QString describeTransportFailure(const QNetworkReply &reply)
     }
 }
 
-Json parseJson(const QString &text)
-{
-    return Json::parse(text.toStdString());
-}
-
 } // namespace
 
 BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
@@ -106,7 +101,7 @@ QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuer
 QCoro::Task<Json> BackOfficeHttp::sendForObject(
     QByteArray method, QString path, std::optional<QString> bearerToken, std::optional<Json> body)
 {
-    Json reply = parseJson(co_await send(method, path, bearerToken, std::move(body)));
+    Json reply = parseJson(toStd(co_await send(method, path, bearerToken, std::move(body))));
     if (!reply.is_object())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON object");
     co_return reply;
@@ -115,7 +110,7 @@ QCoro::Task<Json> BackOfficeHttp::sendForObject(
 QCoro::Task<Json> BackOfficeHttp::sendForArray(
     QByteArray method, QString path, std::optional<QString> bearerToken)
 {
-    Json reply = parseJson(co_await send(method, path, bearerToken));
+    Json reply = parseJson(toStd(co_await send(method, path, bearerToken)));
     if (!reply.is_array())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON list");
     co_return reply;

@@ -31,7 +31,7 @@ QString heldPayloadText(const QList<CartLine> &lines)
 QList<CartLine> heldLinesFromPayload(const QString &payloadJson)
 {
     const std::string where = "held cart";
-    const Json document = Json::parse(toStd(payloadJson), nullptr, /*allow_exceptions=*/false);
+    const Json document = parseJsonOrDiscarded(toStd(payloadJson));
     if (document.is_discarded())
         throw JsonShapeError(where + " is not JSON");
     const Json &array = requireArray(requireObject(document, where), "lines", where);

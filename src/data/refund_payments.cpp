@@ -31,7 +31,7 @@ std::optional<QString> paymentMethod(const Json &payment, const Sale &sale)
 // amounts that large are not money this terminal took.
 std::optional<QList<RefundShare>> splitOverPayments(const Sale &sale, qint64 refundTotal)
 {
-    const Json payments = Json::parse(toStd(sale.paymentsJson), nullptr, false);
+    const Json payments = parseJsonOrDiscarded(toStd(sale.paymentsJson));
     if (!payments.is_array() || payments.empty())
         return std::nullopt;
 

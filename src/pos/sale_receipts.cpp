@@ -19,7 +19,7 @@ QList<ReceiptPayment> salePaymentLines(
 
 QList<SalePaymentInput> storedPayments(const Sale &sale)
 {
-    const Json payments = Json::parse(toStd(sale.paymentsJson), nullptr, false);
+    const Json payments = parseJsonOrDiscarded(toStd(sale.paymentsJson));
     if (!payments.is_array())
         return {};
     QList<SalePaymentInput> read;

@@ -25,7 +25,7 @@ constexpr qint64 varianceErrorMinor = 500;
 // as unreadable.
 bool addPayments(const Sale &sale, QMap<QString, qint64> &sums)
 {
-    const Json payments = Json::parse(toStd(sale.paymentsJson), nullptr, false);
+    const Json payments = parseJsonOrDiscarded(toStd(sale.paymentsJson));
     if (!payments.is_array() || payments.empty())
         return false;
     for (const Json &payment : payments) {

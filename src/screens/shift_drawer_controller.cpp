@@ -437,7 +437,7 @@ QCoro::Task<bool> ShiftDrawerController::endShiftAgreed(DrawerCount count, qint6
 
 QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)
 {
-    const Json payload = Json::parse(toStd(event.payloadJson), nullptr, false);
+    const Json payload = parseJsonOrDiscarded(toStd(event.payloadJson));
     if (!payload.is_object())
         return event.type;
     if (event.type == u"SALE_COMPLETED") {

@@ -49,7 +49,7 @@ QList<PairedBluetoothDevice> parsePairedDevicesJson(const QString &output)
     const QString text = output.trimmed();
     if (text.isEmpty() || text == u"null"_s)
         return {};
-    Json parsed = Json::parse(text.toStdString());
+    Json parsed = parseJson(toStd(text));
     // One device comes as a bare object, not as a list of one.
     if (parsed.is_object())
         parsed = Json::array({std::move(parsed)});

@@ -37,7 +37,7 @@ QUrl withPath(QUrl origin, const QString &path)
 std::optional<AvailableUpdate> offerFromManifest(
     const QByteArray &body, const QString &running, const QUrl &origin)
 {
-    const Json manifest = requireObject(Json::parse(body.toStdString()), "versions.json");
+    const Json manifest = requireObject(parseJson(body.toStdString()), "versions.json");
     const auto pos = manifest.find("pos");
     if (pos == manifest.end())
         return std::nullopt;

@@ -45,7 +45,7 @@ QString humanizeValidationMessage(const QString &text)
 // The body as an object; a plain-text body becomes {"message": text}.
 std::optional<Json> parseBody(const QString &body)
 {
-    const Json parsed = Json::parse(body.toStdString(), nullptr, false);
+    const Json parsed = parseJsonOrDiscarded(toStd(body));
     if (!parsed.is_discarded() && parsed.is_object())
         return parsed;
     const QString trimmed = body.trimmed();

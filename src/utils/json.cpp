@@ -117,3 +117,24 @@ qint64 lenientInteger(const Json &object, const char *key)
         return parseDecimalInteger(QString::fromStdString(member->get<std::string>())).value_or(0);
     return 0;
 }
+
+Json parseJson(std::string_view text)
+{
+    const Json::parser_callback_t withinDepth = [](int depth, Json::parse_event_t, Json &) {
+        if (depth >= kMaxJsonDepth) {
+            throw Json::parse_error::create(
+                101, 0, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
+        }
+        return true;
+    };
+    return Json::parse(text, withinDepth);
+}
+
+Json parseJsonOrDiscarded(std::string_view text)
+{
+    try {
+        return parseJson(text);
+    } catch (const Json::exception &) {
+        return Json(Json::value_t::discarded);
+    }
+}

@@ -25,6 +25,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Nesting beyond this is refused while the text is read, before a value that deep exists: copying
+// or destroying one thousands of levels deep overflows the stack, and no reply or stored payload
+// of the terminal goes past a handful of levels.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Json::parse within that depth: text that is malformed or nested deeper throws
+// Json::parse_error, as malformed text always has.
+Json parseJson(std::string_view text);
+// The same, with a discarded value instead of a throw.
+Json parseJsonOrDiscarded(std::string_view text);
+
 // Names an object in messages: "sync reply", or an element "products[3]". The text is only
 // written when a message needs it, so a bulk load pays nothing for it. It refers to the caller's
 // text, which must outlive it: pass it as an argument, never keep it.

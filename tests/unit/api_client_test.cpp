@@ -228,4 +228,19 @@ TEST_F(ApiClientWireTest, SuccessfulRepliesOfTheWrongKindFail)
     EXPECT_TRUE(await(api.fiscalStatus({s("a-1")})).isEmpty()); // an object, not a list
 }
 
+// A reply nested 20,000 deep is refused as it is read, like any malformed reply: building it
+// whole and destroying it again would overflow the stack.
+TEST_F(ApiClientWireTest, DeeplyNestedRepliesAreRefusedAsMalformed)
+{
+    const QByteArray deep = QByteArray(20000, '[') + QByteArray(20000, ']');
+    server.setReply({.body = deep});
+    EXPECT_TRUE(errorAs<Json::parse_error>(settle(api.bootstrap()).error));
+    EXPECT_TRUE(errorAs<Json::parse_error>(settle(api.fiscalStatus({s("a-1")})).error));
+    EXPECT_TRUE(errorAs<Json::parse_error>(settle(manager.listProducts()).error));
+    // Nesting within the limit reads as before.
+    server.setReply({.body = QByteArray(kMaxJsonDepth, '[') + QByteArray(kMaxJsonDepth, ']')});
+    EXPECT_EQ(await(api.fiscalStatus({s("a-1")})).size(), 1);
+    EXPECT_TRUE(parseJsonOrDiscarded(deep.toStdString()).is_discarded());
+}
+
 } // namespace
