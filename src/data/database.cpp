@@ -3,6 +3,7 @@
 #include "schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
@@ -32,12 +33,32 @@ DatabaseConnection::DatabaseConnection(QString filePath)
 
 DatabaseConnection::~DatabaseConnection() = default;
 
+namespace {
+
+// The file holds the staff's PIN hashes and every sale: only the terminal's own user may read
+// it, its folder included. SQLite gives its journal and WAL files the database file's mode, and
+// an install made before this is tightened at the next start.
+void keepPrivate(const QString &filePath)
+{
+    QFile::setPermissions(QFileInfo(filePath).absolutePath(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString path = filePath + QLatin1String(suffix);
+        if (QFile::exists(path))
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+} // namespace
+
 SQLite::Database &DatabaseConnection::database()
 {
     if (!m_database) {
         QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+        keepPrivate(m_filePath);
         auto db = std::make_unique<SQLite::Database>(
             m_filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        keepPrivate(m_filePath);
         migrateSchema(*db);
         m_database = std::move(db);
     }

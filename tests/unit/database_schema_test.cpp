@@ -163,6 +163,29 @@ TEST(DatabaseSchemaTest, NewFileHasVersionSevenExactly)
     expectCurrentSchema(path, ColumnOrder::exact);
 }
 
+// PIN hashes and sales are for the terminal's own user only, on a new install and an old one.
+TEST(DatabaseSchemaTest, FileAndFolderAreTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data/orvane_pos.sqlite"));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto otherBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const bool existing : {false, true}) {
+        if (existing) {
+            QFile::setPermissions(
+                path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            QFile::setPermissions(dir.filePath(QStringLiteral("data")),
+                ownerOnly | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        }
+        openThroughApp(path);
+        EXPECT_EQ(QFile::permissions(path) & otherBits, 0) << existing;
+        EXPECT_TRUE(QFile::permissions(path).testFlags(ownerOnly)) << existing;
+        EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("data"))) & otherBits, 0)
+            << existing;
+    }
+}
+
 TEST(DatabaseSchemaTest, FileIsOpenedOnFirstQueryOnly)
 {
     QTemporaryDir dir;
