@@ -85,7 +85,7 @@ qint64 refundHandedBack(const QList<RefundShare> &shares)
 {
     qint64 total = 0;
     for (const RefundShare &share : shares)
-        total += share.amountMinor;
+        total = saturatedSum(total, share.amountMinor);
     return total;
 }
 

@@ -170,7 +170,7 @@ QVariantList ShiftDrawerController::metrics() const
             usd(m_totals.mobileMinor), u"accent"_s));
     for (auto other = m_totals.otherCashMinor.cbegin(); other != m_totals.otherCashMinor.cend();
          ++other) {
-        cards.append(metric(u"cash"_s, other.key() + u" cash"_s, u"Collected in "_s + other.key(),
+        cards.append(metric(u"cash"_s, other.key() + u" cash"_s, u"Expected in the drawer"_s,
             formatMoney(other.key(), other.value()), u"good"_s));
     }
     return cards;

@@ -21,6 +21,16 @@ inline QString bcryptHash(const char *pin)
     return QString::fromStdString(Botan::generate_bcrypt(pin, rng, 4));
 }
 
+// A member of staff named by their id, with the PIN hashed as the back office sends it.
+inline void addEmployee(AppDatabase &database, const char *id, const char *role, const char *pin)
+{
+    const PartialEmployee row{.id = QString::fromUtf8(id),
+        .fullName = QString::fromUtf8(id),
+        .role = QString::fromUtf8(role),
+        .pinHash = bcryptHash(pin)};
+    await(database.run([row](SQLite::Database &db) { insertRow(db, row); }));
+}
+
 struct Terminal {
     // `folder` holds the database; empty gives a temporary one. Credentials live in memory
     // unless a store is given.
@@ -37,11 +47,7 @@ struct Terminal {
 
     void addEmployee(const char *id, const char *role, const char *pin)
     {
-        const PartialEmployee row{.id = QString::fromUtf8(id),
-            .fullName = QString::fromUtf8(id),
-            .role = QString::fromUtf8(role),
-            .pinHash = bcryptHash(pin)};
-        await(database.run([row](SQLite::Database &db) { insertRow(db, row); }));
+        ::addEmployee(database, id, role, pin);
     }
 
     QTemporaryDir dir;

@@ -54,12 +54,8 @@ protected:
         settings.autoPrintReceipts = true;
         terminal.state.settingsStore().update(settings);
 
-        await(terminal.database.run([hash = bcryptHash("1234")](SQLite::Database &db) {
-            insertRow(db,
-                PartialEmployee{.id = u"amy"_s,
-                    .fullName = u"Amy Moyo"_s,
-                    .role = u"CASHIER"_s,
-                    .pinHash = hash});
+        addEmployee(terminal.database, "amy", "CASHIER", "1234");
+        await(terminal.database.run([](SQLite::Database &db) {
             insertRow(
                 db, PartialCurrency{.code = u"USD"_s, .name = u"US dollar"_s, .isBase = true});
             insertRow(db,
