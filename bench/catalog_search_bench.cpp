@@ -2,7 +2,7 @@
 // text typed so far, against the budget of half a 60 Hz frame.
 
 #include "bench_support.h"
-#include "pos/register_catalog.h"
+#include "domain/register_catalog.h"
 
 #include <benchmark/benchmark.h>
 

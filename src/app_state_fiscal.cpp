@@ -3,8 +3,8 @@
 
 #include "app_state.h"
 
-#include "pos/register_catalog.h"
-#include "pos/sale_receipts.h"
+#include "domain/register_catalog.h"
+#include "domain/sale_receipts.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
 

@@ -97,8 +97,8 @@ int main(int argc, char *argv[])
     ApiClient api(session, config.apiBaseUrl, config.caFile);
     PosRepository repository(database);
     SyncWorker syncWorker(database, api);
-    AppState state({database, session, api, repository, syncWorker}, config.apiBaseUrl,
-                   config.caFile);
+    AppState state(
+        {database, session, api, repository, syncWorker}, config.apiBaseUrl, config.caFile);
     if (const QString failure = QCoro::waitFor(initialise(state)); !failure.isEmpty()) {
         std::fprintf(stderr, "The terminal could not start: %s\n", qUtf8Printable(failure));
         return 1;

@@ -2,8 +2,8 @@
 // database file, the owner-only credentials file and a receipt printer on loopback.
 
 #include "data/file_secure_store.h"
+#include "domain/sale_completion.h"
 #include "loopback_printer.h"
-#include "pos/sale_completion.h"
 #include "sandbox_process.h"
 #include "settle.h"
 #include "terminal_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
-#include "pos/sale_completion.h"
+#include "domain/sale_completion.h"
 #include "screen_driver.h"
 #include "screens/register/pos_screen_controller.h"
 #include "scripted_dialog_host.h"

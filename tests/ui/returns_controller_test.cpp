@@ -3,7 +3,7 @@
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
-#include "pos/return_completion.h"
+#include "domain/return_completion.h"
 #include "screen_driver.h"
 #include "screens/returns_controller.h"
 #include "scripted_dialog_host.h"

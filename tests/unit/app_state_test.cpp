@@ -3,11 +3,11 @@
 
 #include "app_state.h"
 #include "canned_http_server.h"
-#include "terminal_fixture.h"
 #include "data/row_writer.h"
 #include "data/secure_store.h"
 #include "sandbox_process.h"
 #include "settle.h"
+#include "terminal_fixture.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -22,7 +22,6 @@ QString s(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
 
 const QHash<QString, QString> kEnrolled = {{s("orvane.terminalToken"), s("tok")},
     {s("orvane.branchId"), s("b1")}, {s("orvane.terminalId"), s("t1")}};

@@ -28,7 +28,7 @@ QCoro::Task<std::pair<Outcome<QString>, Outcome<QString>>> settleBoth(
     Caught<QString> a = co_await caught(std::move(first));
     Caught<QString> b = co_await caught(std::move(second));
     co_return std::pair{Outcome<QString>{std::move(a.value), a.failure},
-                        Outcome<QString>{std::move(b.value), b.failure}};
+        Outcome<QString>{std::move(b.value), b.failure}};
 }
 
 class DrawerSessionsTest : public testing::Test

@@ -1,8 +1,8 @@
 #include "pos_screen_controller.h"
 
 #include "cart_hold.h"
+#include "domain/sale_completion.h"
 #include "interface_context.h"
-#include "pos/sale_completion.h"
 #include "utils/money.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #include "return_completion.h"
 
-#include "pos/register_catalog.h"
-#include "pos/sale_receipts.h"
+#include "domain/register_catalog.h"
+#include "domain/sale_receipts.h"
 #include "services/receipt_printer.h"
 #include "utils/failure_text.h"
 #include "utils/money.h"

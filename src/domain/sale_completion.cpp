@@ -1,6 +1,6 @@
 #include "sale_completion.h"
 
-#include "pos/sale_receipts.h"
+#include "domain/sale_receipts.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
 #include "utils/failure_text.h"

@@ -5,9 +5,9 @@
 // register's screen), and a recalled held cart on its way from the held-sales section to the
 // register.
 
-#include "pos/pos_terminal_section.h"
 #include "register/register_cart_model.h"
 #include "screen_controller.h"
+#include "screens/pos_terminal_section.h"
 
 #include <QNetworkInformation>
 #include <QTimer>

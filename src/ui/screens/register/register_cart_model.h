@@ -6,7 +6,7 @@
 // catalog does not have (yet) shows its id and counts for nothing.
 
 #include "data/pos_repository.h"
-#include "pos/register_catalog.h"
+#include "domain/register_catalog.h"
 
 #include <QAbstractListModel>
 #include <QQmlEngine>

@@ -5,7 +5,7 @@
 // so the cashier fixes the printer and closes again.
 
 #include "app_state.h"
-#include "pos/till_reconciliation.h"
+#include "domain/till_reconciliation.h"
 #include "services/receipt_models.h"
 
 // The state outlasts any screen that asked; failures reach the caller.

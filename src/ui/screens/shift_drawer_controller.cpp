@@ -1,8 +1,8 @@
 #include "shift_drawer_controller.h"
 
+#include "domain/register_catalog.h"
+#include "domain/till_close.h"
 #include "interface_context.h"
-#include "pos/register_catalog.h"
-#include "pos/till_close.h"
 #include "services/shift_report.h"
 #include "utils/caught.h"
 #include "utils/json.h"

@@ -5,7 +5,7 @@
 // counted cash too far from the expected one needs a supervisor's PIN before the till closes.
 // With no till open it shows the sales of the current UTC day.
 
-#include "pos/till_reconciliation.h"
+#include "domain/till_reconciliation.h"
 #include "screen_controller.h"
 #include "services/receipt_models.h"
 #include "utils/clock.h"

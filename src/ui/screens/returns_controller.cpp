@@ -1,8 +1,8 @@
 #include "returns_controller.h"
 
+#include "domain/register_catalog.h"
+#include "domain/return_completion.h"
 #include "interface_context.h"
-#include "pos/register_catalog.h"
-#include "pos/return_completion.h"
 #include "utils/caught.h"
 #include "utils/money.h"
 
