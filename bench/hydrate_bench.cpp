@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/pos_repository.h"
 #include "settle.h"
+#include "utils/json.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>

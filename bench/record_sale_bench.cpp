@@ -7,6 +7,7 @@
 #include "data/row_writer.h"
 #include "settle.h"
 #include "utils/ids.h"
+#include "utils/json.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>

@@ -5,9 +5,8 @@
 // every morning.
 
 #include "app_config.h"
-#include "app_state.h"
-#include "data/secure_store.h"
 #include "screens/interface_context.h"
+#include "terminal.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -123,12 +122,8 @@ int main(int argc, char *argv[])
     }
     const AppConfig config = AppConfig::resolve({.apiBaseUrl = args[2]});
 
-    AppDatabase database;
-    TerminalSession session(createPlatformSecureStore());
-    ApiClient api(session, config.apiBaseUrl, config.caFile);
-    PosRepository repository(database);
-    SyncWorker syncWorker(database, api);
-    AppState state({database, session, api, repository, syncWorker}, config.apiBaseUrl);
+    Terminal terminal({.apiBaseUrl = config.apiBaseUrl, .caFile = config.caFile});
+    AppState &state = terminal.state;
     QCoro::waitFor(state.init());
 
     if (args[1] == u"enrol") {

@@ -1,6 +1,14 @@
 #include "app_state.h"
 
+#include "data/api_client.h"
 #include "data/api_exception.h"
+#include "data/database.h"
+#include "data/manager_api_client.h"
+#include "data/pos_repository.h"
+#include "data/session.h"
+#include "data/sync_worker.h"
+#include "services/pos_settings.h"
+#include "services/receipt_branding.h"
 #include "utils/api_errors.h"
 #include "utils/caught.h"
 #include "utils/pin_check.h"
@@ -47,14 +55,16 @@ QString wordedFailure(const std::exception_ptr &failure)
     }
 }
 
-AppState::AppState(Services services, QUrl apiBaseUrl, QString caFile, QObject *parent)
+AppState::AppState(Services services, QObject *parent)
     : QObject(parent)
     , m_database(services.database)
     , m_session(services.session)
     , m_api(services.api)
+    , m_managerApi(services.managerApi)
     , m_repository(services.repository)
     , m_syncWorker(services.syncWorker)
-    , m_managerApi(services.session, std::move(apiBaseUrl), std::move(caFile))
+    , m_settingsStore(services.settingsStore)
+    , m_brandingStore(services.brandingStore)
 {
 }
 

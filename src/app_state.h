@@ -5,19 +5,24 @@
 // error text of the sign-in screens. Every user action that changes one of them goes through
 // an operation here, which changes the fields and then emits `changed()`.
 
-#include "data/api_client.h"
-#include "data/database.h"
-#include "data/manager_api_client.h"
-#include "data/pos_repository.h"
-#include "data/session.h"
-#include "data/sync_worker.h"
-#include "services/pos_settings.h"
-#include "services/receipt_branding.h"
+#include "data/tables.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <optional>
+
+class AppDatabase;
+class ApiClient;
+class ManagerApiClient;
+class PosRepository;
+class PosSettingsStore;
+class ReceiptBrandingStore;
+class SyncWorker;
+class TerminalSession;
+struct SyncDrainResult;
 
 class AppState : public QObject
 {
@@ -43,26 +48,28 @@ public:
     enum class ActivationPhase { idle, verifying, downloadingCatalog };
     Q_ENUM(ActivationPhase)
 
+    // The terminal's other long-lived objects (terminal.h builds them all).
     struct Services {
         AppDatabase &database;
         TerminalSession &session;
         ApiClient &api;
+        ManagerApiClient &managerApi;
         PosRepository &repository;
         SyncWorker &syncWorker;
+        PosSettingsStore &settingsStore;
+        ReceiptBrandingStore &brandingStore;
     };
 
-    // Creates the settings store, the logo store and the manager client; the manager client
-    // talks to the same back office as the terminal client.
-    AppState(Services services, QUrl apiBaseUrl, QString caFile = {}, QObject *parent = nullptr);
+    explicit AppState(Services services, QObject *parent = nullptr);
 
     AppDatabase &database() const { return m_database; }
     ApiClient &api() const { return m_api; }
     TerminalSession &session() const { return m_session; }
     PosRepository &repository() const { return m_repository; }
     SyncWorker &syncWorker() const { return m_syncWorker; }
-    PosSettingsStore &settingsStore() { return m_settingsStore; }
-    ReceiptBrandingStore &brandingStore() { return m_brandingStore; }
-    ManagerApiClient &managerApi() { return m_managerApi; }
+    PosSettingsStore &settingsStore() const { return m_settingsStore; }
+    ReceiptBrandingStore &brandingStore() const { return m_brandingStore; }
+    ManagerApiClient &managerApi() const { return m_managerApi; }
 
     TerminalStage stage() const { return m_stage; }
     ActivationPhase activationPhase() const { return m_activationPhase; }
@@ -121,7 +128,7 @@ private:
     QCoro::Task<> unenrol();
     QCoro::Task<> fetchFiscalStatus();
     QCoro::Task<> refreshCatalogFromBackOffice();
-    void applyRuntimeSettings(const Json &bootstrapReply);
+    void applyRuntimeSettings(const nlohmann::ordered_json &bootstrapReply);
     void setError(std::optional<QString> message);
     // The ids of the enrolled terminal and the signed-in cashier, which till operations need.
     struct TillOwner {
@@ -134,11 +141,11 @@ private:
     AppDatabase &m_database;
     TerminalSession &m_session;
     ApiClient &m_api;
+    ManagerApiClient &m_managerApi;
     PosRepository &m_repository;
     SyncWorker &m_syncWorker;
-    PosSettingsStore m_settingsStore;
-    ReceiptBrandingStore m_brandingStore;
-    ManagerApiClient m_managerApi;
+    PosSettingsStore &m_settingsStore;
+    ReceiptBrandingStore &m_brandingStore;
 
     TerminalStage m_stage = TerminalStage::loading;
     ActivationPhase m_activationPhase = ActivationPhase::idle;

@@ -3,8 +3,13 @@
 
 #include "app_state.h"
 
+#include "data/api_client.h"
+#include "data/database.h"
+#include "data/pos_repository.h"
 #include "domain/register_catalog.h"
 #include "domain/sale_receipts.h"
+#include "services/pos_settings.h"
+#include "services/receipt_branding.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
 

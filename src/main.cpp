@@ -1,9 +1,8 @@
-// Start-up: parse the command line, create the long-lived objects in order, show the root.
+// Start-up: parse the command line, build the terminal, show the root.
 
 #include "app_config.h"
-#include "app_state.h"
-#include "data/secure_store.h"
 #include "screens/interface_context.h"
+#include "terminal.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -92,20 +91,14 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    AppDatabase database; // opened by its own thread on the first query
-    TerminalSession session(createPlatformSecureStore());
-    ApiClient api(session, config.apiBaseUrl, config.caFile);
-    PosRepository repository(database);
-    SyncWorker syncWorker(database, api);
-    AppState state(
-        {database, session, api, repository, syncWorker}, config.apiBaseUrl, config.caFile);
-    if (const QString failure = QCoro::waitFor(initialise(state)); !failure.isEmpty()) {
+    Terminal terminal({.apiBaseUrl = config.apiBaseUrl, .caFile = config.caFile});
+    if (const QString failure = QCoro::waitFor(initialise(terminal.state)); !failure.isEmpty()) {
         std::fprintf(stderr, "The terminal could not start: %s\n", qUtf8Printable(failure));
         return 1;
     }
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    InterfaceContext::install(state, config);
+    InterfaceContext::install(terminal.state, config);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/")); // where the QML module sits (Qt 6.4)
     engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));

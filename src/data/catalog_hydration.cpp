@@ -1,4 +1,6 @@
+#include "data/database.h"
 #include "pos_repository.h"
+#include "utils/json.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -4,6 +4,7 @@
 // touches the file is a closure sent to that thread and awaited here, so the interface never
 // blocks on disk and no two statements ever interleave inside a closure.
 
+#include "sql_values.h"
 #include "tables.h"
 
 #include <QCoroFuture>

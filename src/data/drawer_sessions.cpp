@@ -2,9 +2,11 @@
 
 #include "pos_repository.h"
 
+#include "data/database.h"
 #include "outbox_writer.h"
 #include "row_writer.h"
 #include "utils/ids.h"
+#include "utils/json.h"
 #include "utils/state_error.h"
 
 #include <string>

@@ -2,8 +2,10 @@
 
 #include "pos_repository.h"
 
+#include "data/database.h"
 #include "row_writer.h"
 #include "utils/ids.h"
+#include "utils/json.h"
 
 #include <string>
 

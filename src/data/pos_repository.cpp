@@ -1,6 +1,8 @@
 #include "pos_repository.h"
 
+#include "data/database.h"
 #include "row_writer.h"
+#include "utils/json.h"
 
 PosRepository::PosRepository(AppDatabase &database, Clock clock)
     : m_database(database)

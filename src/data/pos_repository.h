@@ -4,16 +4,18 @@
 // tells the back office about them in one closure on the database thread, in one transaction:
 // both are written or neither is.
 
-#include "data/database.h"
+#include "data/tables.h"
 #include "utils/clock.h"
-#include "utils/json.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class AppDatabase;
 
 // One line of a cart, as sold, held or recalled.
 struct CartLine {
@@ -111,7 +113,7 @@ public:
 
     // Replaces products, stock, employees and currencies with those of a bootstrap reply, all
     // or nothing. Throws JsonShapeError for a reply of the wrong shape.
-    QCoro::Task<> hydrate(Json reply);
+    QCoro::Task<> hydrate(nlohmann::ordered_json reply);
 
     // Returns the new sale's id.
     QCoro::Task<QString> recordSale(RecordSaleInput in);

@@ -3,6 +3,7 @@
 // Inserts and updates from partial rows: only the present slots reach the statement, so the
 // database applies its defaults to the rest.
 
+#include "sql_values.h"
 #include "tables.h"
 
 #include <SQLiteCpp/Database.h>

@@ -1,8 +1,10 @@
 #include "pos_repository.h"
 
+#include "data/database.h"
 #include "outbox_writer.h"
 #include "row_writer.h"
 #include "utils/ids.h"
+#include "utils/json.h"
 #include "utils/money.h"
 #include "utils/state_error.h"
 #include "utils/time_format.h"

@@ -1,4 +1,5 @@
 #include "tables.h"
+#include "sql_values.h"
 
 #include <QStringList>
 

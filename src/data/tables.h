@@ -3,11 +3,10 @@
 // The eleven tables of the local database, each described once as a column list from which the
 // row record, the partial row, the CREATE TABLE text and the readers are all generated.
 
-#include "sql_values.h"
-
 #include <QDateTime>
 #include <QDebug>
 #include <QString>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <span>
@@ -118,6 +117,10 @@
 #define ORVANE_SYNC_CURSOR_COLUMNS(C)                                                              \
     C(qint64, id, "id", "INTEGER NOT NULL DEFAULT 1")                                              \
     C(qint64, lastServerSequence, "last_server_sequence", "INTEGER NOT NULL DEFAULT 0")
+
+namespace SQLite {
+class Statement;
+}
 
 struct ColumnDef {
     const char *name;

@@ -1,7 +1,11 @@
 #include "return_completion.h"
 
+#include "data/database.h"
+#include "data/sync_worker.h"
 #include "domain/register_catalog.h"
 #include "domain/sale_receipts.h"
+#include "services/pos_settings.h"
+#include "services/receipt_branding.h"
 #include "services/receipt_printer.h"
 #include "utils/failure_text.h"
 #include "utils/money.h"

@@ -5,6 +5,7 @@
 // receipt printed with what is handed back.
 
 #include "app_state.h"
+#include "data/pos_repository.h"
 #include "data/refund_payments.h"
 
 #include <optional>

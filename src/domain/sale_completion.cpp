@@ -1,6 +1,9 @@
 #include "sale_completion.h"
 
+#include "data/session.h"
 #include "domain/sale_receipts.h"
+#include "services/pos_settings.h"
+#include "services/receipt_branding.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
 #include "utils/failure_text.h"

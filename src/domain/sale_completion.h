@@ -5,6 +5,8 @@
 // told and the fiscal receipt printed, which the next customer never waits for.
 
 #include "app_state.h"
+#include "data/pos_repository.h"
+#include "data/sync_worker.h"
 
 #include <optional>
 

@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "domain/till_reconciliation.h"
+#include "services/pos_settings.h"
 #include "services/receipt_models.h"
 
 // The state outlasts any screen that asked; failures reach the caller.

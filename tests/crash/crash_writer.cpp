@@ -5,6 +5,7 @@
 #include "crash_seed.h"
 #include "data/database.h"
 #include "data/pos_repository.h"
+#include "utils/json.h"
 #include "utils/state_error.h"
 
 #include <QCoreApplication>

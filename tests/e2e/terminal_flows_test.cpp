@@ -30,15 +30,15 @@ protected:
     void SetUp() override { QSettings().clear(); }
 
     // A terminal whose credentials survive in the owner-only file of `folder`.
-    std::unique_ptr<Terminal> terminalIn(const QString &folder)
+    std::unique_ptr<TestTerminal> terminalIn(const QString &folder)
     {
-        return std::make_unique<Terminal>(QUrl(sandbox->baseUrl()), QHash<QString, QString>(),
+        return std::make_unique<TestTerminal>(QUrl(sandbox->baseUrl()), QHash<QString, QString>(),
             sandbox->certificatePath(), folder,
             std::make_unique<FileSecureStore>(folder + QStringLiteral("/credentials.json")));
     }
 
     // Enrols, prints to the loopback printer, signs the first cashier in and opens the till.
-    void enrolAndOpenTill(Terminal &t)
+    void enrolAndOpenTill(TestTerminal &t)
     {
         await(t.state.init());
         ASSERT_EQ(t.state.stage(), AppState::TerminalStage::needsActivation);
@@ -56,7 +56,7 @@ protected:
 
     // Pushes once the drains that sign-in and the till started in the background are done,
     // as the next drain would.
-    SyncDrainResult push(Terminal &t)
+    SyncDrainResult push(TestTerminal &t)
     {
         while (t.syncWorker.running())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
@@ -64,7 +64,7 @@ protected:
     }
 
     // A two-line sale paid in full in the alternate currency, split between cash and card.
-    QString sellInZwg(Terminal &t)
+    QString sellInZwg(TestTerminal &t)
     {
         QList<CartLine> cart;
         for (const Product &p : await(t.database.allProducts())) {
@@ -93,7 +93,7 @@ protected:
             .taxMinor = 0}));
     }
 
-    void returnOneUnit(Terminal &t, const QString &saleId)
+    void returnOneUnit(TestTerminal &t, const QString &saleId)
     {
         const std::optional<Employee> approver = await(t.state.verifySupervisorPin(s("2468")));
         ASSERT_TRUE(approver);
@@ -105,7 +105,7 @@ protected:
     }
 
     // Every event of the terminal is synced, and the sandbox applied each exactly once.
-    void expectEverythingAppliedOnce(Terminal &t)
+    void expectEverythingAppliedOnce(TestTerminal &t)
     {
         const QList<OutboxEvent> events = await(t.database.recentOutboxEvents(1000));
         const QJsonObject applied

@@ -1,13 +1,13 @@
 #pragma once
 
-// Drives the interface in UI tests: one terminal's long-lived objects over files of its own,
-// the root window loaded from the QML module, and clicks and keys on its items by object name.
+// Drives the interface in UI tests: a terminal over files of its own, the root window loaded
+// from the QML module, and clicks and keys on its items by object name.
 
-#include "app_state.h"
 #include "data/secure_store.h"
 #include "screen_capture.h"
 #include "screens/interface_context.h"
 #include "settle.h"
+#include "terminal_fixture.h"
 #include "widgets/notice_queue.h"
 
 #include <QQmlApplicationEngine>
@@ -34,15 +34,13 @@ inline QHash<QString, QString> enrolledCredentials(const QString &storeName = {}
     return values;
 }
 
-// main()'s objects, over a database file in a folder of its own and credentials in memory.
-struct UiTerminal {
+// A terminal over a database file in a folder of its own and credentials in memory.
+struct UiTerminal : TerminalFolder, Terminal {
     explicit UiTerminal(QUrl baseUrl, QHash<QString, QString> stored = {}, QString caFile = {})
-        : database(dir.path() + QStringLiteral("/orvane_pos.sqlite"))
-        , session(std::make_unique<MemorySecureStore>(std::move(stored)))
-        , api(session, baseUrl, caFile)
-        , repository(database)
-        , syncWorker(database, api)
-        , state({database, session, api, repository, syncWorker}, baseUrl, caFile)
+        : Terminal({.apiBaseUrl = std::move(baseUrl),
+            .caFile = std::move(caFile),
+            .databasePath = dir.path() + QStringLiteral("/orvane_pos.sqlite"),
+            .secureStore = std::make_unique<MemorySecureStore>(std::move(stored))})
     {
     }
 
@@ -51,10 +49,10 @@ struct UiTerminal {
     void startWithPrintingOff()
     {
         QSettings().clear();
-        state.settingsStore().load();
-        PosTerminalSettings settings = state.settingsStore().settings();
+        settingsStore.load();
+        PosTerminalSettings settings = settingsStore.settings();
         settings.printerType = ReceiptPrinterType::disabled;
-        state.settingsStore().update(settings);
+        settingsStore.update(settings);
         await(session.load());
     }
 
@@ -69,14 +67,6 @@ struct UiTerminal {
             ADD_FAILURE() << "a drain did not end";
         databaseIdle();
     }
-
-    QTemporaryDir dir;
-    AppDatabase database;
-    TerminalSession session;
-    ApiClient api;
-    PosRepository repository;
-    SyncWorker syncWorker;
-    AppState state;
 };
 
 // Every notice waiting in `queue`, oldest first; the queue is empty afterwards.

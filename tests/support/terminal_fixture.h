@@ -1,12 +1,11 @@
 #pragma once
 
-// One terminal's long-lived objects over files of their own, wired as main() wires them, for
-// tests of the application state and end-to-end flows.
+// A terminal over files of its own, for tests of the application state and end-to-end flows.
 
-#include "app_state.h"
 #include "data/row_writer.h"
 #include "data/secure_store.h"
 #include "settle.h"
+#include "terminal.h"
 
 #include <QTemporaryDir>
 #include <botan/auto_rng.h>
@@ -31,17 +30,22 @@ inline void addEmployee(AppDatabase &database, const char *id, const char *role,
     await(database.run([row](SQLite::Database &db) { insertRow(db, row); }));
 }
 
-struct Terminal {
+// A temporary folder that outlives the terminal built in it.
+struct TerminalFolder {
+    QTemporaryDir dir;
+};
+
+struct TestTerminal : TerminalFolder, Terminal {
     // `folder` holds the database; empty gives a temporary one. Credentials live in memory
     // unless a store is given.
-    explicit Terminal(QUrl baseUrl, QHash<QString, QString> stored = {}, QString caFile = {},
+    explicit TestTerminal(QUrl baseUrl, QHash<QString, QString> stored = {}, QString caFile = {},
         QString folder = {}, std::unique_ptr<SecureStore> store = nullptr)
-        : database((folder.isEmpty() ? dir.path() : folder) + QStringLiteral("/orvane_pos.sqlite"))
-        , session(store ? std::move(store) : std::make_unique<MemorySecureStore>(std::move(stored)))
-        , api(session, baseUrl, caFile)
-        , repository(database)
-        , syncWorker(database, api)
-        , state({database, session, api, repository, syncWorker}, baseUrl, caFile)
+        : Terminal({.apiBaseUrl = std::move(baseUrl),
+            .caFile = std::move(caFile),
+            .databasePath
+            = (folder.isEmpty() ? dir.path() : folder) + QStringLiteral("/orvane_pos.sqlite"),
+            .secureStore
+            = store ? std::move(store) : std::make_unique<MemorySecureStore>(std::move(stored))})
     {
     }
 
@@ -49,12 +53,4 @@ struct Terminal {
     {
         ::addEmployee(database, id, role, pin);
     }
-
-    QTemporaryDir dir;
-    AppDatabase database;
-    TerminalSession session;
-    ApiClient api;
-    PosRepository repository;
-    SyncWorker syncWorker;
-    AppState state;
 };

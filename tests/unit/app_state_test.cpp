@@ -36,18 +36,18 @@ protected:
 
 TEST_F(AppStateTest, StartStageFollowsTheStoredTokens)
 {
-    Terminal fresh(server.url(s("/api")));
+    TestTerminal fresh(server.url(s("/api")));
     await(fresh.state.init());
     EXPECT_EQ(fresh.state.stage(), Stage::needsActivation);
 
-    Terminal enrolled(server.url(s("/api")), kEnrolled);
+    TestTerminal enrolled(server.url(s("/api")), kEnrolled);
     await(enrolled.state.init());
     EXPECT_EQ(enrolled.state.stage(), Stage::needsLogin);
     EXPECT_TRUE(enrolled.syncWorker.running()); // the first drain starts at once
 
     QHash<QString, QString> both = kEnrolled;
     both.insert(s("orvane.managerToken"), s("mgr"));
-    Terminal manager(server.url(s("/api")), both);
+    TestTerminal manager(server.url(s("/api")), both);
     await(manager.state.init());
     EXPECT_EQ(manager.state.stage(), Stage::managerHub);
     EXPECT_FALSE(manager.syncWorker.running());
@@ -58,7 +58,7 @@ TEST_F(AppStateTest, ActivationFallsBackToStoreIdAndKeepsCredentialsWhenTheDownl
     // The same canned body answers the bootstrap too, which then lacks its arrays.
     server.setReply({.body = R"({"terminalToken":"tok","tenantId":"ten","branchId":"b1",)"
                              R"("terminalId":null,"storeId":"store-7"})"});
-    Terminal terminal(server.url(s("/api")));
+    TestTerminal terminal(server.url(s("/api")));
     await(terminal.state.init());
     await(terminal.state.activate(s("123456")));
 
@@ -76,7 +76,7 @@ TEST_F(AppStateTest, ReplyWithoutRuntimeSettingsKeepsTheDefaults)
     server.setReply({.body = R"({"terminalToken":"tok","tenantId":"ten","branchId":"b1",)"
                              R"("terminalId":"t1","products":[],"stock":[],"employees":[],)"
                              R"("currencies":[]})"});
-    Terminal terminal(server.url(s("/api")));
+    TestTerminal terminal(server.url(s("/api")));
     await(terminal.state.activate(s("123456")));
     EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
     EXPECT_EQ(terminal.state.errorMessage(), std::nullopt);
@@ -86,7 +86,7 @@ TEST_F(AppStateTest, ReplyWithoutRuntimeSettingsKeepsTheDefaults)
 
 TEST_F(AppStateTest, PinSignInAndSupervisorApproval)
 {
-    Terminal terminal(server.url(s("/api")), kEnrolled);
+    TestTerminal terminal(server.url(s("/api")), kEnrolled);
     terminal.addEmployee("cashier", "CASHIER", "1111");
     terminal.addEmployee("super-1", "SUPERVISOR", "2222");
     terminal.addEmployee("manager", "MANAGER", "2222");
@@ -111,7 +111,7 @@ TEST_F(AppStateTest, PinSignInAndSupervisorApproval)
 
 TEST_F(AppStateTest, ResetEmptiesEverythingButTheDeviceSettings)
 {
-    Terminal terminal(server.url(s("/api")), kEnrolled);
+    TestTerminal terminal(server.url(s("/api")), kEnrolled);
     await(terminal.state.init());
     terminal.state.settingsStore().update(terminal.state.settingsStore().settings().copyWith(
         {.printerType = ReceiptPrinterType::networkEscPos, .networkHost = s("10.0.0.5")}));
@@ -136,7 +136,7 @@ TEST_F(AppStateTest, ResetEmptiesEverythingButTheDeviceSettings)
 
 TEST_F(AppStateTest, ThemeToggleTurnsAnythingButDarkIntoDark)
 {
-    Terminal terminal(server.url(s("/api")));
+    TestTerminal terminal(server.url(s("/api")));
     terminal.state.settingsStore().setThemeMode(ThemeMode::system);
     await(terminal.state.toggleThemeMode());
     EXPECT_EQ(terminal.state.settingsStore().themeMode(), ThemeMode::dark);
@@ -147,7 +147,7 @@ TEST_F(AppStateTest, ThemeToggleTurnsAnythingButDarkIntoDark)
 TEST_F(AppStateTest, SyncDuringADrainSkipsTheCatalogDownload)
 {
     server.setReply({.body = R"({"acks":[]})", .delay = std::chrono::milliseconds(300)});
-    Terminal terminal(server.url(s("/api")), kEnrolled);
+    TestTerminal terminal(server.url(s("/api")), kEnrolled);
     await(terminal.session.load());
     await(terminal.database.run([](SQLite::Database &db) {
         insertRow(db,
@@ -168,7 +168,7 @@ TEST_F(AppStateTest, SyncDuringADrainSkipsTheCatalogDownload)
 }
 
 // Sales waiting for fiscal data, `count` of them, one second apart.
-void addAwaitingSales(Terminal &terminal, int count)
+void addAwaitingSales(TestTerminal &terminal, int count)
 {
     await(terminal.database.run([count](SQLite::Database &db) {
         for (int i = 0; i < count; ++i) {
@@ -187,7 +187,7 @@ void addAwaitingSales(Terminal &terminal, int count)
 
 TEST_F(AppStateTest, FiscalStatusAsksAboutTheTenNewestAndStopsAtABadEntry)
 {
-    Terminal terminal(server.url(s("/api")), kEnrolled);
+    TestTerminal terminal(server.url(s("/api")), kEnrolled);
     await(terminal.session.load());
     addAwaitingSales(terminal, 12);
 
@@ -226,7 +226,7 @@ TEST(AppStateManagerTest, AcceptedRolesSignInAndOthersAreRefused)
     for (const char *role : {"MANAGER", "SUPER_ADMIN", "CASHIER"}) {
         SandboxProcess sandbox({.arguments = {s("--manager-role"), s(role)}});
         {
-            Terminal terminal(QUrl(sandbox.baseUrl()));
+            TestTerminal terminal(QUrl(sandbox.baseUrl()));
             await(terminal.state.init());
             terminal.state.openManagerLogin();
             await(terminal.state.loginManager(s("manager@mukuvisi.example"), s("sandbox-manager")));
@@ -250,7 +250,7 @@ TEST(AppStateManagerTest, WrongPasswordLeavesNoToken)
 {
     QSettings().clear();
     SandboxProcess sandbox;
-    Terminal terminal(QUrl(sandbox.baseUrl()), kEnrolled);
+    TestTerminal terminal(QUrl(sandbox.baseUrl()), kEnrolled);
     await(terminal.session.load());
     await(terminal.state.loginManager(s("manager@mukuvisi.example"), s("wrong")));
     EXPECT_EQ(terminal.state.errorMessage(), s("Incorrect email or password."));

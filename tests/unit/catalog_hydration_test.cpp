@@ -1,8 +1,10 @@
 // Replacing the local catalog from a bootstrap reply: all of it, or nothing.
 
+#include "data/database.h"
 #include "data/pos_repository.h"
 #include "data/row_writer.h"
 #include "settle.h"
+#include "utils/json.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
 // Opening and closing the till, its rows and its outbox events, against a real database file.
 
+#include "data/database.h"
 #include "data/pos_repository.h"
 #include "settle.h"
+#include "utils/json.h"
 #include "utils/state_error.h"
 
 #include <QTemporaryDir>

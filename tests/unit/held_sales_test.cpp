@@ -1,8 +1,10 @@
 // Parking carts and bringing them back, against a real database file.
 
+#include "data/database.h"
 #include "data/pos_repository.h"
 #include "data/row_writer.h"
 #include "settle.h"
+#include "utils/json.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

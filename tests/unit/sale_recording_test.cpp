@@ -1,8 +1,10 @@
 // A paid cart becomes a sale, its lines, stock decrements and one outbox event, together.
 
+#include "data/database.h"
 #include "data/pos_repository.h"
 #include "data/row_writer.h"
 #include "settle.h"
+#include "utils/json.h"
 #include "utils/money.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,12 @@
 // Returns against a real database file: what a return writes, what it refuses (and that a
 // refusal writes nothing), and how the refund is spread over the sale's payments.
 
+#include "data/database.h"
 #include "data/pos_repository.h"
 #include "data/refund_payments.h"
 #include "data/row_writer.h"
 #include "settle.h"
+#include "utils/json.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "held_sales_controller.h"
 
+#include "data/pos_repository.h"
 #include "interface_context.h"
 #include "utils/money.h"
 

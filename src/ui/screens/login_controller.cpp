@@ -1,5 +1,7 @@
 #include "login_controller.h"
 
+#include "data/database.h"
+#include "data/session.h"
 #include "interface_context.h"
 
 namespace {

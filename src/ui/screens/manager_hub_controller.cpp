@@ -1,5 +1,6 @@
 #include "manager_hub_controller.h"
 
+#include "data/manager_api_client.h"
 #include "interface_context.h"
 #include "utils/money.h"
 

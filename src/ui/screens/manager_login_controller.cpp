@@ -1,5 +1,6 @@
 #include "manager_login_controller.h"
 
+#include "data/session.h"
 #include "interface_context.h"
 
 ManagerLoginController::ManagerLoginController(QObject *parent)

@@ -1,5 +1,8 @@
 #include "pos_terminal_shell_controller.h"
 
+#include "data/database.h"
+#include "data/session.h"
+#include "data/sync_worker.h"
 #include "interface_context.h"
 #include "register/cart_hold.h"
 #include "widgets/theme_brightness.h"

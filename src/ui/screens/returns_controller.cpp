@@ -1,5 +1,7 @@
 #include "returns_controller.h"
 
+#include "data/database.h"
+#include "data/pos_repository.h"
 #include "domain/register_catalog.h"
 #include "domain/return_completion.h"
 #include "interface_context.h"

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+struct ReturnLineInput;
+
 class ReturnsController : public ScreenController
 {
     Q_OBJECT

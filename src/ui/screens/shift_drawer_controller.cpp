@@ -1,5 +1,7 @@
 #include "shift_drawer_controller.h"
 
+#include "data/database.h"
+#include "data/session.h"
 #include "domain/register_catalog.h"
 #include "domain/till_close.h"
 #include "interface_context.h"

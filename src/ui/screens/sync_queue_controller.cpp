@@ -1,5 +1,7 @@
 #include "sync_queue_controller.h"
 
+#include "data/database.h"
+#include "data/sync_worker.h"
 #include "interface_context.h"
 #include "utils/clock.h"
 

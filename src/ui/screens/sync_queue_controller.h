@@ -4,6 +4,7 @@
 // delivery succeeded and the newest events one by one; drain it at once or put the failed
 // events back in the queue.
 
+#include "data/database.h"
 #include "screen_controller.h"
 
 #include <QDateTime>

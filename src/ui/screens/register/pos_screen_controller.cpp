@@ -1,6 +1,9 @@
 #include "pos_screen_controller.h"
 
 #include "cart_hold.h"
+#include "data/database.h"
+#include "data/pos_repository.h"
+#include "data/session.h"
 #include "domain/sale_completion.h"
 #include "interface_context.h"
 #include "utils/money.h"

@@ -1,6 +1,8 @@
 #include "settings_controller.h"
 
+#include "data/session.h"
 #include "interface_context.h"
+#include "services/receipt_branding.h"
 #include "services/receipt_formatter.h"
 #include "services/receipt_layout.h"
 #include "services/receipt_printer.h"

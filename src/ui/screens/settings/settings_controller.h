@@ -7,6 +7,7 @@
 
 #include "sample_receipt.h"
 #include "screens/screen_controller.h"
+#include "services/pos_settings.h"
 #include "services/printer_platform.h"
 
 #include <QHash>
