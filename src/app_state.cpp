@@ -9,20 +9,6 @@
 
 namespace {
 
-std::optional<Employee> employeeById(SQLite::Database &db, const QString &id)
-{
-    SQLite::Statement st(db, Tables::employees.selectAllSql() + " WHERE id = ?");
-    sqlvalue::bind(st, 1, id);
-    return readFirstRow<Employee>(st);
-}
-
-QList<Employee> approvers(SQLite::Database &db)
-{
-    SQLite::Statement st(
-        db, Tables::employees.selectAllSql() + " WHERE role = 'MANAGER' OR role = 'SUPERVISOR'");
-    return readRows<Employee>(st);
-}
-
 // The store and company names are optional members of optional objects.
 std::optional<QString> nestedText(const Json &reply, const char *object, const char *key)
 {
@@ -141,8 +127,7 @@ QCoro::Task<> AppState::activate(QString code)
 QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
 {
     setError(std::nullopt);
-    const std::optional<Employee> employee = co_await m_database.run(
-        [employeeId](SQLite::Database &db) { return employeeById(db, employeeId); });
+    const std::optional<Employee> employee = co_await m_database.employeeById(employeeId);
     if (employee && co_await firstMatchingPinHash(pin, {employee->pinHash})) {
         m_cashier = employee;
         m_stage = TerminalStage::ready;
@@ -326,7 +311,7 @@ QCoro::Task<> AppState::refreshCatalog()
 
 QCoro::Task<std::optional<Employee>> AppState::verifySupervisorPin(QString pin)
 {
-    const QList<Employee> candidates = co_await m_database.run(approvers);
+    const QList<Employee> candidates = co_await m_database.approvers();
     QStringList hashes;
     for (const Employee &e : candidates)
         hashes << e.pinHash;
