@@ -222,14 +222,9 @@ QCoro::Task<> AppState::resetTerminal()
     m_activationPhase = ActivationPhase::idle;
     m_cashier.reset();
     Q_EMIT changed();
-    // What was cleared before a failure stays cleared; no back-office reply is involved, so
-    // every failure gets the network wording.
+    // What was cleared before a failure stays cleared.
     if (const Failure failure = co_await failureOf(unenrol())) {
-        try {
-            std::rethrow_exception(failure.error);
-        } catch (const std::exception &e) {
-            setError(friendlyNetworkMessage(e));
-        }
+        setError(wordedFailure(failure.error));
     } else {
         m_stage = TerminalStage::needsActivation;
     }
