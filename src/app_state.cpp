@@ -150,16 +150,12 @@ void AppState::logout()
 
 QCoro::Task<bool> AppState::signInManager(QString email, QString password)
 {
-    const char *where = "sign-in reply";
-    const Json reply = co_await m_managerApi.login(email, password);
-    const std::optional<QString> role = optionalText(reply, "role", where);
-    if (role != u"MANAGER" && role != u"SUPER_ADMIN")
+    const std::optional<QString> token = co_await m_managerApi.login(email, password);
+    if (!token)
         co_return false;
-    const QString token = requireText(reply, "accessToken", where);
-    co_await m_session.saveManager(token); // the profile request needs it
-    const Json profile = co_await m_managerApi.profile();
-    const std::optional<QString> fullName = optionalText(profile, "fullName", "profile");
-    co_await m_session.saveManager(token, fullName.value_or(email));
+    co_await m_session.saveManager(*token); // the profile request needs it
+    const ManagerProfile profile = co_await m_managerApi.profile();
+    co_await m_session.saveManager(*token, profile.fullName.value_or(email));
     co_return true;
 }
 
