@@ -17,20 +17,6 @@
 
 namespace {
 
-std::optional<Employee> employeeById(SQLite::Database &db, const QString &id)
-{
-    SQLite::Statement st(db, Tables::employees.selectAllSql() + " WHERE id = ?");
-    sqlvalue::bind(st, 1, id);
-    return readFirstRow<Employee>(st);
-}
-
-QList<Employee> approvers(SQLite::Database &db)
-{
-    SQLite::Statement st(
-        db, Tables::employees.selectAllSql() + " WHERE role = 'MANAGER' OR role = 'SUPERVISOR'");
-    return readRows<Employee>(st);
-}
-
 // The store and company names are optional members of optional objects.
 std::optional<QString> nestedText(const Json &reply, const char *object, const char *key)
 {
@@ -151,8 +137,7 @@ QCoro::Task<> AppState::activate(QString code)
 QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
 {
     setError(std::nullopt);
-    const std::optional<Employee> employee = co_await m_database.run(
-        [employeeId](SQLite::Database &db) { return employeeById(db, employeeId); });
+    const std::optional<Employee> employee = co_await m_database.employeeById(employeeId);
     if (employee && co_await firstMatchingPinHash(pin, {employee->pinHash})) {
         m_cashier = employee;
         m_stage = TerminalStage::ready;
@@ -175,16 +160,12 @@ void AppState::logout()
 
 QCoro::Task<bool> AppState::signInManager(QString email, QString password)
 {
-    const char *where = "sign-in reply";
-    const Json reply = co_await m_managerApi.login(email, password);
-    const std::optional<QString> role = optionalText(reply, "role", where);
-    if (role != u"MANAGER" && role != u"SUPER_ADMIN")
+    const std::optional<QString> token = co_await m_managerApi.login(email, password);
+    if (!token)
         co_return false;
-    const QString token = requireText(reply, "accessToken", where);
-    co_await m_session.saveManager(token); // the profile request needs it
-    const Json profile = co_await m_managerApi.profile();
-    const std::optional<QString> fullName = optionalText(profile, "fullName", "profile");
-    co_await m_session.saveManager(token, fullName.value_or(email));
+    co_await m_session.saveManager(*token); // the profile request needs it
+    const ManagerProfile profile = co_await m_managerApi.profile();
+    co_await m_session.saveManager(*token, profile.fullName.value_or(email));
     co_return true;
 }
 
@@ -247,14 +228,9 @@ QCoro::Task<> AppState::resetTerminal()
     m_activationPhase = ActivationPhase::idle;
     m_cashier.reset();
     Q_EMIT changed();
-    // What was cleared before a failure stays cleared; no back-office reply is involved, so
-    // every failure gets the network wording.
+    // What was cleared before a failure stays cleared.
     if (const Failure failure = co_await failureOf(unenrol())) {
-        try {
-            std::rethrow_exception(failure.error);
-        } catch (const std::exception &e) {
-            setError(friendlyNetworkMessage(e));
-        }
+        setError(wordedFailure(failure.error));
     } else {
         m_stage = TerminalStage::needsActivation;
     }
@@ -336,7 +312,7 @@ QCoro::Task<> AppState::refreshCatalog()
 
 QCoro::Task<std::optional<Employee>> AppState::verifySupervisorPin(QString pin)
 {
-    const QList<Employee> candidates = co_await m_database.run(approvers);
+    const QList<Employee> candidates = co_await m_database.approvers();
     QStringList hashes;
     for (const Employee &e : candidates)
         hashes << e.pinHash;

@@ -340,6 +340,32 @@ QCoro::Task<QList<InventoryStockData>> AppDatabase::branchStock(QString branchId
     });
 }
 
+QCoro::Task<std::optional<Employee>> AppDatabase::employeeById(QString employeeId)
+{
+    co_return co_await run([id = employeeId](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::employees, "WHERE id = ?"));
+        sqlvalue::bind(st, 1, id);
+        return readFirstRow<Employee>(st);
+    });
+}
+
+QCoro::Task<QList<Employee>> AppDatabase::cashiers()
+{
+    co_return co_await run([](SQLite::Database &db) {
+        SQLite::Statement st(db, selectFrom(Tables::employees, "WHERE role = 'CASHIER'"));
+        return readRows<Employee>(st);
+    });
+}
+
+QCoro::Task<QList<Employee>> AppDatabase::approvers()
+{
+    co_return co_await run([](SQLite::Database &db) {
+        SQLite::Statement st(
+            db, selectFrom(Tables::employees, "WHERE role = 'MANAGER' OR role = 'SUPERVISOR'"));
+        return readRows<Employee>(st);
+    });
+}
+
 QCoro::Task<> AppDatabase::clearLocalData()
 {
     co_await transaction([](SQLite::Database &db) {

@@ -84,6 +84,13 @@ public:
     // The stock rows of one branch, in table order.
     QCoro::Task<QList<InventoryStockData>> branchStock(QString branchId);
 
+    QCoro::Task<std::optional<Employee>> employeeById(QString employeeId);
+    // The staff who sign in at the counter, in table order.
+    QCoro::Task<QList<Employee>> cashiers();
+    // Supervisors and managers, in table order: the staff whose PIN approves what a cashier may
+    // not do alone.
+    QCoro::Task<QList<Employee>> approvers();
+
     // Empties all eleven tables in one transaction: all of them or, on a failure, none.
     QCoro::Task<> clearLocalData();
 

@@ -1,15 +1,34 @@
 #include "manager_api_client.h"
 
 #include "data/session.h"
+#include "utils/money.h"
 
 namespace {
 
-QList<Json> toList(const Json &array)
+QString textOrEmpty(const Json &object, const char *key)
 {
-    return QList<Json>(array.begin(), array.end());
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string()
+        ? QString::fromStdString(found->get<std::string>())
+        : QString();
 }
 
 } // namespace
+
+ManagerProduct ManagerProduct::fromJson(const Json &product)
+{
+    if (!product.is_object())
+        return {};
+    ManagerProduct read{
+        .sku = textOrEmpty(product, "sku"), .description = textOrEmpty(product, "description")};
+    if (const auto price = product.find("price_minor"); price != product.end()) {
+        // A number or a text; either way only a whole number counts.
+        const QString text = price->is_string() ? QString::fromStdString(price->get<std::string>())
+                                                : QString::fromStdString(price->dump());
+        read.priceMinor = parseDecimalInteger(text).value_or(0);
+    }
+    return read;
+}
 
 ManagerApiClient::ManagerApiClient(TerminalSession &session, QUrl baseUrl, QString caFile)
     : m_session(session)
@@ -18,25 +37,38 @@ ManagerApiClient::ManagerApiClient(TerminalSession &session, QUrl baseUrl, QStri
 }
 
 // Signing in is what obtains a token, so it never sends one.
-QCoro::Task<Json> ManagerApiClient::login(QString email, QString password)
+QCoro::Task<std::optional<QString>> ManagerApiClient::login(QString email, QString password)
 {
-    return m_http.sendForObject("POST", QStringLiteral("/auth/login"), std::nullopt,
-        Json{{"email", toStd(email)}, {"password", toStd(password)}});
+    const Json reply = co_await m_http.sendForObject("POST", QStringLiteral("/auth/login"),
+        std::nullopt, Json{{"email", toStd(email)}, {"password", toStd(password)}});
+    const char *where = "sign-in reply";
+    const std::optional<QString> role = optionalText(reply, "role", where);
+    if (role != u"MANAGER" && role != u"SUPER_ADMIN")
+        co_return std::nullopt;
+    co_return requireText(reply, "accessToken", where);
 }
 
-QCoro::Task<Json> ManagerApiClient::profile()
+QCoro::Task<ManagerProfile> ManagerApiClient::profile()
 {
-    return m_http.sendForObject("GET", QStringLiteral("/auth/me"), m_session.managerToken());
+    const Json reply = co_await m_http.sendForObject(
+        "GET", QStringLiteral("/auth/me"), m_session.managerToken());
+    co_return ManagerProfile{.fullName = optionalText(reply, "fullName", "profile")};
 }
 
-QCoro::Task<QList<Json>> ManagerApiClient::listProducts()
+QCoro::Task<QList<ManagerProduct>> ManagerApiClient::listProducts()
 {
-    co_return toList(co_await m_http.sendForArray(
-        "GET", QStringLiteral("/inventory/products"), m_session.managerToken()));
+    const Json reply = co_await m_http.sendForArray(
+        "GET", QStringLiteral("/inventory/products"), m_session.managerToken());
+    QList<ManagerProduct> products;
+    products.reserve(qsizetype(reply.size()));
+    for (const Json &product : reply)
+        products.append(ManagerProduct::fromJson(product));
+    co_return products;
 }
 
-QCoro::Task<QList<Json>> ManagerApiClient::listStaff()
+QCoro::Task<qsizetype> ManagerApiClient::staffCount()
 {
-    co_return toList(co_await m_http.sendForArray(
-        "GET", QStringLiteral("/employees"), m_session.managerToken()));
+    const Json reply = co_await m_http.sendForArray(
+        "GET", QStringLiteral("/employees"), m_session.managerToken());
+    co_return qsizetype(reply.size());
 }

@@ -1,23 +1,44 @@
 #pragma once
 
-// A branch manager's calls to the back office, with the manager token of the moment.
+// A branch manager's calls to the back office, with the manager token of the moment, and the
+// records their replies are read into.
 
 #include "data/back_office_http.h"
 #include "utils/json.h"
 
 #include <QList>
 
+#include <optional>
+
 class TerminalSession;
+
+// The signed-in manager's own account.
+struct ManagerProfile {
+    std::optional<QString> fullName;
+};
+
+// One product of the branch's inventory, read leniently: a text that is absent or not text is
+// empty, and a price that is no whole number (as a JSON number or as text) is 0.
+struct ManagerProduct {
+    QString sku;
+    QString description;
+    qint64 priceMinor = 0;
+
+    static ManagerProduct fromJson(const Json &product);
+};
 
 class ManagerApiClient
 {
 public:
     ManagerApiClient(TerminalSession &session, QUrl baseUrl, QString caFile = {});
 
-    QCoro::Task<Json> login(QString email, QString password);
-    QCoro::Task<Json> profile();
-    QCoro::Task<QList<Json>> listProducts();
-    QCoro::Task<QList<Json>> listStaff();
+    // The access token of an account that may use the manager tablet (a manager or a super
+    // admin); none for any other role, whose reply is read no further.
+    QCoro::Task<std::optional<QString>> login(QString email, QString password);
+    QCoro::Task<ManagerProfile> profile();
+    QCoro::Task<QList<ManagerProduct>> listProducts();
+    // How many people the branch's staff list holds.
+    QCoro::Task<qsizetype> staffCount();
 
 private:
     TerminalSession &m_session;

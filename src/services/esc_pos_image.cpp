@@ -1,5 +1,7 @@
 #include "esc_pos_image.h"
 
+#include "services/esc_pos_commands.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QHash>
@@ -78,12 +80,13 @@ int luminance(QRgb pixel)
 QByteArray rasterStrips(const QImage &image)
 {
     const int bytesPerRow = (image.width() + 7) / 8;
-    QByteArray block("\x1b\x61\x01", 3);
-    block.reserve(
-        block.size() + image.height() * bytesPerRow + (image.height() / kStripRows + 1) * 8 + 4);
+    QByteArray block = escpos::alignCentre.toByteArray();
+    block.reserve(block.size() + image.height() * bytesPerRow
+        + (image.height() / kStripRows + 1) * escpos::rasterHeaderSize + 1
+        + escpos::alignLeft.size());
     for (int first = 0; first < image.height(); first += kStripRows) {
         const int rows = std::min(kStripRows, image.height() - first);
-        block += QByteArray("\x1d\x76\x30\x00", 4);
+        block += escpos::rasterImage;
         block += char(bytesPerRow & 0xff);
         block += char((bytesPerRow >> 8) & 0xff);
         block += char(rows & 0xff);
@@ -101,8 +104,14 @@ QByteArray rasterStrips(const QImage &image)
             }
         }
     }
-    block += QByteArray("\x0a\x1b\x61\x00", 4);
+    block += escpos::lineFeed;
+    block += escpos::alignLeft;
     return block;
+}
+
+int littleEndian16(const QByteArray &bytes, qsizetype at)
+{
+    return uchar(bytes.at(at)) | (uchar(bytes.at(at + 1)) << 8);
 }
 
 } // namespace
@@ -130,6 +139,32 @@ QByteArray EscPosImageEncoder::encode(const QByteArray &logoBytes, int paperWidt
     const QImage fitted
         = fitReceiptLogo(image.convertToFormat(QImage::Format_ARGB32), paperWidthMm);
     return *cache.insert(key, rasterStrips(fitted));
+}
+
+QImage EscPosImageEncoder::decode(const QByteArray &block)
+{
+    QList<QByteArray> rows;
+    int bytesPerRow = 0;
+    qsizetype at = escpos::alignCentre.size(); // the strips follow the centring
+    while (block.mid(at, escpos::rasterImage.size()) == escpos::rasterImage
+        && at + escpos::rasterHeaderSize <= block.size()) {
+        at += escpos::rasterImage.size();
+        bytesPerRow = littleEndian16(block, at);
+        const int stripRows = littleEndian16(block, at + 2);
+        at += 4;
+        for (int row = 0; row < stripRows && at + bytesPerRow <= block.size(); ++row) {
+            rows.append(block.mid(at, bytesPerRow));
+            at += bytesPerRow;
+        }
+    }
+    if (rows.isEmpty() || bytesPerRow == 0)
+        return {};
+    // The rows' layout is QImage's Mono: the leftmost dot in the high bit.
+    QImage image(bytesPerRow * 8, int(rows.size()), QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < rows.size(); ++y)
+        std::copy(rows[y].cbegin(), rows[y].cend(), image.scanLine(y));
+    return image;
 }
 
 void EscPosImageEncoder::warmCache(const QByteArray &logoBytes)

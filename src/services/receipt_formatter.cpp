@@ -1,5 +1,6 @@
 #include "receipt_formatter.h"
 
+#include "services/esc_pos_commands.h"
 #include "services/esc_pos_image.h"
 #include "services/receipt_layout.h"
 #include "utils/money.h"
@@ -10,11 +11,6 @@ using namespace Qt::StringLiterals;
 using namespace receiptlayout;
 
 namespace {
-
-const QByteArray kInitialise("\x1b\x40", 2);
-const QByteArray kAlignCentre("\x1b\x61\x01", 3);
-const QByteArray kAlignLeft("\x1b\x61\x00", 3);
-const QByteArray kFeedAndCut("\x0a\x0a\x1d\x56\x00", 5);
 
 // Text from the back office or the settings never reaches a printer as a command: every control
 // character (C0, DEL, C1) becomes a space. A line feed is kept only where it separates the
@@ -135,10 +131,10 @@ QString ReceiptFormatter::formatText(const ReceiptData &given, int paperWidthMm)
 
 QByteArray ReceiptFormatter::formatEscPos(const ReceiptData &receipt, int paperWidthMm)
 {
-    QByteArray stream = kInitialise;
+    QByteArray stream = escpos::initialise.toByteArray();
     if (!receipt.logoBytes.isEmpty())
         stream += EscPosImageEncoder::encode(receipt.logoBytes, paperWidthMm);
-    stream += kAlignCentre;
+    stream += escpos::alignCentre;
     // The header block stays centred; the first line drawn with "-" (normally the rule under
     // the time) starts the left-aligned body. The text ends in a line feed, so the last piece is
     // empty and still gets its own feed.
@@ -146,13 +142,16 @@ QByteArray ReceiptFormatter::formatEscPos(const ReceiptData &receipt, int paperW
     const QStringList pieces = formatText(receipt, paperWidthMm).split(u'\n');
     for (const QString &piece : pieces) {
         if (!leftAligned && piece.startsWith(u'-')) {
-            stream += kAlignLeft;
+            stream += escpos::alignLeft;
             leftAligned = true;
         }
         stream += piece.toUtf8();
-        stream += '\n';
+        stream += escpos::lineFeed;
     }
-    stream += kFeedAndCut;
+    // Two more lines carry the last printed one past the cutter.
+    stream += escpos::lineFeed;
+    stream += escpos::lineFeed;
+    stream += escpos::cut;
     return stream;
 }
 

@@ -65,7 +65,9 @@ TEST(ManagerHubControllerTest, PricesAreWholeHundredthsInDollars)
         {R"({})", "$0.00"},
     };
     for (const auto &[product, shown] : cases)
-        EXPECT_EQ(ManagerHubController::formatPrice(Json::parse(product)), QString::fromUtf8(shown))
+        EXPECT_EQ(ManagerHubController::formatPrice(
+                      ManagerProduct::fromJson(Json::parse(product)).priceMinor),
+            QString::fromUtf8(shown))
             << product;
 }
 

@@ -81,14 +81,16 @@ TEST_P(ApiClientTest, ManagerSignsInAndReadsTheBranch)
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->userMessage(), u"Incorrect email or password.");
 
-    const Json signedIn = await(manager.login(s("manager@mukuvisi.example"), s("sandbox-manager")));
-    EXPECT_EQ(signedIn["role"], "MANAGER");
-    await(session.saveManager(QString::fromStdString(signedIn["accessToken"])));
-    EXPECT_TRUE(await(manager.profile())["fullName"].is_string());
-    const QList<Json> products = await(manager.listProducts());
+    // The sandbox's account is a manager, so its token comes back.
+    const std::optional<QString> token
+        = await(manager.login(s("manager@mukuvisi.example"), s("sandbox-manager")));
+    ASSERT_TRUE(token);
+    await(session.saveManager(*token));
+    EXPECT_TRUE(await(manager.profile()).fullName);
+    const QList<ManagerProduct> products = await(manager.listProducts());
     ASSERT_FALSE(products.isEmpty());
-    EXPECT_TRUE(products[0]["price_minor"].is_number());
-    EXPECT_FALSE(await(manager.listStaff()).isEmpty());
+    EXPECT_GT(products[0].priceMinor, 0); // sent as a JSON number
+    EXPECT_GT(await(manager.staffCount()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ApiClientTest, testing::Values(false, true),
@@ -157,7 +159,7 @@ TEST_F(ApiClientWireTest, TokensTravelOnlyWhereTheyBelong)
     await(api.fiscalStatus({s("a-1"), s("b-2")}));
     EXPECT_EQ(lastRequest().method, "GET");
     EXPECT_EQ(lastRequest().path, "/api/sync/fiscal-status?saleIds=a-1,b-2");
-    await(manager.listStaff());
+    await(manager.staffCount());
     EXPECT_EQ(lastRequest().path, "/api/employees");
     EXPECT_EQ(lastRequest().headers.value("authorization"), "Bearer manager-token");
 
@@ -226,6 +228,34 @@ TEST_F(ApiClientWireTest, SuccessfulRepliesOfTheWrongKindFail)
     server.setReply({.body = R"({"products":[]})"});
     EXPECT_TRUE(errorAs<JsonShapeError>(settle(manager.listProducts()).error));
     EXPECT_TRUE(await(api.fiscalStatus({s("a-1")})).isEmpty()); // an object, not a list
+}
+
+// Only the reply of a role that may use the manager tablet is read on to its token; there a
+// missing token, like a role that is no text, is a malformed reply.
+TEST_F(ApiClientWireTest, SignInHandsBackTheTokenOfManagersOnly)
+{
+    const std::pair<const char *, std::optional<QString>> answered[] = {
+        {R"({"role":"MANAGER","accessToken":"m"})", s("m")},
+        {R"({"role":"SUPER_ADMIN","accessToken":"a"})", s("a")},
+        {R"({"role":"CASHIER","accessToken":"c"})", std::nullopt},
+        {R"({"role":"CASHIER","accessToken":7})", std::nullopt},
+        {R"({"role":null})", std::nullopt},
+    };
+    for (const auto &[reply, token] : answered) {
+        server.setReply({.body = reply});
+        EXPECT_EQ(await(manager.login(s("a@b.example"), s("pw"))), token) << reply;
+    }
+    const std::pair<const char *, const char *> refused[] = {
+        {R"({"role":"MANAGER"})", "sign-in reply.accessToken is missing or not text"},
+        {R"({"role":"MANAGER","accessToken":7})",
+            "sign-in reply.accessToken is missing or not text"},
+        {R"({"role":["MANAGER"],"accessToken":"m"})", "sign-in reply.role is missing or not text"},
+    };
+    for (const auto &[reply, error] : refused) {
+        server.setReply({.body = reply});
+        EXPECT_EQ(errorText(settle(manager.login(s("a@b.example"), s("pw"))).error), error)
+            << reply;
+    }
 }
 
 // A reply nested 20,000 deep is refused as it is read, like any malformed reply: building it

@@ -126,6 +126,27 @@ TEST_F(EscPosImageTest, BytesThatAreNoImageGiveNoBlock)
         EXPECT_TRUE(EscPosImageEncoder::encode(bytes, 80).isEmpty());
 }
 
+// The preview shows what prints: every strip's dots, each row padded with white to whole bytes.
+TEST_F(EscPosImageTest, DecodingReadsEveryStripBackAsDots)
+{
+    const auto dark = [](int x, int y) { return (x * 7 + y * 3) % 5 == 0; };
+    const QByteArray logo = encodedImage(paintedImage(
+        21, 50, [&](int x, int y) { return dark(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255); }));
+    const QImage printed = EscPosImageEncoder::decode(EscPosImageEncoder::encode(logo, 80));
+    ASSERT_EQ(printed.size(), QSize(24, 50)); // strips of 48 and 2 rows, 3 bytes a row
+    for (int y = 0; y < printed.height(); ++y) {
+        for (int x = 0; x < printed.width(); ++x) {
+            const bool black = x < 21 && dark(x, y);
+            ASSERT_EQ(printed.pixel(x, y), black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+                << x << "," << y;
+        }
+    }
+
+    for (const QByteArray &block : {QByteArray(), QByteArray("\x1b\x61\x01\x0a\x1b\x61\x00", 7),
+             QByteArray("\x1b\x61\x01\x1d\x76\x30\x00\x00\x00\x01\x00", 11)})
+        EXPECT_TRUE(EscPosImageEncoder::decode(block).isNull()) << block.toHex().toStdString();
+}
+
 // A block served from the cache shares its storage with the first result; a raster computed
 // again cannot, because the first result still holds its storage.
 TEST_F(EscPosImageTest, RasterIsComputedOncePerLogoAndWidthUntilCleared)

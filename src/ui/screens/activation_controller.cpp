@@ -12,16 +12,18 @@ ActivationController::ActivationController(AppState &state, QObject *parent)
     : ScreenController(state, parent)
 {
     connect(&state, &AppState::changed, this, &ActivationController::changed);
+    // The label and the progress line follow the attempt.
+    connect(this, &ScreenController::busyChanged, this, &ActivationController::changed);
 }
 
 QString ActivationController::activateLabel() const
 {
-    return m_busy ? QStringLiteral("Setting up…") : QStringLiteral("Activate this terminal");
+    return busy() ? QStringLiteral("Setting up…") : QStringLiteral("Activate this terminal");
 }
 
 QString ActivationController::progressText() const
 {
-    if (!m_busy)
+    if (!busy())
         return {};
     switch (state().activationPhase()) {
     case AppState::ActivationPhase::verifying:
@@ -59,30 +61,19 @@ void ActivationController::edit(const QString &typed)
 
 void ActivationController::submit()
 {
-    if (m_busy)
+    if (busy())
         return;
     const QString code = m_code.trimmed();
     m_validationMessage = validateActivationCode(code);
     Q_EMIT changed();
     if (m_validationMessage)
         return;
-    launch(activate(code));
-}
-
-QCoro::Task<> ActivationController::activate(QString code)
-{
-    QPointer self(this);
-    m_busy = true;
-    Q_EMIT changed();
-    co_await state().activate(code); // never throws; failures land in the error text
-    if (!self)
-        co_return; // on success the root has already replaced this screen
-    m_busy = false;
-    Q_EMIT changed();
+    // Never throws: failures land in the error text. On success the root replaces this screen.
+    launch(whileBusy(state().activate(code)));
 }
 
 void ActivationController::openManagerLogin()
 {
-    if (!m_busy)
+    if (!busy())
         state().openManagerLogin();
 }

@@ -12,7 +12,6 @@ class ActivationController : public ScreenController
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString code READ code NOTIFY codeChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString activateLabel READ activateLabel NOTIFY changed)
     Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
     Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY changed)
@@ -22,7 +21,6 @@ public:
     explicit ActivationController(AppState &state, QObject *parent = nullptr);
 
     QString code() const { return m_code; }
-    bool busy() const { return m_busy; }
     QString activateLabel() const;
     // The enrolment step under way, only while this screen's attempt runs.
     QString progressText() const;
@@ -42,9 +40,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> activate(QString code);
-
     QString m_code;
-    bool m_busy = false;
     std::optional<QString> m_validationMessage;
 };

@@ -6,13 +6,6 @@
 
 namespace {
 
-QList<Employee> cashierRows(SQLite::Database &db)
-{
-    SQLite::Statement st(db, Tables::employees.selectAllSql() + " WHERE role = ?");
-    sqlvalue::bind(st, 1, QStringLiteral("CASHIER"));
-    return readRows<Employee>(st);
-}
-
 // Runs `action` when the task fails, then lets the failure go on.
 template <typename T, typename F> QCoro::Task<T> onFailure(QCoro::Task<T> task, F action)
 {
@@ -128,7 +121,7 @@ QCoro::Task<> LoginController::checkPin(QString employeeId, QString pin)
 QCoro::Task<> LoginController::loadCashiers()
 {
     QPointer self(this);
-    QList<Employee> rows = co_await state().database().run(cashierRows);
+    QList<Employee> rows = co_await state().database().cashiers();
     if (!self)
         co_return;
     m_cashiers = std::move(rows);

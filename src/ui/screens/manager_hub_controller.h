@@ -3,8 +3,8 @@
 // The manager hub: the manager's profile, the branch's products and staff from the back
 // office, fetched together on start and on refresh.
 
+#include "data/manager_api_client.h"
 #include "screen_controller.h"
-#include "utils/json.h"
 
 #include <QVariantList>
 
@@ -41,8 +41,8 @@ public:
     // Loads the hub's data.
     void start() override;
 
-    // "$" and the product's `price_minor` in hundredths, whatever the currency.
-    static QString formatPrice(const Json &product);
+    // "$" and the price in hundredths, whatever the currency.
+    static QString formatPrice(qint64 priceMinor);
 
     static constexpr int listedProducts = 20;
 
@@ -54,7 +54,7 @@ private:
 
     bool m_loading = true;
     std::optional<QString> m_error;
-    Json m_profile;
-    QList<Json> m_products;
-    QList<Json> m_staff;
+    ManagerProfile m_profile;
+    QList<ManagerProduct> m_products;
+    qsizetype m_staffCount = 0;
 };

@@ -12,6 +12,8 @@ ManagerLoginController::ManagerLoginController(AppState &state, QObject *parent)
     : ScreenController(state, parent)
 {
     connect(&state, &AppState::changed, this, &ManagerLoginController::changed);
+    // The button's label follows the attempt.
+    connect(this, &ScreenController::busyChanged, this, &ManagerLoginController::changed);
 }
 
 void ManagerLoginController::setEmail(const QString &email)
@@ -32,7 +34,7 @@ void ManagerLoginController::setPassword(const QString &password)
 
 QString ManagerLoginController::signInLabel() const
 {
-    return m_busy ? QStringLiteral("Signing in…") : QStringLiteral("Sign in");
+    return busy() ? QStringLiteral("Signing in…") : QStringLiteral("Sign in");
 }
 
 QString ManagerLoginController::backLabel() const
@@ -43,20 +45,10 @@ QString ManagerLoginController::backLabel() const
 
 void ManagerLoginController::signIn()
 {
-    if (!m_busy)
-        launch(signInWith(m_email.trimmed(), m_password)); // the password exactly as typed
-}
-
-QCoro::Task<> ManagerLoginController::signInWith(QString email, QString password)
-{
-    QPointer self(this);
-    m_busy = true;
-    Q_EMIT changed();
-    co_await state().loginManager(email, password); // never throws; see the error text
-    if (!self)
-        co_return; // signed in: the hub has replaced this screen
-    m_busy = false;
-    Q_EMIT changed();
+    // The password exactly as typed. Never throws: see the error text. Once signed in, the hub
+    // replaces this screen.
+    if (!busy())
+        launch(whileBusy(state().loginManager(m_email.trimmed(), m_password)));
 }
 
 void ManagerLoginController::goBack()

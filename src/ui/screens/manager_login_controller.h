@@ -10,7 +10,6 @@ class ManagerLoginController : public ScreenController
     QML_ELEMENT
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString signInLabel READ signInLabel NOTIFY changed)
     Q_PROPERTY(QString backLabel READ backLabel NOTIFY changed)
 
@@ -22,7 +21,6 @@ public:
     void setEmail(const QString &email);
     QString password() const { return m_password; }
     void setPassword(const QString &password);
-    bool busy() const { return m_busy; }
     QString signInLabel() const;
     // Back to the cashier sign-in on an enrolled terminal, else to the activation.
     QString backLabel() const;
@@ -35,9 +33,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> signInWith(QString email, QString password);
-
     QString m_email;
     QString m_password;
-    bool m_busy = false;
 };

@@ -328,9 +328,12 @@ QCoro::Task<> ShiftDrawerController::openTillNow()
         showNotice(u"A till session is already open."_s);
         co_return;
     }
+    co_await whileBusy(runOpenTill(usdFieldMinor(m_floatText)));
+}
+
+QCoro::Task<> ShiftDrawerController::runOpenTill(qint64 openingMinor)
+{
     QPointer self(this);
-    setBusy(true);
-    const qint64 openingMinor = usdFieldMinor(m_floatText);
     const Caught<QString> opened = co_await caught(state().openTill(openingMinor));
     if (!self)
         co_return;
@@ -341,10 +344,7 @@ QCoro::Task<> ShiftDrawerController::openTillNow()
         showNotice(u"Till opened with %1 float."_s.arg(usd(openingMinor)));
         Q_EMIT outboxChanged();
         co_await loadReportingFailure();
-        if (!self)
-            co_return;
     }
-    setBusy(false);
 }
 
 QCoro::Task<> ShiftDrawerController::printXReportNow()
@@ -355,8 +355,12 @@ QCoro::Task<> ShiftDrawerController::printXReportNow()
         showNotice(u"Open the till before printing an X-Report."_s);
         co_return;
     }
+    co_await whileBusy(runXReport());
+}
+
+QCoro::Task<> ShiftDrawerController::runXReport()
+{
     QPointer self(this);
-    setBusy(true);
     const PosTerminalSettings settings = state().settingsStore().settings();
     const Failure failure
         = co_await failureOf(printShiftReport(settings, buildReportData(u"X-Report"_s)));
@@ -368,7 +372,6 @@ QCoro::Task<> ShiftDrawerController::printXReportNow()
         showNotice(u"Printing is disabled on this terminal; no X-Report was printed."_s);
     else
         showNotice(u"X-Report sent to printer."_s);
-    setBusy(false);
 }
 
 QCoro::Task<> ShiftDrawerController::closeShiftNow()
@@ -380,25 +383,24 @@ QCoro::Task<> ShiftDrawerController::closeShiftNow()
         showNotice(u"Open the till before closing the shift."_s);
         co_return;
     }
+    // Busy from the question on, so that a second press cannot ask twice.
+    co_await whileBusy(runCloseShift(session->id));
+}
+
+QCoro::Task<> ShiftDrawerController::runCloseShift(QString sessionId)
+{
     QPointer self(this);
     AppState &app = state();
     const DrawerCount count{.countedMinor = countedMinor(),
         .expectedMinor = expectedMinor(),
         .varianceMinor = varianceMinor()};
     const PosTerminalSettings settings = app.settingsStore().settings();
-    // Busy from the question on, so that a second press cannot ask twice.
-    setBusy(true);
-    if (!co_await endShiftAgreed(count, settings.tillVarianceThresholdMinor)) {
-        if (self)
-            setBusy(false);
-        co_return;
-    }
-    if (!self)
+    if (!co_await endShiftAgreed(count, settings.tillVarianceThresholdMinor) || !self)
         co_return;
     // The close runs to its end even if this screen goes away meanwhile; only its notice needs
     // the screen.
     const Failure failure = co_await failureOf(closeTillWithZReport(
-        app, settings, buildReportData(u"Z-Report"_s, count), count, session->id));
+        app, settings, buildReportData(u"Z-Report"_s, count), count, sessionId));
     if (!self)
         co_return;
     if (failure) {
@@ -412,10 +414,7 @@ QCoro::Task<> ShiftDrawerController::closeShiftNow()
                 : u"Shift closed. Z-Report sent to printer."_s);
         Q_EMIT outboxChanged();
         co_await loadReportingFailure();
-        if (!self)
-            co_return;
     }
-    setBusy(false);
 }
 
 QCoro::Task<bool> ShiftDrawerController::endShiftAgreed(DrawerCount count, qint64 thresholdMinor)

@@ -99,6 +99,10 @@ private:
     // The reading half of load; only the load of `ticket` may publish what it read.
     QCoro::Task<> fetch(quint64 ticket);
     QCoro::Task<> loadReportingFailure();
+    // The actions' work once the button is taken; each runs while the screen is busy.
+    QCoro::Task<> runOpenTill(qint64 openingMinor);
+    QCoro::Task<> runXReport();
+    QCoro::Task<> runCloseShift(QString sessionId);
     // The cashier confirms the count and, when it is too far off, a supervisor approves.
     QCoro::Task<bool> endShiftAgreed(DrawerCount count, qint64 thresholdMinor);
     // A till is open and its cash has been counted: the variance means something.
