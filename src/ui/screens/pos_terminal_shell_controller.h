@@ -63,7 +63,6 @@ public:
     Q_INVOKABLE void signOut();
     // The sync queue screen calls this after it changed the outbox.
     Q_INVOKABLE void refreshPendingCount();
-    Q_INVOKABLE void refreshHeldCount();
     // From the held-sales screen: a HeldCartSnapshot in a QVariant.
     Q_INVOKABLE void recall(const QVariant &snapshot);
     void recall(HeldCartSnapshot snapshot);
@@ -89,6 +88,7 @@ Q_SIGNALS:
     void pendingRecallChanged();
 
 private:
+    void refreshHeldCount();
     QCoro::Task<> countPending();
     QCoro::Task<> countHeld();
     QCoro::Task<> countBoth();
