@@ -7,6 +7,7 @@
 #include "utils/money.h"
 #include "utils/state_error.h"
 #include "utils/time_format.h"
+#include "utils/vocabulary.h"
 
 #include <QHash>
 
@@ -82,17 +83,6 @@ AcceptedReturn acceptReturn(SQLite::Database &db, const RecordReturnInput &in)
     return accepted;
 }
 
-// "CASH" whenever any of the refund comes out of the drawer; else the first entry's method.
-std::string refundMethod(const Json &refundPayments)
-{
-    for (const Json &entry : refundPayments) {
-        if (entry.at("method") == "CASH")
-            return "CASH";
-    }
-    // A positive refund always has at least one entry.
-    return refundPayments.front().at("method").get<std::string>();
-}
-
 Json saleReturnedPayload(const RecordReturnInput &in, const AcceptedReturn &accepted,
     const QString &returnId, const QDateTime &returnedAt)
 {
@@ -102,7 +92,8 @@ Json saleReturnedPayload(const RecordReturnInput &in, const AcceptedReturn &acce
         {"branchId", toStd(sale.branchId)}, {"terminalId", toStd(sale.terminalId)},
         {"cashierId", toStd(sale.cashierId)}, {"approverId", toStd(in.approverId)},
         {"currencyCode", toStd(sale.currencyCode)}, {"totalMinor", text(accepted.refundTotal)},
-        {"refundMethod", refundMethod(refundPayments)}};
+        // A positive refund always has at least one share.
+        {"refundMethod", toStd(primaryPaymentMethod(accepted.refunds, &RefundShare::method))}};
     if (accepted.partial)
         payload["isPartial"] = true;
     payload["refundPayments"] = refundPayments;
