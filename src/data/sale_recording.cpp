@@ -88,7 +88,7 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
         .paymentsJson = paymentsColumn(in.payments),
         .drawerSessionId = in.drawerSessionId,
         .fiscalStatus
-        = in.fiscalizationEnabled ? std::optional(QStringLiteral("PENDING")) : std::nullopt,
+        = in.fiscalizationEnabled ? std::optional<QString>(FiscalStatus::pending) : std::nullopt,
         .completedAt = completedAt,
         .exchangeRate = in.exchangeRate,
     };
@@ -114,7 +114,7 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
             sqlvalue::bind(decrementStock, 3, in.branchId);
             decrementStock.exec();
         }
-        insertOutboxEvent(db, "SALE_COMPLETED", payload, *sale.completedAt);
+        insertOutboxEvent(db, EventType::saleCompleted, payload, *sale.completedAt);
     });
     co_return saleId;
 }

@@ -46,7 +46,8 @@ StateError invalidQuantity(const QString &productId)
 AcceptedReturn acceptReturn(SQLite::Database &db, const RecordReturnInput &in)
 {
     const std::optional<Sale> sale = saleByIdIn(db, in.sale.id);
-    if (!sale || (sale->status != u"COMPLETED" && sale->status != u"PARTIALLY_RETURNED"))
+    if (!sale
+        || (sale->status != SaleStatus::completed && sale->status != SaleStatus::partiallyReturned))
         throw StateError("This sale cannot be returned.");
     if (in.lines.isEmpty())
         throw StateError("Select at least one line to return.");
@@ -147,8 +148,8 @@ QCoro::Task<QString> PosRepository::recordReturn(RecordReturnInput in)
         [in = std::move(in), returnId, returnedAt](SQLite::Database &db) {
             const AcceptedReturn accepted = acceptReturn(db, in);
             updateRows(db,
-                PartialSale{.status = accepted.partial ? QStringLiteral("PARTIALLY_RETURNED")
-                                                       : QStringLiteral("RETURNED")},
+                PartialSale{.status
+                    = accepted.partial ? SaleStatus::partiallyReturned : SaleStatus::returned},
                 "id = ?", accepted.sale.id);
             SQLite::Statement restock(db,
                 "UPDATE inventory_stock SET quantity = quantity + ? "
@@ -164,7 +165,7 @@ QCoro::Task<QString> PosRepository::recordReturn(RecordReturnInput in)
                 restock.exec();
             }
             insertRefunds(db, in, accepted, returnId, returnedAt);
-            insertOutboxEvent(db, "SALE_RETURNED",
+            insertOutboxEvent(db, EventType::saleReturned,
                 saleReturnedPayload(in, accepted, returnId, returnedAt), returnedAt);
         });
     co_return returnId;

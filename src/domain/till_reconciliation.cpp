@@ -64,7 +64,7 @@ TillTotals computeTotals(
         // The cash went into the drawer whatever happened to the sale later; a refund takes
         // out what it handed back, when it handed it back.
         add(cashIn(sale.currencyCode), amounts.value(PaymentWord::cash));
-        if (sale.status != u"RETURNED") {
+        if (sale.status != SaleStatus::returned) {
             add(totals.cardMinor, toBaseMinor(amounts.value(PaymentWord::card), sale.exchangeRate));
             add(totals.mobileMinor,
                 toBaseMinor(amounts.value(PaymentWord::mobile), sale.exchangeRate));
@@ -90,7 +90,7 @@ QList<Sale> salesOfUtcDay(const QList<Sale> &sales, const QDateTime &now)
     const QDateTime startOfDay(now.toUTC().date(), QTime(0, 0), Qt::UTC);
     QList<Sale> today;
     for (const Sale &sale : sales) {
-        if (sale.completedAt >= startOfDay && sale.status != u"RETURNED")
+        if (sale.completedAt >= startOfDay && sale.status != SaleStatus::returned)
             today.append(sale);
     }
     return today;
