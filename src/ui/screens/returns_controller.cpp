@@ -73,12 +73,14 @@ QVariantMap ReturnsController::saleView() const
     if (!m_sale)
         return {};
     const qsizetype count = m_lines.size();
+    const bool returned = m_sale->status == SaleStatus::returned;
     QString notice;
-    if (m_sale->status == SaleStatus::returned)
+    if (returned)
         notice = u"This invoice was fully returned and cannot be processed again."_s;
     else if (m_sale->status == SaleStatus::partiallyReturned)
         notice = u"Partial return already recorded. Select remaining quantities below."_s;
-    return {{u"id"_s, m_sale->id}, {u"status"_s, m_sale->status}, {u"tone"_s, tone(m_sale->status)},
+    return {{u"id"_s, m_sale->id}, {u"status"_s, m_sale->status}, {u"returned"_s, returned},
+        {u"tone"_s, tone(m_sale->status)},
         {u"completed"_s, u"Completed "_s + localWhen(m_sale->completedAt)},
         {u"total"_s, paidText(*m_sale)},
         {u"summary"_s,
