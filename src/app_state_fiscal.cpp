@@ -12,6 +12,7 @@
 #include "services/receipt_branding.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
+#include "utils/vocabulary.h"
 
 QCoro::Task<> AppState::fetchFiscalStatus()
 {
@@ -46,7 +47,7 @@ QCoro::Task<bool> AppState::reprintFiscalReceipt(QString saleId, QString header)
     if (!m_fiscalizationEnabled || !printsReceipts(settings))
         co_return false;
     const std::optional<Sale> sale = co_await m_database.saleById(saleId);
-    if (!sale || sale->fiscalStatus != u"FISCALIZED"
+    if (!sale || sale->fiscalStatus != FiscalStatus::fiscalized
         || sale->fiscalNumber.value_or(QString()).isEmpty())
         co_return false;
 

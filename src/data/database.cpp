@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "schema.h"
+#include "utils/vocabulary.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,14 @@ namespace {
 std::string selectFrom(const TableDef &table, const std::string &clauses)
 {
     return table.selectAllSql() + " " + clauses;
+}
+
+qint64 outboxCountWithStatus(SQLite::Database &db, const QString &status)
+{
+    SQLite::Statement st(db, "SELECT COUNT(*) FROM outbox_events WHERE status = ?");
+    sqlvalue::bind(st, 1, status);
+    st.executeStep();
+    return st.getColumn(0).getInt64();
 }
 
 } // namespace
@@ -90,18 +99,17 @@ QString AppDatabase::defaultFilePath()
 QCoro::Task<QList<OutboxEvent>> AppDatabase::pendingOutbox()
 {
     co_return co_await run([](SQLite::Database &db) {
-        SQLite::Statement st(db,
-            selectFrom(Tables::outboxEvents, "WHERE status = 'PENDING' ORDER BY occurred_at ASC"));
+        SQLite::Statement st(
+            db, selectFrom(Tables::outboxEvents, "WHERE status = ? ORDER BY occurred_at ASC"));
+        sqlvalue::bind(st, 1, OutboxStatus::pending);
         return readRows<OutboxEvent>(st);
     });
 }
 
 QCoro::Task<qint64> AppDatabase::pendingOutboxCount()
 {
-    co_return co_await run([](SQLite::Database &db) -> qint64 {
-        return db.execAndGet("SELECT COUNT(*) FROM outbox_events WHERE status = 'PENDING'")
-            .getInt64();
-    });
+    co_return co_await run(
+        [](SQLite::Database &db) { return outboxCountWithStatus(db, OutboxStatus::pending); });
 }
 
 void visitPendingOutboxIn(
@@ -109,7 +117,8 @@ void visitPendingOutboxIn(
 {
     SQLite::Statement st(db,
         "SELECT client_event_id, type, payload_json, occurred_at FROM outbox_events "
-        "WHERE status = 'PENDING' ORDER BY occurred_at ASC");
+        "WHERE status = ? ORDER BY occurred_at ASC");
+    sqlvalue::bind(st, 1, OutboxStatus::pending);
     const auto text = [&st](int index) {
         const SQLite::Column column = st.getColumn(index);
         const char *start = column.getText(); // before getBytes, as SQLite asks
@@ -120,24 +129,27 @@ void visitPendingOutboxIn(
 }
 
 OutboxMarks::OutboxMarks(SQLite::Database &db)
-    : m_synced(db, "UPDATE outbox_events SET status = 'SYNCED' WHERE client_event_id = ?")
+    : m_synced(db, "UPDATE outbox_events SET status = ? WHERE client_event_id = ?")
     , m_failed(db,
-          "UPDATE outbox_events SET status = 'FAILED', retry_count = retry_count + 1 "
+          "UPDATE outbox_events SET status = ?, retry_count = retry_count + 1 "
           "WHERE client_event_id = ?")
 {
+    // The statuses stay bound while each mark rebinds only the event's id.
+    sqlvalue::bind(m_synced, 1, OutboxStatus::synced);
+    sqlvalue::bind(m_failed, 1, OutboxStatus::failed);
 }
 
 void OutboxMarks::synced(const QString &clientEventId)
 {
     m_synced.reset();
-    sqlvalue::bind(m_synced, 1, clientEventId);
+    sqlvalue::bind(m_synced, 2, clientEventId);
     m_synced.exec();
 }
 
 void OutboxMarks::failed(const QString &clientEventId)
 {
     m_failed.reset();
-    sqlvalue::bind(m_failed, 1, clientEventId);
+    sqlvalue::bind(m_failed, 2, clientEventId);
     m_failed.exec();
 }
 
@@ -154,11 +166,13 @@ QCoro::Task<> AppDatabase::markFailed(QString clientEventId)
 QCoro::Task<qint64> AppDatabase::retryFailedOutbox()
 {
     co_return co_await run([](SQLite::Database &db) -> qint64 {
-        const qint64 failed
-            = db.execAndGet("SELECT COUNT(*) FROM outbox_events WHERE status = 'FAILED'")
-                  .getInt64();
-        if (failed > 0)
-            db.exec("UPDATE outbox_events SET status = 'PENDING' WHERE status = 'FAILED'");
+        const qint64 failed = outboxCountWithStatus(db, OutboxStatus::failed);
+        if (failed > 0) {
+            SQLite::Statement requeue(db, "UPDATE outbox_events SET status = ? WHERE status = ?");
+            sqlvalue::bind(requeue, 1, OutboxStatus::pending);
+            sqlvalue::bind(requeue, 2, OutboxStatus::failed);
+            requeue.exec();
+        }
         return failed;
     });
 }
@@ -166,8 +180,8 @@ QCoro::Task<qint64> AppDatabase::retryFailedOutbox()
 QCoro::Task<OutboxStatusCounts> AppDatabase::outboxCountsByStatus()
 {
     co_return co_await run([](SQLite::Database &db) {
-        OutboxStatusCounts counts{{{QStringLiteral("PENDING"), 0}, {QStringLiteral("SYNCED"), 0},
-            {QStringLiteral("FAILED"), 0}}};
+        OutboxStatusCounts counts{
+            {{OutboxStatus::pending, 0}, {OutboxStatus::synced, 0}, {OutboxStatus::failed, 0}}};
         SQLite::Statement st(db, "SELECT status FROM outbox_events");
         while (st.executeStep()) {
             const QString status = sqlvalue::read<QString>(st.getColumn(0));
@@ -186,8 +200,9 @@ QCoro::Task<std::optional<QDateTime>> AppDatabase::lastSuccessfulSyncAt()
 {
     co_return co_await run([](SQLite::Database &db) {
         SQLite::Statement st(db,
-            "SELECT occurred_at FROM outbox_events WHERE status = 'SYNCED' "
+            "SELECT occurred_at FROM outbox_events WHERE status = ? "
             "ORDER BY occurred_at DESC LIMIT 1");
+        sqlvalue::bind(st, 1, OutboxStatus::synced);
         return st.executeStep() ? std::optional(sqlvalue::read<QDateTime>(st.getColumn(0)))
                                 : std::nullopt;
     });
@@ -221,9 +236,10 @@ std::optional<DrawerSession> activeDrawerSessionIn(SQLite::Database &db, const Q
 {
     SQLite::Statement st(db,
         selectFrom(Tables::drawerSessions,
-            "WHERE terminal_id = ? AND status = 'OPEN' "
+            "WHERE terminal_id = ? AND status = ? "
             "ORDER BY opened_at DESC LIMIT 1"));
     sqlvalue::bind(st, 1, terminalId);
+    sqlvalue::bind(st, 2, DrawerStatus::open);
     return readFirstRow<DrawerSession>(st);
 }
 

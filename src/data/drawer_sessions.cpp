@@ -8,6 +8,7 @@
 #include "utils/ids.h"
 #include "utils/json.h"
 #include "utils/state_error.h"
+#include "utils/vocabulary.h"
 
 #include <string>
 
@@ -37,11 +38,11 @@ QCoro::Task<QString> PosRepository::openDrawerSession(OpenDrawerSessionInput in)
                 .cashierId = in.cashierId,
                 .openingMinor = in.openingMinor,
                 .openedAt = openedAt,
-                .status = QStringLiteral("OPEN")});
+                .status = DrawerStatus::open});
         const Json payload{{"sessionId", toStd(sessionId)}, {"cashierId", toStd(in.cashierId)},
             {"openingMinor", amountText(in.openingMinor)}, {"branchId", toStd(in.branchId)},
             {"terminalId", toStd(in.terminalId)}};
-        insertOutboxEvent(db, "CASH_DRAWER_OPENED", payload, openedAt);
+        insertOutboxEvent(db, EventType::drawerOpened, payload, openedAt);
         return sessionId;
     });
 }
@@ -54,9 +55,9 @@ QCoro::Task<> PosRepository::closeDrawerSession(CloseDrawerSessionInput in)
             PartialDrawerSession{
                 .closingMinor = std::optional<qint64>(in.closingMinor),
                 .closedAt = std::optional<QDateTime>(closedAt),
-                .status = QStringLiteral("CLOSED"),
+                .status = DrawerStatus::closed,
             },
-            "id = ? AND status = 'OPEN'", in.sessionId);
+            "id = ? AND status = ?", in.sessionId, DrawerStatus::open);
         if (changed == 0)
             throw StateError("No open till session found to close.");
         const Json payload{{"sessionId", toStd(in.sessionId)}, {"cashierId", toStd(in.cashierId)},
@@ -65,6 +66,6 @@ QCoro::Task<> PosRepository::closeDrawerSession(CloseDrawerSessionInput in)
             {"countedCashMinor", amountText(in.closingMinor)},
             {"varianceMinor", amountText(in.varianceMinor)}, {"branchId", toStd(in.branchId)},
             {"terminalId", toStd(in.terminalId)}};
-        insertOutboxEvent(db, "CASH_DRAWER_CLOSED", payload, closedAt);
+        insertOutboxEvent(db, EventType::drawerClosed, payload, closedAt);
     });
 }

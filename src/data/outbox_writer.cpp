@@ -4,11 +4,11 @@
 #include "utils/ids.h"
 
 void insertOutboxEvent(
-    SQLite::Database &db, const char *type, const Json &payload, const QDateTime &occurredAt)
+    SQLite::Database &db, const QString &type, const Json &payload, const QDateTime &occurredAt)
 {
     insertRow(db,
         PartialOutboxEvent{.clientEventId = newUuid(),
-            .type = QString::fromUtf8(type),
+            .type = type,
             .payloadJson = QString::fromStdString(payload.dump()),
             .occurredAt = occurredAt});
 }

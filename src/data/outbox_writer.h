@@ -8,4 +8,4 @@
 // Queues one event for the back office. Called inside the transaction that writes the facts
 // the event describes, so the two are stored together or not at all.
 void insertOutboxEvent(
-    SQLite::Database &db, const char *type, const Json &payload, const QDateTime &occurredAt);
+    SQLite::Database &db, const QString &type, const Json &payload, const QDateTime &occurredAt);

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "row_writer.h"
 #include "utils/json.h"
+#include "utils/vocabulary.h"
 
 PosRepository::PosRepository(AppDatabase &database, Clock clock)
     : m_database(database)
@@ -25,8 +26,9 @@ QCoro::Task<QStringList> PosRepository::recentSaleIdsAwaitingFiscal()
     return m_database.run([](SQLite::Database &db) {
         SQLite::Statement st(db,
             "SELECT id FROM sales "
-            "WHERE fiscal_status IS NULL OR fiscal_status = 'PENDING' "
+            "WHERE fiscal_status IS NULL OR fiscal_status = ? "
             "ORDER BY completed_at DESC LIMIT 10");
+        sqlvalue::bind(st, 1, FiscalStatus::pending);
         QStringList ids;
         while (st.executeStep())
             ids << sqlvalue::read<QString>(st.getColumn(0));

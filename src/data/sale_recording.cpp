@@ -8,20 +8,11 @@
 #include "utils/money.h"
 #include "utils/state_error.h"
 #include "utils/time_format.h"
+#include "utils/vocabulary.h"
 
 #include <stdexcept>
 
 namespace {
-
-// "CASH" whenever cash was taken, so the drawer is expected to move; else the first method.
-QString storedPaymentMethod(const QList<SalePaymentInput> &payments)
-{
-    for (const SalePaymentInput &p : payments) {
-        if (p.method == u"CASH")
-            return p.method;
-    }
-    return payments.first().method;
-}
 
 QString paymentsColumn(const QList<SalePaymentInput> &payments)
 {
@@ -95,11 +86,11 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
         .currencyCode = in.currencyCode,
         .totalMinor = totalMinor,
         .taxMinor = in.taxMinor,
-        .paymentMethod = storedPaymentMethod(in.payments),
+        .paymentMethod = primaryPaymentMethod(in.payments, &SalePaymentInput::method),
         .paymentsJson = paymentsColumn(in.payments),
         .drawerSessionId = in.drawerSessionId,
         .fiscalStatus
-        = in.fiscalizationEnabled ? std::optional(QStringLiteral("PENDING")) : std::nullopt,
+        = in.fiscalizationEnabled ? std::optional<QString>(FiscalStatus::pending) : std::nullopt,
         .completedAt = completedAt,
         .exchangeRate = in.exchangeRate,
     };
@@ -125,7 +116,7 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
             sqlvalue::bind(decrementStock, 3, in.branchId);
             decrementStock.exec();
         }
-        insertOutboxEvent(db, "SALE_COMPLETED", payload, *sale.completedAt);
+        insertOutboxEvent(db, EventType::saleCompleted, payload, *sale.completedAt);
     });
     co_return saleId;
 }

@@ -9,6 +9,7 @@
 #include "utils/money.h"
 #include "utils/state_error.h"
 #include "utils/time_format.h"
+#include "utils/vocabulary.h"
 
 #include <QHash>
 
@@ -47,7 +48,8 @@ StateError invalidQuantity(const QString &productId)
 AcceptedReturn acceptReturn(SQLite::Database &db, const RecordReturnInput &in)
 {
     const std::optional<Sale> sale = saleByIdIn(db, in.sale.id);
-    if (!sale || (sale->status != u"COMPLETED" && sale->status != u"PARTIALLY_RETURNED"))
+    if (!sale
+        || (sale->status != SaleStatus::completed && sale->status != SaleStatus::partiallyReturned))
         throw StateError("This sale cannot be returned.");
     if (in.lines.isEmpty())
         throw StateError("Select at least one line to return.");
@@ -84,17 +86,6 @@ AcceptedReturn acceptReturn(SQLite::Database &db, const RecordReturnInput &in)
     return accepted;
 }
 
-// "CASH" whenever any of the refund comes out of the drawer; else the first entry's method.
-std::string refundMethod(const Json &refundPayments)
-{
-    for (const Json &entry : refundPayments) {
-        if (entry.at("method") == "CASH")
-            return "CASH";
-    }
-    // A positive refund always has at least one entry.
-    return refundPayments.front().at("method").get<std::string>();
-}
-
 Json saleReturnedPayload(const RecordReturnInput &in, const AcceptedReturn &accepted,
     const QString &returnId, const QDateTime &returnedAt)
 {
@@ -104,7 +95,8 @@ Json saleReturnedPayload(const RecordReturnInput &in, const AcceptedReturn &acce
         {"branchId", toStd(sale.branchId)}, {"terminalId", toStd(sale.terminalId)},
         {"cashierId", toStd(sale.cashierId)}, {"approverId", toStd(in.approverId)},
         {"currencyCode", toStd(sale.currencyCode)}, {"totalMinor", text(accepted.refundTotal)},
-        {"refundMethod", refundMethod(refundPayments)}};
+        // A positive refund always has at least one share.
+        {"refundMethod", toStd(primaryPaymentMethod(accepted.refunds, &RefundShare::method))}};
     if (accepted.partial)
         payload["isPartial"] = true;
     payload["refundPayments"] = refundPayments;
@@ -158,8 +150,8 @@ QCoro::Task<QString> PosRepository::recordReturn(RecordReturnInput in)
         [in = std::move(in), returnId, returnedAt](SQLite::Database &db) {
             const AcceptedReturn accepted = acceptReturn(db, in);
             updateRows(db,
-                PartialSale{.status = accepted.partial ? QStringLiteral("PARTIALLY_RETURNED")
-                                                       : QStringLiteral("RETURNED")},
+                PartialSale{.status
+                    = accepted.partial ? SaleStatus::partiallyReturned : SaleStatus::returned},
                 "id = ?", accepted.sale.id);
             SQLite::Statement restock(db,
                 "UPDATE inventory_stock SET quantity = quantity + ? "
@@ -175,7 +167,7 @@ QCoro::Task<QString> PosRepository::recordReturn(RecordReturnInput in)
                 restock.exec();
             }
             insertRefunds(db, in, accepted, returnId, returnedAt);
-            insertOutboxEvent(db, "SALE_RETURNED",
+            insertOutboxEvent(db, EventType::saleReturned,
                 saleReturnedPayload(in, accepted, returnId, returnedAt), returnedAt);
         });
     co_return returnId;

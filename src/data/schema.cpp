@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "tables.h"
+#include "utils/vocabulary.h"
 
 #include <SQLiteCpp/Transaction.h>
 
@@ -24,19 +25,22 @@ void addColumn(SQLite::Database &db, const TableDef &table, const char *column)
 // carries it on every payment.
 void backfillSaleRates(SQLite::Database &db)
 {
-    db.exec("UPDATE sales SET exchange_rate = completed.rate "
-            "FROM (SELECT json_extract(payload_json, '$.saleId') AS sale_id, "
-            "json_extract(payload_json, '$.payments[0].exchangeRate') AS rate "
-            "FROM outbox_events WHERE type = 'SALE_COMPLETED' AND json_valid(payload_json)) "
-            "AS completed "
-            "WHERE completed.sale_id = sales.id AND typeof(completed.rate) = 'text'");
+    SQLite::Statement backfill(db,
+        "UPDATE sales SET exchange_rate = completed.rate "
+        "FROM (SELECT json_extract(payload_json, '$.saleId') AS sale_id, "
+        "json_extract(payload_json, '$.payments[0].exchangeRate') AS rate "
+        "FROM outbox_events WHERE type = ? AND json_valid(payload_json)) "
+        "AS completed "
+        "WHERE completed.sale_id = sales.id AND typeof(completed.rate) = 'text'");
+    sqlvalue::bind(backfill, 1, EventType::saleCompleted);
+    backfill.exec();
 }
 
 // Returns made before refunds were kept locally, from their events: each refund entry handed
 // back at the sale's rate, in the till session that was open at the time.
 void backfillRefunds(SQLite::Database &db)
 {
-    db.exec(
+    SQLite::Statement backfill(db,
         "INSERT OR IGNORE INTO refunds (return_id, position, sale_id, drawer_session_id, method, "
         "currency_code, amount_minor, amount_base_minor, returned_at) "
         "SELECT json_extract(e.payload_json, '$.returnId'), entry.key, s.id, "
@@ -51,9 +55,11 @@ void backfillRefunds(SQLite::Database &db)
         "FROM outbox_events e "
         "JOIN sales s ON s.id = json_extract(e.payload_json, '$.originalSaleId') "
         "JOIN json_each(e.payload_json, '$.refundPayments') entry "
-        "WHERE e.type = 'SALE_RETURNED' AND json_valid(e.payload_json) "
+        "WHERE e.type = ? AND json_valid(e.payload_json) "
         "AND typeof(json_extract(e.payload_json, '$.returnId')) = 'text' "
         "AND typeof(json_extract(entry.value, '$.method')) = 'text'");
+    sqlvalue::bind(backfill, 1, EventType::saleReturned);
+    backfill.exec();
 }
 
 // The drawer reads the refunds of one till session at every load.

@@ -2,6 +2,7 @@
 
 #include "utils/json.h"
 #include "utils/money.h"
+#include "utils/vocabulary.h"
 
 #include <QtNumeric>
 
@@ -11,10 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString cash = u"CASH"_s;
-const QString card = u"CARD"_s;
-const QString mobile = u"MOBILE"_s;
 
 // A typed amount beyond this is no till float: it is read as nothing rather than overflow.
 constexpr double largestFieldAmount = 1e11;
@@ -47,7 +44,8 @@ bool addPayments(const Sale &sale, QMap<QString, qint64> &sums)
 
 QMap<QString, qint64> amountsByMethodForSale(const Sale &sale)
 {
-    QMap<QString, qint64> sums{{cash, 0}, {card, 0}, {mobile, 0}};
+    QMap<QString, qint64> sums{
+        {PaymentWord::cash, 0}, {PaymentWord::card, 0}, {PaymentWord::mobile, 0}};
     if (!addPayments(sale, sums))
         sums[sale.paymentMethod] = sale.totalMinor;
     return sums;
@@ -65,16 +63,17 @@ TillTotals computeTotals(
         const QMap<QString, qint64> amounts = amountsByMethodForSale(sale);
         // The cash went into the drawer whatever happened to the sale later; a refund takes
         // out what it handed back, when it handed it back.
-        add(cashIn(sale.currencyCode), amounts.value(cash));
-        if (sale.status != u"RETURNED") {
-            add(totals.cardMinor, toBaseMinor(amounts.value(card), sale.exchangeRate));
-            add(totals.mobileMinor, toBaseMinor(amounts.value(mobile), sale.exchangeRate));
+        add(cashIn(sale.currencyCode), amounts.value(PaymentWord::cash));
+        if (sale.status != SaleStatus::returned) {
+            add(totals.cardMinor, toBaseMinor(amounts.value(PaymentWord::card), sale.exchangeRate));
+            add(totals.mobileMinor,
+                toBaseMinor(amounts.value(PaymentWord::mobile), sale.exchangeRate));
             ++totals.transactionCount;
         }
         totals.listedSales.append(sale);
     }
     for (const Refund &refund : refunds) {
-        if (refund.method != cash)
+        if (!isCash(refund.method))
             continue;
         if (refund.currencyCode == baseCurrency) {
             add(totals.cashRefundsMinor, refund.amountMinor);
@@ -91,7 +90,7 @@ QList<Sale> salesOfUtcDay(const QList<Sale> &sales, const QDateTime &now)
     const QDateTime startOfDay(now.toUTC().date(), QTime(0, 0), Qt::UTC);
     QList<Sale> today;
     for (const Sale &sale : sales) {
-        if (sale.completedAt >= startOfDay && sale.status != u"RETURNED")
+        if (sale.completedAt >= startOfDay && sale.status != SaleStatus::returned)
             today.append(sale);
     }
     return today;

@@ -3,6 +3,8 @@
 // What gets printed, as plain values: a receipt, its item lines, a shift report, and the tenders
 // the payment dialog hands back. Printers lay these out; nothing here touches a device.
 
+#include "utils/vocabulary.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -55,9 +57,6 @@ struct ReceiptData {
 
     bool operator==(const ReceiptData &) const = default;
 };
-
-// Declaration order is the order the payment dialog offers them.
-enum class PaymentMethod { cash, card, mobileMoney };
 
 // One tender of a payment, in minor units of the currency it was taken in.
 struct PaymentLine {

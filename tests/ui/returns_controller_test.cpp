@@ -143,6 +143,7 @@ TEST_F(ReturnsTest, OneLineLoweredToNothingLeavesTheOtherToReturn)
     EXPECT_EQ(line(1).value("quantity").toLongLong(), 1);
     EXPECT_EQ(screen.saleView().value("notice").toString(),
         QStringLiteral("Partial return already recorded. Select remaining quantities below."));
+    EXPECT_FALSE(screen.saleView().value("returned").toBool());
 
     // The rest comes back too; a fully returned invoice offers nothing more.
     approveNext();
@@ -152,6 +153,8 @@ TEST_F(ReturnsTest, OneLineLoweredToNothingLeavesTheOtherToReturn)
     EXPECT_FALSE(line(1).value("stepper").toBool());
     EXPECT_EQ(screen.saleView().value("notice").toString(),
         QStringLiteral("This invoice was fully returned and cannot be processed again."));
+    // The card's icon turns to a return only now.
+    EXPECT_TRUE(screen.saleView().value("returned").toBool());
 }
 
 TEST_F(ReturnsTest, NothingIsWrittenWithoutConfirmationAndApproval)

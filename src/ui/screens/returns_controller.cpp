@@ -7,6 +7,7 @@
 #include "interface_context.h"
 #include "utils/caught.h"
 #include "utils/money.h"
+#include "utils/vocabulary.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,9 +20,9 @@ QString localWhen(const QDateTime &moment)
 
 QString tone(const QString &status)
 {
-    if (status == u"RETURNED" || status == u"PARTIALLY_RETURNED")
+    if (status == SaleStatus::returned || status == SaleStatus::partiallyReturned)
         return u"returned"_s;
-    return status == u"COMPLETED" ? u"completed"_s : u"other"_s;
+    return status == SaleStatus::completed ? u"completed"_s : u"other"_s;
 }
 
 qint64 returnable(const SaleLine &line)
@@ -63,7 +64,7 @@ QVariantList ReturnsController::recentRows() const
     for (const Sale &sale : m_recent) {
         rows.append(QVariantMap{{u"id"_s, sale.id}, {u"when"_s, localWhen(sale.completedAt)},
             {u"shortId"_s, sale.id.left(8) + u'…'}, {u"amount"_s, paidText(sale)},
-            {u"returned"_s, sale.status == u"RETURNED"},
+            {u"returned"_s, sale.status == SaleStatus::returned},
             {u"selected"_s, m_sale && m_sale->id == sale.id}});
     }
     return rows;
@@ -74,12 +75,14 @@ QVariantMap ReturnsController::saleView() const
     if (!m_sale)
         return {};
     const qsizetype count = m_lines.size();
+    const bool returned = m_sale->status == SaleStatus::returned;
     QString notice;
-    if (m_sale->status == u"RETURNED")
+    if (returned)
         notice = u"This invoice was fully returned and cannot be processed again."_s;
-    else if (m_sale->status == u"PARTIALLY_RETURNED")
+    else if (m_sale->status == SaleStatus::partiallyReturned)
         notice = u"Partial return already recorded. Select remaining quantities below."_s;
-    return {{u"id"_s, m_sale->id}, {u"status"_s, m_sale->status}, {u"tone"_s, tone(m_sale->status)},
+    return {{u"id"_s, m_sale->id}, {u"status"_s, m_sale->status}, {u"returned"_s, returned},
+        {u"tone"_s, tone(m_sale->status)},
         {u"completed"_s, u"Completed "_s + localWhen(m_sale->completedAt)},
         {u"total"_s, paidText(*m_sale)},
         {u"summary"_s,
@@ -146,7 +149,9 @@ bool ReturnsController::canReturn() const
 {
     // A total too large to record stays offered, so that pressing the button says why not.
     const std::optional<qint64> total = refundTotalMinor();
-    return m_sale && (m_sale->status == u"COMPLETED" || m_sale->status == u"PARTIALLY_RETURNED")
+    return m_sale
+        && (m_sale->status == SaleStatus::completed
+            || m_sale->status == SaleStatus::partiallyReturned)
         && (!total || *total > 0);
 }
 

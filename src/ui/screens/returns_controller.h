@@ -25,7 +25,7 @@ class ReturnsController : public ScreenController
     // [{id, when, shortId, amount, returned, selected}] newest first.
     Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY changed)
     Q_PROPERTY(bool hasSale READ hasSale NOTIFY changed)
-    // The selected sale: {id, status, tone, completed, total, summary, notice}; tone is
+    // The selected sale: {id, status, returned, tone, completed, total, summary, notice}; tone is
     // "returned", "completed" or "other"; notice is empty or the amber box's text.
     Q_PROPERTY(QVariantMap sale READ saleView NOTIFY changed)
     // [{lineId, description, details, amount, serial, quantity, stepper, canLower, canRaise}].

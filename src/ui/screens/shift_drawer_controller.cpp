@@ -9,6 +9,7 @@
 #include "utils/caught.h"
 #include "utils/json.h"
 #include "utils/money.h"
+#include "utils/vocabulary.h"
 
 using namespace Qt::StringLiterals;
 
@@ -190,7 +191,7 @@ QVariantList ShiftDrawerController::saleRows() const
 {
     QVariantList rows;
     for (const Sale &sale : m_totals.listedSales) {
-        const bool returned = sale.status == u"RETURNED";
+        const bool returned = sale.status == SaleStatus::returned;
         rows.append(QVariantMap{{u"time"_s, timeOfDay(sale.completedAt)},
             {u"detail"_s,
                 sale.id.left(8) + u"… · "_s + sale.paymentMethod
@@ -441,7 +442,7 @@ QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)
     const Json payload = parseJsonOrDiscarded(toStd(event.payloadJson));
     if (!payload.is_object())
         return event.type;
-    if (event.type == u"SALE_COMPLETED") {
+    if (event.type == EventType::saleCompleted) {
         const auto saleId = payload.find("saleId");
         if (saleId == payload.end())
             return u"Sale #"_s;
@@ -449,7 +450,7 @@ QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)
             = saleId->is_string() ? QString::fromStdString(saleId->get<std::string>()) : QString();
         return id.size() < 8 ? event.type : u"Sale #"_s + id.left(8);
     }
-    if (event.type == u"SALE_RETURNED") {
+    if (event.type == EventType::saleReturned) {
         const auto total = payload.find("totalMinor");
         std::optional<qint64> minor;
         if (total != payload.end() && total->is_number_integer())
@@ -458,9 +459,9 @@ QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)
             minor = parseDecimalInteger(QString::fromStdString(total->get<std::string>()));
         return u"Return "_s + usd(minor.value_or(0));
     }
-    if (event.type == u"CASH_DRAWER_OPENED")
+    if (event.type == EventType::drawerOpened)
         return u"Till opened"_s;
-    if (event.type == u"CASH_DRAWER_CLOSED")
+    if (event.type == EventType::drawerClosed)
         return u"Till closed"_s;
     return event.type;
 }

@@ -4,6 +4,7 @@
 #include "data/sync_worker.h"
 #include "interface_context.h"
 #include "utils/clock.h"
+#include "utils/vocabulary.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,11 +26,11 @@ QString plural(qint64 count, const QString &noun)
 // The theme colour of an event's status; a status word the screen does not know stays muted.
 QString toneOfStatus(const QString &status)
 {
-    if (status == SyncQueueController::syncedStatus())
+    if (status == OutboxStatus::synced)
         return u"good"_s;
-    if (status == SyncQueueController::pendingStatus())
+    if (status == OutboxStatus::pending)
         return u"attention"_s;
-    if (status == SyncQueueController::failedStatus())
+    if (status == OutboxStatus::failed)
         return u"error"_s;
     return u"muted"_s;
 }
@@ -58,10 +59,10 @@ QString SyncQueueController::headline() const
 QString SyncQueueController::tone() const
 {
     if (failedCount() >= 1)
-        return toneOfStatus(failedStatus());
+        return toneOfStatus(OutboxStatus::failed);
     if (pendingCount() >= 1)
-        return toneOfStatus(pendingStatus());
-    return toneOfStatus(syncedStatus());
+        return toneOfStatus(OutboxStatus::pending);
+    return toneOfStatus(OutboxStatus::synced);
 }
 
 QString SyncQueueController::statusIcon() const
@@ -97,7 +98,8 @@ QString SyncQueueController::retryText() const
 
 void SyncQueueController::setFilter(const QString &filter)
 {
-    const QStringList known{allFilter(), pendingStatus(), syncedStatus(), failedStatus()};
+    const QStringList known{
+        allFilter(), OutboxStatus::pending, OutboxStatus::synced, OutboxStatus::failed};
     if (filter == m_filter || !known.contains(filter))
         return;
     m_filter = filter;
@@ -108,7 +110,8 @@ QVariantList SyncQueueController::chips() const
 {
     QVariantList chips{
         QVariantMap{{u"key"_s, allFilter()}, {u"label"_s, u"All · %1"_s.arg(totalCount())}}};
-    for (const QString &status : {pendingStatus(), syncedStatus(), failedStatus()}) {
+    for (const QString status :
+        {OutboxStatus::pending, OutboxStatus::synced, OutboxStatus::failed}) {
         chips.append(QVariantMap{{u"key"_s, status},
             {u"label"_s, u"%1 · %2"_s.arg(capitalised(status)).arg(m_counts.count(status))}});
     }
@@ -243,11 +246,11 @@ QString SyncQueueController::readableType(const QString &type)
 
 QString SyncQueueController::iconForType(const QString &type)
 {
-    if (type == u"SALE_COMPLETED")
+    if (type == EventType::saleCompleted)
         return u"point-of-sale"_s;
-    if (type == u"SALE_RETURNED")
+    if (type == EventType::saleReturned)
         return u"return"_s;
-    if (type == u"CASH_DRAWER_OPENED" || type == u"CASH_DRAWER_CLOSED")
+    if (type == EventType::drawerOpened || type == EventType::drawerClosed)
         return u"savings"_s;
     return u"inbox"_s;
 }

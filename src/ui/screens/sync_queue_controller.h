@@ -6,6 +6,7 @@
 
 #include "data/database.h"
 #include "screen_controller.h"
+#include "utils/vocabulary.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -33,7 +34,7 @@ class SyncQueueController : public ScreenController
     Q_PROPERTY(QString lastHandshakeText READ lastHandshakeText NOTIFY changed)
     Q_PROPERTY(QString lastSyncText READ lastSyncText NOTIFY changed)
     Q_PROPERTY(QString retryText READ retryText NOTIFY changed)
-    // "ALL", "PENDING", "SYNCED" or "FAILED".
+    // "ALL" or an outbox status: "PENDING", "SYNCED" or "FAILED".
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY changed)
     // [{key, label}] in the order shown.
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
@@ -46,9 +47,9 @@ public:
     explicit SyncQueueController(AppState &state, QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
-    qint64 pendingCount() const { return m_counts.count(pendingStatus()); }
-    qint64 syncedCount() const { return m_counts.count(syncedStatus()); }
-    qint64 failedCount() const { return m_counts.count(failedStatus()); }
+    qint64 pendingCount() const { return m_counts.count(OutboxStatus::pending); }
+    qint64 syncedCount() const { return m_counts.count(OutboxStatus::synced); }
+    qint64 failedCount() const { return m_counts.count(OutboxStatus::failed); }
     qint64 totalCount() const { return pendingCount() + syncedCount() + failedCount(); }
     QString headline() const;
     QString tone() const;
@@ -85,9 +86,6 @@ public:
     static QString iconForType(const QString &type);
     static QString syncNotice(const SyncDrainResult &drained);
 
-    static QString pendingStatus() { return QStringLiteral("PENDING"); }
-    static QString syncedStatus() { return QStringLiteral("SYNCED"); }
-    static QString failedStatus() { return QStringLiteral("FAILED"); }
     static QString allFilter() { return QStringLiteral("ALL"); }
 
 Q_SIGNALS:

@@ -17,50 +17,8 @@ constexpr double kLargestAmount = 1e11;
 
 PaymentMethod SplitPaymentResult::primaryMethod() const
 {
-    for (const PaymentLine &line : payments) {
-        if (line.method == PaymentMethod::cash)
-            return PaymentMethod::cash;
-    }
-    return payments.isEmpty() ? PaymentMethod::cash : payments.first().method;
-}
-
-QString paymentMethodLabel(PaymentMethod method)
-{
-    switch (method) {
-    case PaymentMethod::cash:
-        return QStringLiteral("Cash");
-    case PaymentMethod::card:
-        return QStringLiteral("Card");
-    case PaymentMethod::mobileMoney:
-        return QStringLiteral("EcoCash");
-    }
-    Q_UNREACHABLE();
-}
-
-QString paymentMethodName(PaymentMethod method)
-{
-    switch (method) {
-    case PaymentMethod::cash:
-        return QStringLiteral("cash");
-    case PaymentMethod::card:
-        return QStringLiteral("card");
-    case PaymentMethod::mobileMoney:
-        return QStringLiteral("mobileMoney");
-    }
-    Q_UNREACHABLE();
-}
-
-QString paymentMethodWord(PaymentMethod method)
-{
-    switch (method) {
-    case PaymentMethod::cash:
-        return QStringLiteral("CASH");
-    case PaymentMethod::card:
-        return QStringLiteral("CARD");
-    case PaymentMethod::mobileMoney:
-        return QStringLiteral("MOBILE");
-    }
-    Q_UNREACHABLE();
+    return payments.isEmpty() ? PaymentMethod::cash
+                              : primaryPaymentMethod(payments, &PaymentLine::method);
 }
 
 qint64 parseMinor(const QString &text)

@@ -38,13 +38,6 @@ struct SplitPaymentResult {
     bool operator==(const SplitPaymentResult &) const = default;
 };
 
-// "Cash", "Card", "EcoCash".
-QString paymentMethodLabel(PaymentMethod method);
-// "cash", "card", "mobileMoney": the names the completion notice uses.
-QString paymentMethodName(PaymentMethod method);
-// "CASH", "CARD", "MOBILE": the words a sale stores.
-QString paymentMethodWord(PaymentMethod method);
-
 // A typed amount in minor units: trimmed, read with "." as the decimal point, times 100 and
 // rounded half away from zero; anything that is not a number counts as 0.
 qint64 parseMinor(const QString &text);

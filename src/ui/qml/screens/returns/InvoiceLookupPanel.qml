@@ -142,7 +142,7 @@ Rectangle {
 
                 OrvaneIcon {
                     Layout.alignment: Qt.AlignTop
-                    name: panel.sale.status === "RETURNED" ? "return" : "receipt"
+                    name: panel.sale.returned ? "return" : "receipt"
                     size: 26
                     color: panel.saleTone
                 }
