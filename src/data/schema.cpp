@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "sql_values.h"
 #include "tables.h"
 #include "utils/vocabulary.h"
 
