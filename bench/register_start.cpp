@@ -66,8 +66,7 @@ int measure(AppState &state, const AppConfig &config)
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     InterfaceContext::install(state, config);
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
+    InterfaceContext::loadRoot(engine);
     auto *window = engine.rootObjects().isEmpty()
         ? nullptr
         : qobject_cast<QQuickWindow *>(engine.rootObjects().first());

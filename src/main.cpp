@@ -100,8 +100,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     InterfaceContext::install(terminal.state, config);
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/")); // where the QML module sits (Qt 6.4)
-    engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
+    InterfaceContext::loadRoot(engine);
     if (engine.rootObjects().isEmpty())
         return 1;
     return app.exec();

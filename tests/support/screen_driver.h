@@ -99,8 +99,7 @@ public:
     explicit UiWindow(AppState &state, QUrl downloadsOrigin = {}, QSize size = {1280, 800})
     {
         InterfaceContext::install(state, {.downloadsOrigin = std::move(downloadsOrigin)});
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
-        m_engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
+        InterfaceContext::loadRoot(m_engine);
         if (m_engine.rootObjects().size() == 1)
             m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
         if (!m_window)

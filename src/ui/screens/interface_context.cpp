@@ -29,6 +29,12 @@ const AppConfig &InterfaceContext::config()
     return installedConfig;
 }
 
+void InterfaceContext::loadRoot(QQmlApplicationEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/")); // where the QML module sits (Qt 6.4)
+    engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
+}
+
 AppState *AppStateForeign::create(QQmlEngine *, QJSEngine *)
 {
     AppState *state = &InterfaceContext::appState();

@@ -6,6 +6,7 @@
 #include "app_config.h"
 #include "app_state.h"
 
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QUrl>
 
@@ -17,6 +18,8 @@ public:
     // The installed state; ends the process with a message when main() forgot to install it.
     static AppState &appState();
     static const AppConfig &config();
+    // Loads the root window from the QML module; the engine has no root object on failure.
+    static void loadRoot(QQmlApplicationEngine &engine);
 };
 
 // AppState lives in orvane_core, which knows nothing of QML, so it is registered from here.
