@@ -97,7 +97,7 @@ Rectangle {
                 Label {
                     text: "No held sales."
                     color: OrvaneTheme.muted
-                    font.pixelSize: 15
+                    font.pixelSize: OrvaneTheme.bodyLargeSize
                 }
             }
 
@@ -162,7 +162,7 @@ Rectangle {
                                         Layout.fillWidth: true
                                         text: row.modelData.label
                                         color: OrvaneTheme.text
-                                        font.pixelSize: 15
+                                        font.pixelSize: OrvaneTheme.bodyLargeSize
                                         font.weight: Font.DemiBold
                                         elide: Text.ElideRight
                                     }
@@ -171,7 +171,7 @@ Rectangle {
                                         Layout.fillWidth: true
                                         text: row.modelData.subtitle
                                         color: OrvaneTheme.muted
-                                        font.pixelSize: 13
+                                        font.pixelSize: OrvaneTheme.detailSize
                                         elide: Text.ElideRight
                                     }
                                 }

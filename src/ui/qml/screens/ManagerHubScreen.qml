@@ -105,7 +105,7 @@ Rectangle {
                             Layout.fillWidth: true
                             text: controller.welcomeText
                             color: OrvaneTheme.text
-                            font.pixelSize: 22
+                            font.pixelSize: OrvaneTheme.titleSize
                             font.weight: Font.DemiBold
                             wrapMode: Text.WordWrap
                         }
@@ -122,7 +122,7 @@ Rectangle {
                             Layout.topMargin: 16
                             text: "Inventory"
                             color: OrvaneTheme.text
-                            font.pixelSize: 16
+                            font.pixelSize: OrvaneTheme.subheadingSize
                             font.weight: Font.DemiBold
                         }
 
@@ -164,7 +164,7 @@ Rectangle {
                                             Layout.fillWidth: true
                                             text: row.modelData.description
                                             color: OrvaneTheme.muted
-                                            font.pixelSize: 13
+                                            font.pixelSize: OrvaneTheme.detailSize
                                             elide: Text.ElideRight
                                         }
                                     }

@@ -30,7 +30,7 @@ Rectangle {
             Layout.fillWidth: true
             text: header.controller.headerText
             color: OrvaneTheme.text
-            font.pixelSize: 15
+            font.pixelSize: OrvaneTheme.bodyLargeSize
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }
@@ -63,7 +63,7 @@ Rectangle {
                     objectName: "onlineText"
                     text: header.controller.online ? "Online" : "Offline"
                     color: badge.tone
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                     font.weight: Font.DemiBold
                 }
             }

@@ -78,7 +78,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 text: item.badge
                                 color: "white"
-                                font.pixelSize: 11
+                                font.pixelSize: OrvaneTheme.captionSize
                                 font.bold: true
                             }
                         }
@@ -92,7 +92,7 @@ Rectangle {
                         visible: sidebar.controller.sidebarExpanded
                         text: item.modelData.label
                         color: item.tone
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: item.selected ? Font.Bold : Font.Medium
                         elide: Text.ElideRight
                     }

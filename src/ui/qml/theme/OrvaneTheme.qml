@@ -91,6 +91,17 @@ QtObject {
     readonly property int themeChangeMs: 200
     readonly property int radius: 10
     readonly property string fontFamily: "Inter"
+
+    // The type scale, in pixels.
+    readonly property int captionSize: 11 // capitals over a group, badges, field labels
+    readonly property int smallSize: 12
+    readonly property int detailSize: 13
     readonly property int bodySize: 14
+    readonly property int bodyLargeSize: 15 // names, fields' text
+    readonly property int subheadingSize: 16 // a card's title
+    readonly property int amountSize: 17 // a price or total standing alone
+    readonly property int headingSize: 18 // a dialog's or a rail's title
+    readonly property int headlineSize: 20
     readonly property int titleSize: 22
+    readonly property int displaySize: 28
 }

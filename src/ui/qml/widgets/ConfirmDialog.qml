@@ -61,7 +61,7 @@ Dialog {
             Layout.fillWidth: true
             text: dialog.host.title
             color: OrvaneTheme.text
-            font.pixelSize: 18
+            font.pixelSize: OrvaneTheme.headingSize
             font.weight: Font.DemiBold
             wrapMode: Text.WordWrap
         }
@@ -71,7 +71,7 @@ Dialog {
             Layout.fillWidth: true
             text: dialog.host.body
             color: OrvaneTheme.text
-            font.pixelSize: 14
+            font.pixelSize: OrvaneTheme.bodySize
             lineHeight: 1.35
             wrapMode: Text.WordWrap
         }
@@ -82,7 +82,7 @@ Dialog {
             visible: text.length > 0
             text: dialog.host.detail
             color: OrvaneTheme.muted
-            font.pixelSize: 12
+            font.pixelSize: OrvaneTheme.smallSize
             wrapMode: Text.WordWrap
         }
 

@@ -24,7 +24,7 @@ Rectangle {
         width: parent.width - 28
         text: bar.queue.current
         color: OrvaneTheme.dark ? "#1C1917" : "#FBFAF8"
-        font.pixelSize: 14
+        font.pixelSize: OrvaneTheme.bodySize
         wrapMode: Text.WordWrap
     }
 

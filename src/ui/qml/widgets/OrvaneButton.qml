@@ -66,7 +66,7 @@ Button {
                 color: control.foreground
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: control.variant === OrvaneButton.Ghost ? 13 : 12
+                font.pixelSize: control.variant === OrvaneButton.Ghost ? OrvaneTheme.detailSize : OrvaneTheme.smallSize
                 font.weight: control.variant === OrvaneButton.Ghost ? Font.Medium : Font.DemiBold
                 font.letterSpacing: control.variant === OrvaneButton.Ghost ? 0.6 : 1.4
             }

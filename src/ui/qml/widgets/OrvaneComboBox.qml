@@ -9,7 +9,7 @@ ComboBox {
 
     implicitHeight: 48
     leftPadding: 14
-    font.pixelSize: 15
+    font.pixelSize: OrvaneTheme.bodyLargeSize
     opacity: enabled ? 1 : 0.6
 
     contentItem: Label {

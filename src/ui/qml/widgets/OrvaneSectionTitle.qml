@@ -29,7 +29,7 @@ ColumnLayout {
         visible: section.subtitle.length > 0
         text: section.subtitle
         color: OrvaneTheme.muted
-        font.pixelSize: 14
+        font.pixelSize: OrvaneTheme.bodySize
         lineHeight: 1.45
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap

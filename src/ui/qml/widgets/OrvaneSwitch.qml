@@ -46,7 +46,7 @@ Switch {
             width: parent.width
             text: control.text
             color: OrvaneTheme.text
-            font.pixelSize: 15
+            font.pixelSize: OrvaneTheme.bodyLargeSize
             font.weight: Font.Medium
             wrapMode: Text.WordWrap
         }
@@ -56,7 +56,7 @@ Switch {
             visible: control.subtitle.length > 0
             text: control.subtitle
             color: OrvaneTheme.muted
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             wrapMode: Text.WordWrap
         }
     }

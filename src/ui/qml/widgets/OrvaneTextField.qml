@@ -17,7 +17,7 @@ TextField {
     color: OrvaneTheme.text
     selectionColor: OrvaneTheme.accent
     selectedTextColor: OrvaneTheme.textOnAccent
-    font.pixelSize: 15
+    font.pixelSize: OrvaneTheme.bodyLargeSize
     selectByMouse: true
     opacity: enabled ? 1 : 0.6
 

@@ -35,7 +35,7 @@ Rectangle {
             Layout.fillWidth: true
             text: bar.title
             color: OrvaneTheme.text
-            font.pixelSize: 14
+            font.pixelSize: OrvaneTheme.bodySize
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
             elide: Text.ElideRight

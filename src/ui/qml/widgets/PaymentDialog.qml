@@ -61,7 +61,7 @@ Dialog {
         Layout.fillWidth: true
         text: dialog.payment.statusText
         color: dialog.payment.statusGood ? OrvaneTheme.good : OrvaneTheme.error
-        font.pixelSize: 14
+        font.pixelSize: OrvaneTheme.bodySize
         font.weight: Font.DemiBold
         wrapMode: Text.WordWrap
     }
@@ -80,7 +80,7 @@ Dialog {
             Layout.fillWidth: true
             text: "Take payment"
             color: OrvaneTheme.text
-            font.pixelSize: 18
+            font.pixelSize: OrvaneTheme.headingSize
             font.weight: Font.DemiBold
         }
 

@@ -92,7 +92,7 @@ ColumnLayout {
                 visible: key.iconName.length === 0
                 text: key.text
                 color: OrvaneTheme.text
-                font.pixelSize: 22
+                font.pixelSize: OrvaneTheme.titleSize
                 font.weight: Font.DemiBold
             }
 

@@ -21,7 +21,7 @@ Rectangle {
             Layout.fillWidth: true
             text: placeholder.title
             color: OrvaneTheme.text
-            font.pixelSize: 20
+            font.pixelSize: OrvaneTheme.headlineSize
             font.weight: Font.DemiBold
             horizontalAlignment: Text.AlignHCenter
         }

@@ -59,7 +59,7 @@ Dialog {
             Layout.fillWidth: true
             text: "Supervisor approval"
             color: OrvaneTheme.text
-            font.pixelSize: 18
+            font.pixelSize: OrvaneTheme.headingSize
             font.weight: Font.DemiBold
         }
 

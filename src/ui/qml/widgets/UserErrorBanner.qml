@@ -40,7 +40,7 @@ Rectangle {
             width: parent.width
             text: banner.title
             color: banner.tone
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             font.weight: Font.DemiBold
             wrapMode: Text.WordWrap
         }
@@ -50,7 +50,7 @@ Rectangle {
             width: parent.width
             text: banner.message
             color: OrvaneTheme.text
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             lineHeight: 1.35
             wrapMode: Text.WordWrap
             // As much as the heading it covers has room for.

@@ -63,7 +63,7 @@ FocusScope {
                 verticalAlignment: Text.AlignVCenter
                 text: "Till is not open. Open the till on Shift & Drawer for accurate cash tracking."
                 color: OrvaneTheme.text
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -131,7 +131,7 @@ FocusScope {
                     Layout.fillWidth: true
                     text: controller.resultCaption
                     color: OrvaneTheme.muted
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                     elide: Text.ElideRight
                 }
 
@@ -205,7 +205,7 @@ FocusScope {
                             Layout.alignment: Qt.AlignHCenter
                             text: controller.emptyTitle
                             color: OrvaneTheme.text
-                            font.pixelSize: 16
+                            font.pixelSize: OrvaneTheme.subheadingSize
                             font.weight: Font.DemiBold
                         }
 
@@ -250,7 +250,7 @@ FocusScope {
                             Label {
                                 text: "CUSTOMER"
                                 color: OrvaneTheme.muted
-                                font.pixelSize: 11
+                                font.pixelSize: OrvaneTheme.captionSize
                                 font.weight: Font.DemiBold
                                 font.letterSpacing: 1.2
                             }
@@ -258,7 +258,7 @@ FocusScope {
                             Label {
                                 text: "Walk-In"
                                 color: OrvaneTheme.text
-                                font.pixelSize: 15
+                                font.pixelSize: OrvaneTheme.bodyLargeSize
                                 font.weight: Font.Medium
                             }
                         }
@@ -276,7 +276,7 @@ FocusScope {
                         Label {
                             text: "CURRENT CART"
                             color: OrvaneTheme.muted
-                            font.pixelSize: 11
+                            font.pixelSize: OrvaneTheme.captionSize
                             font.weight: Font.DemiBold
                             font.letterSpacing: 1.2
                         }
@@ -295,7 +295,7 @@ FocusScope {
                                 anchors.centerIn: parent
                                 text: controller.cartUnits
                                 color: OrvaneTheme.textOnAccent
-                                font.pixelSize: 11
+                                font.pixelSize: OrvaneTheme.captionSize
                                 font.weight: Font.Bold
                             }
                         }
@@ -339,7 +339,7 @@ FocusScope {
                                 horizontalAlignment: Text.AlignHCenter
                                 text: "Cart is empty"
                                 color: OrvaneTheme.text
-                                font.pixelSize: 15
+                                font.pixelSize: OrvaneTheme.bodyLargeSize
                                 font.weight: Font.DemiBold
                             }
 
@@ -366,7 +366,7 @@ FocusScope {
                             Layout.fillWidth: true
                             text: "Total"
                             color: OrvaneTheme.text
-                            font.pixelSize: 16
+                            font.pixelSize: OrvaneTheme.subheadingSize
                             font.weight: Font.DemiBold
                         }
 
@@ -374,7 +374,7 @@ FocusScope {
                             objectName: "cartTotal"
                             text: controller.totalText
                             color: OrvaneTheme.text
-                            font.pixelSize: 22
+                            font.pixelSize: OrvaneTheme.titleSize
                             font.weight: Font.Bold
                         }
                     }
@@ -385,7 +385,7 @@ FocusScope {
                         visible: text.length > 0
                         text: controller.cartSummary
                         color: OrvaneTheme.muted
-                        font.pixelSize: 13
+                        font.pixelSize: OrvaneTheme.detailSize
                     }
 
                     RowLayout {

@@ -45,7 +45,7 @@ Rectangle {
 
             anchors.centerIn: parent
             color: OrvaneTheme.text
-            font.pixelSize: 12
+            font.pixelSize: OrvaneTheme.smallSize
             font.weight: Font.DemiBold
         }
     }
@@ -82,7 +82,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: tile.description
                 color: OrvaneTheme.text
-                font.pixelSize: 15
+                font.pixelSize: OrvaneTheme.bodyLargeSize
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -92,7 +92,7 @@ Rectangle {
                 visible: tile.partNumber.length > 0
                 text: tile.partNumber
                 color: OrvaneTheme.muted
-                font.pixelSize: 12
+                font.pixelSize: OrvaneTheme.smallSize
                 elide: Text.ElideRight
             }
         }
@@ -105,7 +105,7 @@ Rectangle {
         Label {
             text: tile.price
             color: OrvaneTheme.text
-            font.pixelSize: 16
+            font.pixelSize: OrvaneTheme.subheadingSize
             font.weight: Font.Bold
         }
 

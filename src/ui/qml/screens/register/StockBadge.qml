@@ -23,7 +23,7 @@ Rectangle {
         anchors.centerIn: parent
         text: badge.text
         color: badge.tone === "normal" ? OrvaneTheme.text : badge.toneColor
-        font.pixelSize: 12
+        font.pixelSize: OrvaneTheme.smallSize
         font.weight: Font.DemiBold
     }
 }

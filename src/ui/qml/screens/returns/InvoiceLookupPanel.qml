@@ -30,7 +30,7 @@ Rectangle {
         Label {
             text: "Invoice lookup"
             color: OrvaneTheme.text
-            font.pixelSize: 16
+            font.pixelSize: OrvaneTheme.subheadingSize
             font.weight: Font.DemiBold
         }
 
@@ -117,7 +117,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 text: "No invoice selected"
                 color: OrvaneTheme.text
-                font.pixelSize: 15
+                font.pixelSize: OrvaneTheme.bodyLargeSize
                 font.weight: Font.DemiBold
             }
 
@@ -157,7 +157,7 @@ Rectangle {
                         Label {
                             text: "Invoice details"
                             color: OrvaneTheme.text
-                            font.pixelSize: 15
+                            font.pixelSize: OrvaneTheme.bodyLargeSize
                             font.weight: Font.DemiBold
                         }
 
@@ -174,7 +174,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 text: panel.sale.status ?? ""
                                 color: panel.saleTone
-                                font.pixelSize: 11
+                                font.pixelSize: OrvaneTheme.captionSize
                                 font.weight: Font.Bold
                             }
                         }
@@ -189,13 +189,13 @@ Rectangle {
                         color: OrvaneTheme.text
                         selectionColor: OrvaneTheme.accent
                         font.family: "monospace"
-                        font.pixelSize: 12
+                        font.pixelSize: OrvaneTheme.smallSize
                     }
 
                     Label {
                         text: panel.sale.completed ?? ""
                         color: OrvaneTheme.muted
-                        font.pixelSize: 12
+                        font.pixelSize: OrvaneTheme.smallSize
                     }
                 }
 
@@ -207,14 +207,14 @@ Rectangle {
                         Layout.alignment: Qt.AlignRight
                         text: "Total"
                         color: OrvaneTheme.muted
-                        font.pixelSize: 12
+                        font.pixelSize: OrvaneTheme.smallSize
                     }
 
                     Label {
                         Layout.alignment: Qt.AlignRight
                         text: panel.sale.total ?? ""
                         color: OrvaneTheme.text
-                        font.pixelSize: 17
+                        font.pixelSize: OrvaneTheme.amountSize
                         font.weight: Font.Bold
                     }
                 }
@@ -242,7 +242,7 @@ Rectangle {
                     objectName: "lineSummary"
                     text: panel.sale.summary ?? ""
                     color: OrvaneTheme.muted
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                 }
             }
 

@@ -31,7 +31,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: "Recent invoices"
                 color: OrvaneTheme.text
-                font.pixelSize: 16
+                font.pixelSize: OrvaneTheme.subheadingSize
                 font.weight: Font.DemiBold
             }
 
@@ -119,14 +119,14 @@ Rectangle {
                         Label {
                             text: row.modelData.when
                             color: OrvaneTheme.text
-                            font.pixelSize: 13
+                            font.pixelSize: OrvaneTheme.detailSize
                         }
 
                         Label {
                             text: row.modelData.shortId
                             color: OrvaneTheme.muted
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                         }
                     }
 
@@ -137,7 +137,7 @@ Rectangle {
                             Layout.alignment: Qt.AlignRight
                             text: row.modelData.amount
                             color: OrvaneTheme.text
-                            font.pixelSize: 13
+                            font.pixelSize: OrvaneTheme.detailSize
                             font.weight: Font.DemiBold
                         }
 
@@ -146,7 +146,7 @@ Rectangle {
                             visible: row.modelData.returned
                             text: "Returned"
                             color: OrvaneTheme.attention
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                         }
                     }
                 }

@@ -37,7 +37,7 @@ RowLayout {
             Layout.fillWidth: true
             text: row.modelData.details
             color: OrvaneTheme.muted
-            font.pixelSize: 12
+            font.pixelSize: OrvaneTheme.smallSize
             wrapMode: Text.WordWrap
         }
     }
@@ -69,7 +69,7 @@ RowLayout {
                 objectName: "returnQuantity_" + row.index
                 text: "Return " + row.modelData.quantity
                 color: OrvaneTheme.text
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
             }
 
             OrvaneIconButton {

@@ -97,7 +97,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: controller.availability
         color: OrvaneTheme.muted
-        font.pixelSize: 12
+        font.pixelSize: OrvaneTheme.smallSize
         wrapMode: Text.WordWrap
     }
 
@@ -148,7 +148,7 @@ ColumnLayout {
         visible: controller.status.length > 0
         text: controller.status
         color: OrvaneTheme.text
-        font.pixelSize: 13
+        font.pixelSize: OrvaneTheme.detailSize
         wrapMode: Text.WordWrap
     }
 
@@ -156,7 +156,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: "Shows nearby Bluetooth receipt printers and paired printers ready to use."
         color: OrvaneTheme.muted
-        font.pixelSize: 12
+        font.pixelSize: OrvaneTheme.smallSize
         wrapMode: Text.WordWrap
     }
 }

@@ -19,7 +19,8 @@ SettingsCard {
     readonly property int paperPadding: 18
     // One printer dot on screen: the receipt font is so many dots wide per character.
     readonly property real dotSize: shown.advanceWidth("0") / controller.dotsPerCharacter
-    readonly property int textSize: Math.max(8, Math.min(13, Math.floor(13 * available / (controller.previewColumns * reference.advanceWidth("0")))))
+    readonly property int fullTextSize: OrvaneTheme.detailSize
+    readonly property int textSize: Math.max(8, Math.min(fullTextSize, Math.floor(fullTextSize * available / (controller.previewColumns * reference.advanceWidth("0")))))
 
     title: "Receipt preview"
     subtitle: "The test receipt as it lays out on " + controller.previewPaperMm + " mm paper."
@@ -28,7 +29,7 @@ SettingsCard {
         id: reference
 
         font.family: "monospace"
-        font.pixelSize: 13
+        font.pixelSize: preview.fullTextSize
     }
 
     FontMetrics {

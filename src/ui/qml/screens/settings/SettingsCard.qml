@@ -35,7 +35,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: card.title
                 color: OrvaneTheme.text
-                font.pixelSize: 16
+                font.pixelSize: OrvaneTheme.subheadingSize
                 font.weight: Font.DemiBold
             }
 
@@ -44,7 +44,7 @@ Rectangle {
                 visible: card.subtitle.length > 0
                 text: card.subtitle
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
                 wrapMode: Text.WordWrap
             }
         }

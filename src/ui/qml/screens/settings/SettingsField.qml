@@ -34,7 +34,7 @@ ColumnLayout {
         visible: field.helper.length > 0
         text: field.helper
         color: OrvaneTheme.muted
-        font.pixelSize: 12
+        font.pixelSize: OrvaneTheme.smallSize
         wrapMode: Text.WordWrap
     }
 }

@@ -49,7 +49,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: rail.controller.headline
                 color: OrvaneTheme.text
-                font.pixelSize: 18
+                font.pixelSize: OrvaneTheme.headingSize
                 font.weight: Font.DemiBold
             }
 
@@ -57,7 +57,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: rail.controller.typeLabel
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
                 wrapMode: Text.WordWrap
             }
 
@@ -67,7 +67,7 @@ ColumnLayout {
                 Layout.topMargin: 6
                 text: rail.controller.targetText
                 color: OrvaneTheme.text
-                font.pixelSize: 15
+                font.pixelSize: OrvaneTheme.bodyLargeSize
                 font.weight: Font.Medium
                 wrapMode: Text.WrapAnywhere
                 maximumLineCount: 3
@@ -88,7 +88,7 @@ ColumnLayout {
                 Label {
                     text: rail.controller.autoPrintText
                     color: OrvaneTheme.muted
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                 }
             }
         }
@@ -148,7 +148,7 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 text: row.modelData.label
                                 color: OrvaneTheme.muted
-                                font.pixelSize: 12
+                                font.pixelSize: OrvaneTheme.smallSize
                             }
 
                             Label {
@@ -156,7 +156,7 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 text: row.modelData.value
                                 color: OrvaneTheme.text
-                                font.pixelSize: 14
+                                font.pixelSize: OrvaneTheme.bodySize
                                 font.weight: Font.DemiBold
                                 font.family: row.modelData.monospace ? "monospace" : OrvaneTheme.fontFamily
                                 // A terminal id is read out to support in full.

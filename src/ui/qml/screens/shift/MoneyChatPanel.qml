@@ -41,14 +41,14 @@ ShiftPanel {
                     Layout.fillWidth: true
                     text: row.modelData.summary
                     color: OrvaneTheme.text
-                    font.pixelSize: 14
+                    font.pixelSize: OrvaneTheme.bodySize
                     elide: Text.ElideRight
                 }
 
                 Label {
                     text: row.modelData.time
                     color: OrvaneTheme.muted
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                 }
             }
         }

@@ -42,7 +42,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: panel.title
                 color: OrvaneTheme.text
-                font.pixelSize: 16
+                font.pixelSize: OrvaneTheme.subheadingSize
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
@@ -51,7 +51,7 @@ Rectangle {
                 visible: panel.aside.length > 0
                 text: panel.aside
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
             }
         }
 
@@ -61,7 +61,7 @@ Rectangle {
             visible: panel.subtitle.length > 0
             text: panel.subtitle
             color: OrvaneTheme.muted
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             wrapMode: Text.WordWrap
         }
     }

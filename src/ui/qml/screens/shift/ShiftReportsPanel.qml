@@ -72,7 +72,7 @@ ShiftPanel {
                     Layout.fillWidth: true
                     text: tile.heading
                     color: tile.enabled ? OrvaneTheme.text : OrvaneTheme.muted
-                    font.pixelSize: 15
+                    font.pixelSize: OrvaneTheme.bodyLargeSize
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                 }
@@ -81,7 +81,7 @@ ShiftPanel {
                     Layout.fillWidth: true
                     text: tile.caption
                     color: OrvaneTheme.muted
-                    font.pixelSize: 12
+                    font.pixelSize: OrvaneTheme.smallSize
                     wrapMode: Text.WordWrap
                 }
             }

@@ -88,7 +88,7 @@ ShiftPanel {
                         Label {
                             text: row.modelData.time
                             color: OrvaneTheme.text
-                            font.pixelSize: 14
+                            font.pixelSize: OrvaneTheme.bodySize
                             font.weight: Font.Medium
                         }
 
@@ -97,7 +97,7 @@ ShiftPanel {
                             text: row.modelData.detail
                             color: row.modelData.returned ? OrvaneTheme.attention : OrvaneTheme.muted
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                             elide: Text.ElideRight
                         }
                     }
@@ -105,7 +105,7 @@ ShiftPanel {
                     Label {
                         text: row.modelData.amount
                         color: OrvaneTheme.text
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: Font.DemiBold
                     }
                 }

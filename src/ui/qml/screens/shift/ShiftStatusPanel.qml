@@ -41,7 +41,7 @@ ShiftPanel {
                 Layout.fillWidth: true
                 text: panel.controller.statusTitle
                 color: panel.controller.hasSession ? panel.statusColor : OrvaneTheme.text
-                font.pixelSize: 18
+                font.pixelSize: OrvaneTheme.headingSize
                 font.weight: Font.Bold
                 wrapMode: Text.WordWrap
             }
@@ -50,7 +50,7 @@ ShiftPanel {
                 Layout.fillWidth: true
                 text: panel.controller.statusLine
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
                 wrapMode: Text.WordWrap
             }
         }
@@ -91,7 +91,7 @@ ShiftPanel {
                         Layout.fillWidth: true
                         text: entry.modelData.label ?? ""
                         color: entry.modelData.bold ? OrvaneTheme.text : OrvaneTheme.muted
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: entry.modelData.bold ? Font.DemiBold : Font.Normal
                         elide: Text.ElideRight
                     }
@@ -99,7 +99,7 @@ ShiftPanel {
                     Label {
                         text: entry.modelData.amount ?? ""
                         color: panel.toneColor(entry.modelData.tone ?? "")
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: entry.modelData.bold ? Font.Bold : Font.Medium
                     }
                 }
@@ -164,7 +164,7 @@ ShiftPanel {
                                 Layout.fillWidth: true
                                 text: card.modelData.label
                                 color: OrvaneTheme.text
-                                font.pixelSize: 13
+                                font.pixelSize: OrvaneTheme.detailSize
                                 font.weight: Font.DemiBold
                                 elide: Text.ElideRight
                             }
@@ -172,7 +172,7 @@ ShiftPanel {
                             Label {
                                 text: card.modelData.value
                                 color: OrvaneTheme.text
-                                font.pixelSize: 16
+                                font.pixelSize: OrvaneTheme.subheadingSize
                                 font.weight: Font.Bold
                             }
                         }
@@ -181,7 +181,7 @@ ShiftPanel {
                             Layout.fillWidth: true
                             text: card.modelData.caption
                             color: OrvaneTheme.muted
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                             wrapMode: Text.WordWrap
                         }
                     }

@@ -26,7 +26,7 @@ Rectangle {
         Label {
             text: "Event stream"
             color: OrvaneTheme.text
-            font.pixelSize: 16
+            font.pixelSize: OrvaneTheme.subheadingSize
             font.weight: Font.Bold
         }
 
@@ -60,7 +60,7 @@ Rectangle {
                         anchors.centerIn: parent
                         text: chip.modelData.label
                         color: chip.selected ? OrvaneTheme.accent : OrvaneTheme.text
-                        font.pixelSize: 13
+                        font.pixelSize: OrvaneTheme.detailSize
                         font.weight: chip.selected ? Font.DemiBold : Font.Normal
                     }
 
@@ -89,7 +89,7 @@ Rectangle {
             Label {
                 text: panel.controller.emptyText
                 color: OrvaneTheme.muted
-                font.pixelSize: 14
+                font.pixelSize: OrvaneTheme.bodySize
             }
         }
 
@@ -141,7 +141,7 @@ Rectangle {
                             Layout.fillWidth: true
                             text: row.modelData.title
                             color: OrvaneTheme.text
-                            font.pixelSize: 14
+                            font.pixelSize: OrvaneTheme.bodySize
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
                         }
@@ -151,7 +151,7 @@ Rectangle {
                             text: row.modelData.subtitle
                             color: OrvaneTheme.muted
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                             elide: Text.ElideRight
                         }
                     }
@@ -168,7 +168,7 @@ Rectangle {
                             anchors.centerIn: parent
                             text: row.modelData.status
                             color: row.toneColor
-                            font.pixelSize: 11
+                            font.pixelSize: OrvaneTheme.captionSize
                             font.weight: Font.DemiBold
                             font.letterSpacing: 0.6
                         }

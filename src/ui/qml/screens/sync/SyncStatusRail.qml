@@ -47,7 +47,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: rail.controller.headline
                         color: rail.headlineColor
-                        font.pixelSize: 18
+                        font.pixelSize: OrvaneTheme.headingSize
                         font.weight: Font.Bold
                         wrapMode: Text.WordWrap
                     }
@@ -56,7 +56,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: rail.controller.lastHandshakeText
                         color: OrvaneTheme.muted
-                        font.pixelSize: 13
+                        font.pixelSize: OrvaneTheme.detailSize
                         wrapMode: Text.WordWrap
                     }
                 }
@@ -80,7 +80,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: rail.controller.deliveredText
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
             }
         }
     }
@@ -125,21 +125,21 @@ ColumnLayout {
                     Label {
                         text: metric.modelData.label
                         color: OrvaneTheme.text
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: Font.DemiBold
                     }
 
                     Label {
                         text: metric.modelData.hint
                         color: OrvaneTheme.muted
-                        font.pixelSize: 12
+                        font.pixelSize: OrvaneTheme.smallSize
                     }
                 }
 
                 Label {
                     text: metric.modelData.count
                     color: metric.toneColor
-                    font.pixelSize: 22
+                    font.pixelSize: OrvaneTheme.titleSize
                     font.weight: Font.Bold
                 }
             }
@@ -165,14 +165,14 @@ ColumnLayout {
             Label {
                 text: "Last successful handshake"
                 color: OrvaneTheme.muted
-                font.pixelSize: 12
+                font.pixelSize: OrvaneTheme.smallSize
             }
 
             Label {
                 objectName: "lastSyncTime"
                 text: rail.controller.lastSyncText
                 color: OrvaneTheme.text
-                font.pixelSize: 15
+                font.pixelSize: OrvaneTheme.bodyLargeSize
                 font.weight: Font.DemiBold
             }
         }
