@@ -30,7 +30,7 @@ OrvaneAuthShell {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: OrvaneTheme.space6
 
         OrvaneFieldLabel {
             text: "STORE ACTIVATION CODE"
@@ -74,7 +74,7 @@ OrvaneAuthShell {
         objectName: "activationProgress"
         Layout.fillWidth: true
         visible: controller.progressText.length > 0
-        spacing: 10
+        spacing: OrvaneTheme.space10
 
         OrvaneSpinner {}
 

@@ -36,7 +36,7 @@ Rectangle {
         ColumnLayout {
             x: (scroller.availableWidth - width) / 2
             width: Math.min(720, scroller.availableWidth - 48)
-            spacing: 16
+            spacing: OrvaneTheme.space16
 
             Item {
                 implicitHeight: 12
@@ -47,7 +47,7 @@ Rectangle {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: OrvaneTheme.space4
 
                     Label {
                         text: "Held sales"
@@ -83,9 +83,9 @@ Rectangle {
             ColumnLayout {
                 objectName: "noHeldSales"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 40
+                Layout.topMargin: OrvaneTheme.space40
                 visible: !controller.loading && controller.rows.length === 0
-                spacing: 8
+                spacing: OrvaneTheme.space8
 
                 OrvaneIcon {
                     Layout.alignment: Qt.AlignHCenter
@@ -137,8 +137,8 @@ Rectangle {
 
                             RowLayout {
                                 Layout.fillWidth: true
-                                Layout.margins: 14
-                                spacing: 14
+                                Layout.margins: OrvaneTheme.space14
+                                spacing: OrvaneTheme.space14
 
                                 Rectangle {
                                     implicitWidth: 40
@@ -156,7 +156,7 @@ Rectangle {
 
                                 ColumnLayout {
                                     Layout.fillWidth: true
-                                    spacing: 2
+                                    spacing: OrvaneTheme.space2
 
                                     Label {
                                         Layout.fillWidth: true

@@ -94,7 +94,7 @@ Rectangle {
                     ColumnLayout {
                         width: Math.min(760, parent.width - 48)
                         x: (parent.width - width) / 2
-                        spacing: 8
+                        spacing: OrvaneTheme.space8
 
                         Item {
                             implicitHeight: 16
@@ -119,7 +119,7 @@ Rectangle {
                         }
 
                         Label {
-                            Layout.topMargin: 16
+                            Layout.topMargin: OrvaneTheme.space16
                             text: "Inventory"
                             color: OrvaneTheme.text
                             font.pixelSize: OrvaneTheme.subheadingSize
@@ -146,11 +146,11 @@ Rectangle {
                                     x: 16
                                     width: parent.width - 32
                                     anchors.verticalCenter: parent.verticalCenter
-                                    spacing: 12
+                                    spacing: OrvaneTheme.space12
 
                                     ColumnLayout {
                                         Layout.fillWidth: true
-                                        spacing: 2
+                                        spacing: OrvaneTheme.space2
 
                                         Label {
                                             Layout.fillWidth: true

@@ -14,9 +14,9 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        spacing: 10
+        anchors.leftMargin: OrvaneTheme.space14
+        anchors.rightMargin: OrvaneTheme.space14
+        spacing: OrvaneTheme.space10
 
         OrvaneIconButton {
             objectName: "menuButton"
@@ -51,7 +51,7 @@ Rectangle {
                 id: badgeRow
 
                 anchors.centerIn: parent
-                spacing: 6
+                spacing: OrvaneTheme.space6
 
                 OrvaneIcon {
                     name: "wifi"

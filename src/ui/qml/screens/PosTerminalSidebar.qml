@@ -22,8 +22,8 @@ Rectangle {
 
     Column {
         anchors.fill: parent
-        anchors.margins: 10
-        spacing: 4
+        anchors.margins: OrvaneTheme.space10
+        spacing: OrvaneTheme.space4
 
         Repeater {
             model: sidebar.controller.sections
@@ -86,7 +86,7 @@ Rectangle {
 
                     Label {
                         anchors.left: icon.right
-                        anchors.leftMargin: 14
+                        anchors.leftMargin: OrvaneTheme.space14
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         visible: sidebar.controller.sidebarExpanded

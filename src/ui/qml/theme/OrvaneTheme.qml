@@ -2,8 +2,8 @@ pragma Singleton
 import QtQuick
 import Orvane.Pos
 
-// The light and dark palettes and the type scale. The root sets `dark`; every colour follows
-// it over 200 ms.
+// The light and dark palettes, the type scale and the spacing steps. The root sets `dark`; every
+// colour follows it over 200 ms.
 QtObject {
     id: theme
 
@@ -104,4 +104,24 @@ QtObject {
     readonly property int headlineSize: 20
     readonly property int titleSize: 22
     readonly property int displaySize: 28
+
+    // Spacing steps, in pixels: the gaps, margins and paddings of every layout.
+    readonly property int space1: 1
+    readonly property int space2: 2
+    readonly property int space3: 3
+    readonly property int space4: 4
+    readonly property int space6: 6
+    readonly property int space8: 8
+    readonly property int space10: 10
+    readonly property int space12: 12
+    readonly property int space14: 14
+    readonly property int space16: 16
+    readonly property int space18: 18
+    readonly property int space20: 20
+    readonly property int space24: 24
+    readonly property int space28: 28
+    readonly property int space40: 40
+    // A text field's text clears a 20-pixel icon at its start, or an icon button at its end.
+    readonly property int fieldIconPadding: 44
+    readonly property int fieldButtonPadding: 48
 }

@@ -16,8 +16,8 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(460, parent ? parent.width - 48 : 460)
     modal: true
-    padding: 24
-    topPadding: 24
+    padding: OrvaneTheme.space24
+    topPadding: OrvaneTheme.space24
 
     // Not the button a click left the focus on last time: Enter is the default action again.
     onOpened: question.forceActiveFocus()
@@ -52,7 +52,7 @@ Dialog {
     contentItem: ColumnLayout {
         id: question
 
-        spacing: 14
+        spacing: OrvaneTheme.space14
         Keys.onReturnPressed: dialog.confirm()
         Keys.onEnterPressed: dialog.confirm()
 
@@ -88,8 +88,8 @@ Dialog {
 
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Layout.topMargin: 6
-            spacing: 8
+            Layout.topMargin: OrvaneTheme.space6
+            spacing: OrvaneTheme.space8
 
             OrvaneButton {
                 objectName: "dialogCancelButton"

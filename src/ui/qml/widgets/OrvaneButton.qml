@@ -27,8 +27,8 @@ Button {
     enabled: actionEnabled && !busy
     Layout.fillWidth: fullWidth
     implicitHeight: variant === OrvaneButton.Ghost ? 40 : 48
-    leftPadding: 18
-    rightPadding: 18
+    leftPadding: OrvaneTheme.space18
+    rightPadding: OrvaneTheme.space18
     opacity: enabled || busy ? 1 : 0.45
     Accessible.name: text
 
@@ -47,7 +47,7 @@ Button {
         Row {
             anchors.centerIn: parent
             visible: !control.busy
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             OrvaneIcon {
                 anchors.verticalCenter: parent.verticalCenter

@@ -8,7 +8,7 @@ ComboBox {
     id: control
 
     implicitHeight: 48
-    leftPadding: 14
+    leftPadding: OrvaneTheme.space14
     font.pixelSize: OrvaneTheme.bodyLargeSize
     opacity: enabled ? 1 : 0.6
 

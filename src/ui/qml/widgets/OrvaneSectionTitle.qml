@@ -11,7 +11,7 @@ ColumnLayout {
     property string subtitle
 
     Layout.fillWidth: true
-    spacing: 8
+    spacing: OrvaneTheme.space8
 
     Label {
         Layout.fillWidth: true

@@ -10,7 +10,7 @@ Switch {
     property string subtitle
 
     padding: 0
-    spacing: 16
+    spacing: OrvaneTheme.space16
     rightPadding: implicitIndicatorWidth + spacing
     opacity: enabled ? 1 : 0.45
     Accessible.name: text
@@ -40,7 +40,7 @@ Switch {
     }
 
     contentItem: Column {
-        spacing: 2
+        spacing: OrvaneTheme.space2
 
         Label {
             width: parent.width

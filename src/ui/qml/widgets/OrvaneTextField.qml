@@ -12,8 +12,8 @@ TextField {
 
     Layout.fillWidth: true
     implicitHeight: 48
-    leftPadding: 14
-    rightPadding: 14
+    leftPadding: OrvaneTheme.space14
+    rightPadding: OrvaneTheme.space14
     color: OrvaneTheme.text
     selectionColor: OrvaneTheme.accent
     selectedTextColor: OrvaneTheme.textOnAccent

@@ -23,7 +23,7 @@ Dialog {
     width: Math.min(400, parent ? parent.width - 48 : 400)
     modal: true
     focus: true
-    padding: 24
+    padding: OrvaneTheme.space24
 
     // Not the button a click left the focus on last time: Enter is the default action again.
     onOpened: form.forceActiveFocus()
@@ -69,7 +69,7 @@ Dialog {
     contentItem: ColumnLayout {
         id: form
 
-        spacing: 14
+        spacing: OrvaneTheme.space14
 
         // Enter completes the sale from any field; a focused button still takes it itself.
         Keys.onReturnPressed: if (dialog.payment.canComplete) dialog.complete()
@@ -106,8 +106,8 @@ Dialog {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.margins: 3
-                spacing: 3
+                anchors.margins: OrvaneTheme.space3
+                spacing: OrvaneTheme.space3
 
                 Repeater {
                     model: [dialog.payment.baseCurrency, dialog.payment.altCurrency]
@@ -158,7 +158,7 @@ Dialog {
         RowLayout {
             Layout.fillWidth: true
             visible: !dialog.payment.splitMode
-            spacing: 10
+            spacing: OrvaneTheme.space10
 
             Repeater {
                 model: dialog.payment.methodLabels
@@ -174,13 +174,13 @@ Dialog {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1 // equal thirds
                     implicitHeight: 76
-                    topPadding: 14
-                    bottomPadding: 12
+                    topPadding: OrvaneTheme.space14
+                    bottomPadding: OrvaneTheme.space12
                     Accessible.name: modelData
                     onClicked: dialog.payment.selectedMethod = index
 
                     contentItem: Column {
-                        spacing: 6
+                        spacing: OrvaneTheme.space6
 
                         OrvaneIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -217,7 +217,7 @@ Dialog {
             currentIndex: dialog.payment.selectedMethod === 0 ? 0 : 1
 
             ColumnLayout {
-                spacing: 6
+                spacing: OrvaneTheme.space6
 
                 OrvaneFieldLabel {
                     text: dialog.payment.tenderedLabel
@@ -230,7 +230,7 @@ Dialog {
                 }
 
                 StatusLine {
-                    Layout.topMargin: 2
+                    Layout.topMargin: OrvaneTheme.space2
                 }
             }
 
@@ -240,7 +240,7 @@ Dialog {
         ColumnLayout {
             Layout.fillWidth: true
             visible: dialog.payment.splitMode
-            spacing: 10
+            spacing: OrvaneTheme.space10
 
             Repeater {
                 model: dialog.payment.splitLabels
@@ -252,7 +252,7 @@ Dialog {
                     required property int index
 
                     Layout.fillWidth: true
-                    spacing: 6
+                    spacing: OrvaneTheme.space6
 
                     OrvaneFieldLabel {
                         text: splitRow.modelData
@@ -260,7 +260,7 @@ Dialog {
 
                     MoneyField {
                         objectName: "splitField_" + dialog.methodKeys[splitRow.index]
-                        leftPadding: 44
+                        leftPadding: OrvaneTheme.fieldIconPadding
                         text: dialog.payment.splitTexts[splitRow.index]
                         onTextEdited: dialog.payment.setSplitText(splitRow.index, text)
 
@@ -276,14 +276,14 @@ Dialog {
             }
 
             StatusLine {
-                Layout.topMargin: -2
+                Layout.topMargin: -OrvaneTheme.space2
             }
         }
 
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Layout.topMargin: 6
-            spacing: 8
+            Layout.topMargin: OrvaneTheme.space6
+            spacing: OrvaneTheme.space8
 
             OrvaneButton {
                 objectName: "paymentCancelButton"

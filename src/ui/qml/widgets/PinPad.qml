@@ -15,11 +15,11 @@ ColumnLayout {
     signal digit(string value)
     signal backspace()
 
-    spacing: 16
+    spacing: OrvaneTheme.space16
 
     Row {
         Layout.alignment: Qt.AlignHCenter
-        spacing: 14
+        spacing: OrvaneTheme.space14
 
         Repeater {
             model: pad.pinLength
@@ -39,8 +39,8 @@ ColumnLayout {
     GridLayout {
         Layout.fillWidth: true
         columns: 3
-        rowSpacing: 10
-        columnSpacing: 10
+        rowSpacing: OrvaneTheme.space10
+        columnSpacing: OrvaneTheme.space10
 
         Repeater {
             model: ["1", "2", "3", "4", "5", "6", "7", "8", "9"]

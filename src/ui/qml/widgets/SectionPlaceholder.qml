@@ -15,7 +15,7 @@ Rectangle {
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 48)
-        spacing: 8
+        spacing: OrvaneTheme.space8
 
         Label {
             Layout.fillWidth: true

@@ -17,7 +17,7 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnEscape
-    padding: 24
+    padding: OrvaneTheme.space24
 
     onOpened: keys.forceActiveFocus()
     onClosed: dialog.host.cancelSupervisor()
@@ -51,7 +51,7 @@ Dialog {
         id: keys
 
         implicitWidth: 320
-        spacing: 14
+        spacing: OrvaneTheme.space14
         focus: true
         Keys.onPressed: event => event.accepted = dialog.pin.pressKey(event.key, event.isAutoRepeat)
 

@@ -34,7 +34,7 @@ Rectangle {
         x: icon.x + icon.width + 10
         y: 12
         width: banner.width - x - 12
-        spacing: 4
+        spacing: OrvaneTheme.space4
 
         Label {
             width: parent.width

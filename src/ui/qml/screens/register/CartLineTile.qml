@@ -24,11 +24,11 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
+        spacing: OrvaneTheme.space6
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             Label {
                 Layout.fillWidth: true
@@ -77,7 +77,7 @@ Item {
 
         ColumnLayout {
             Layout.minimumWidth: 88
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             Label {
                 Layout.alignment: Qt.AlignRight

@@ -39,8 +39,8 @@ Rectangle {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 14
-        spacing: 6
+        anchors.margins: OrvaneTheme.space14
+        spacing: OrvaneTheme.space6
 
         Label {
             Layout.fillWidth: true

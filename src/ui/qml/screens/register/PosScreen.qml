@@ -58,8 +58,8 @@ FocusScope {
                 id: tillText
 
                 anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
+                anchors.leftMargin: OrvaneTheme.space20
+                anchors.rightMargin: OrvaneTheme.space20
                 verticalAlignment: Text.AlignVCenter
                 text: "Till is not open. Open the till on Shift & Drawer for accurate cash tracking."
                 color: OrvaneTheme.text
@@ -77,16 +77,16 @@ FocusScope {
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.margins: 20
-                spacing: 10
+                Layout.margins: OrvaneTheme.space20
+                spacing: OrvaneTheme.space10
 
                 OrvaneTextField {
                     id: search
 
                     objectName: "searchField"
                     hint: "Search by part number, SKU, or name…"
-                    leftPadding: 44
-                    rightPadding: 48
+                    leftPadding: OrvaneTheme.fieldIconPadding
+                    rightPadding: OrvaneTheme.fieldButtonPadding
                     focus: true
                     onTextEdited: controller.searchText = text
                     // A scanner types the code and Enter.
@@ -105,7 +105,7 @@ FocusScope {
 
                     OrvaneIcon {
                         anchors.left: parent.left
-                        anchors.leftMargin: 14
+                        anchors.leftMargin: OrvaneTheme.space14
                         anchors.verticalCenter: parent.verticalCenter
                         name: "search"
                         size: 20
@@ -115,7 +115,7 @@ FocusScope {
                     OrvaneIconButton {
                         objectName: "clearSearchButton"
                         anchors.right: parent.right
-                        anchors.rightMargin: 4
+                        anchors.rightMargin: OrvaneTheme.space4
                         anchors.verticalCenter: parent.verticalCenter
                         visible: search.text.length > 0
                         iconName: "close"
@@ -147,7 +147,7 @@ FocusScope {
 
                         objectName: "productGrid"
                         anchors.fill: parent
-                        anchors.rightMargin: -10
+                        anchors.rightMargin: -OrvaneTheme.space10
                         visible: controller.searchText.length === 0
                         clip: true
                         model: visible ? controller.products : null
@@ -170,7 +170,7 @@ FocusScope {
                         anchors.fill: parent
                         visible: controller.searchText.length > 0
                         clip: true
-                        spacing: 8
+                        spacing: OrvaneTheme.space8
                         model: visible ? controller.products : null
                         boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
@@ -192,7 +192,7 @@ FocusScope {
                         objectName: "emptyProducts"
                         anchors.centerIn: parent
                         visible: controller.loaded && controller.shownCount === 0
-                        spacing: 6
+                        spacing: OrvaneTheme.space6
 
                         OrvaneIcon {
                             Layout.alignment: Qt.AlignHCenter
@@ -232,11 +232,11 @@ FocusScope {
 
                 ColumnLayout {
                     anchors.fill: parent
-                    anchors.margins: 20
-                    spacing: 12
+                    anchors.margins: OrvaneTheme.space20
+                    spacing: OrvaneTheme.space12
 
                     RowLayout {
-                        spacing: 10
+                        spacing: OrvaneTheme.space10
 
                         OrvaneIcon {
                             name: "person"
@@ -271,7 +271,7 @@ FocusScope {
                     }
 
                     RowLayout {
-                        spacing: 8
+                        spacing: OrvaneTheme.space8
 
                         Label {
                             text: "CURRENT CART"
@@ -325,7 +325,7 @@ FocusScope {
                             anchors.centerIn: parent
                             width: parent.width
                             visible: cartList.count === 0
-                            spacing: 6
+                            spacing: OrvaneTheme.space6
 
                             OrvaneIcon {
                                 Layout.alignment: Qt.AlignHCenter
@@ -390,14 +390,14 @@ FocusScope {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        spacing: 10
+                        spacing: OrvaneTheme.space10
 
                         OrvaneButton {
                             objectName: "holdSaleButton"
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            leftPadding: 8
-                            rightPadding: 8
+                            leftPadding: OrvaneTheme.space8
+                            rightPadding: OrvaneTheme.space8
                             variant: OrvaneButton.Outline
                             focusPolicy: Qt.NoFocus
                             text: "Hold sale"

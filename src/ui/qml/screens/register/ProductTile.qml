@@ -56,16 +56,16 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        spacing: 14
+        anchors.leftMargin: OrvaneTheme.space14
+        anchors.rightMargin: OrvaneTheme.space14
+        spacing: OrvaneTheme.space14
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 4
+            spacing: OrvaneTheme.space4
 
             RowLayout {
-                spacing: 6
+                spacing: OrvaneTheme.space6
 
                 Chip {
                     text: tile.sku

@@ -25,7 +25,7 @@ Rectangle {
         x: 20
         y: 20
         width: parent.width - 40
-        spacing: 12
+        spacing: OrvaneTheme.space12
 
         Label {
             text: "Invoice lookup"
@@ -47,7 +47,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: OrvaneTheme.space10
 
             OrvaneTextField {
                 id: lookupField
@@ -80,8 +80,8 @@ Rectangle {
                 id: errorRow
 
                 anchors.fill: parent
-                anchors.margins: 10
-                spacing: 8
+                anchors.margins: OrvaneTheme.space10
+                spacing: OrvaneTheme.space8
 
                 OrvaneIcon {
                     name: "info"
@@ -101,10 +101,10 @@ Rectangle {
         ColumnLayout {
             objectName: "noInvoiceSelected"
             Layout.fillWidth: true
-            Layout.topMargin: 20
-            Layout.bottomMargin: 20
+            Layout.topMargin: OrvaneTheme.space20
+            Layout.bottomMargin: OrvaneTheme.space20
             visible: !panel.controller.hasSale
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             OrvaneIcon {
                 Layout.alignment: Qt.AlignHCenter
@@ -134,11 +134,11 @@ Rectangle {
             objectName: "invoiceCard"
             Layout.fillWidth: true
             visible: panel.controller.hasSale
-            spacing: 12
+            spacing: OrvaneTheme.space12
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 12
+                spacing: OrvaneTheme.space12
 
                 OrvaneIcon {
                     Layout.alignment: Qt.AlignTop
@@ -149,10 +149,10 @@ Rectangle {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 3
+                    spacing: OrvaneTheme.space3
 
                     RowLayout {
-                        spacing: 8
+                        spacing: OrvaneTheme.space8
 
                         Label {
                             text: "Invoice details"
@@ -201,7 +201,7 @@ Rectangle {
 
                 ColumnLayout {
                     Layout.alignment: Qt.AlignTop
-                    spacing: 2
+                    spacing: OrvaneTheme.space2
 
                     Label {
                         Layout.alignment: Qt.AlignRight
@@ -273,8 +273,8 @@ Rectangle {
                     id: noticeRow
 
                     anchors.fill: parent
-                    anchors.margins: 10
-                    spacing: 8
+                    anchors.margins: OrvaneTheme.space10
+                    spacing: OrvaneTheme.space8
 
                     OrvaneIcon {
                         name: "info"

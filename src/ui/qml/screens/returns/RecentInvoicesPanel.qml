@@ -22,7 +22,7 @@ Rectangle {
         x: 16
         y: 16
         width: parent.width - 32
-        spacing: 10
+        spacing: OrvaneTheme.space10
 
         RowLayout {
             Layout.fillWidth: true
@@ -48,10 +48,10 @@ Rectangle {
 
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 16
-            Layout.bottomMargin: 16
+            Layout.topMargin: OrvaneTheme.space16
+            Layout.bottomMargin: OrvaneTheme.space16
             visible: !panel.controller.loadingRecent && panel.controller.recentRows.length === 0
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             OrvaneIcon {
                 Layout.alignment: Qt.AlignHCenter
@@ -102,9 +102,9 @@ Rectangle {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.leftMargin: 8
-                    anchors.rightMargin: 8
-                    spacing: 10
+                    anchors.leftMargin: OrvaneTheme.space8
+                    anchors.rightMargin: OrvaneTheme.space8
+                    spacing: OrvaneTheme.space10
 
                     OrvaneIcon {
                         name: row.modelData.returned ? "return" : "receipt"
@@ -114,7 +114,7 @@ Rectangle {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: OrvaneTheme.space2
 
                         Label {
                             text: row.modelData.when
@@ -131,7 +131,7 @@ Rectangle {
                     }
 
                     ColumnLayout {
-                        spacing: 2
+                        spacing: OrvaneTheme.space2
 
                         Label {
                             Layout.alignment: Qt.AlignRight

@@ -12,7 +12,7 @@ RowLayout {
     required property int index
     required property ReturnsController controller
 
-    spacing: 12
+    spacing: OrvaneTheme.space12
 
     OrvaneIcon {
         Layout.alignment: Qt.AlignTop
@@ -23,7 +23,7 @@ RowLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 2
+        spacing: OrvaneTheme.space2
 
         Label {
             Layout.fillWidth: true
@@ -43,7 +43,7 @@ RowLayout {
     }
 
     ColumnLayout {
-        spacing: 4
+        spacing: OrvaneTheme.space4
 
         Label {
             Layout.alignment: Qt.AlignRight
@@ -55,7 +55,7 @@ RowLayout {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             visible: row.modelData.stepper
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             OrvaneIconButton {
                 objectName: "returnMinus_" + row.index

@@ -17,7 +17,7 @@ ColumnLayout {
     signal selected(string address, string name)
 
     objectName: "bluetoothPrinterPicker"
-    spacing: 10
+    spacing: OrvaneTheme.space10
 
     BluetoothPrinterPickerController {
         id: controller
@@ -35,7 +35,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 8
+        spacing: OrvaneTheme.space8
 
         OrvaneComboBox {
             id: chooser
@@ -59,7 +59,7 @@ ColumnLayout {
                 width: chooser.width
                 highlighted: chooser.highlightedIndex === index
                 contentItem: RowLayout {
-                    spacing: 10
+                    spacing: OrvaneTheme.space10
 
                     OrvaneIcon {
                         name: "printer"
@@ -116,7 +116,7 @@ ColumnLayout {
         objectName: "bluetoothUsing"
         Layout.fillWidth: true
         visible: controller.usingText.length > 0
-        spacing: 8
+        spacing: OrvaneTheme.space8
 
         OrvaneIcon {
             name: "check-circle"

@@ -16,7 +16,7 @@ SettingsCard {
     // The text shrinks on narrow windows so that a whole line still fits the card.
     readonly property real available: rowWidth - 2 * paperPadding
     readonly property real lineWidth: controller.previewColumns * shown.advanceWidth("0")
-    readonly property int paperPadding: 18
+    readonly property int paperPadding: OrvaneTheme.space18
     // One printer dot on screen: the receipt font is so many dots wide per character.
     readonly property real dotSize: shown.advanceWidth("0") / controller.dotsPerCharacter
     readonly property int fullTextSize: OrvaneTheme.detailSize
@@ -52,7 +52,7 @@ SettingsCard {
 
             x: preview.paperPadding
             y: preview.paperPadding
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             Image {
                 Layout.alignment: Qt.AlignHCenter

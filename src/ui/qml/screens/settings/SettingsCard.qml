@@ -25,11 +25,11 @@ Rectangle {
         x: 20
         y: 20
         width: card.width - 40
-        spacing: 16
+        spacing: OrvaneTheme.space16
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 4
+            spacing: OrvaneTheme.space4
 
             Label {
                 Layout.fillWidth: true
@@ -53,7 +53,7 @@ Rectangle {
             id: body
 
             Layout.fillWidth: true
-            spacing: 16
+            spacing: OrvaneTheme.space16
         }
     }
 }

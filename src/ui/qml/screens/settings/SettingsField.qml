@@ -13,7 +13,7 @@ ColumnLayout {
 
     Layout.fillWidth: true
     Layout.alignment: Qt.AlignTop
-    spacing: 6
+    spacing: OrvaneTheme.space6
 
     OrvaneFieldLabel {
         text: field.label

@@ -10,7 +10,7 @@ ColumnLayout {
 
     required property SettingsController controller
 
-    spacing: 14
+    spacing: OrvaneTheme.space14
 
     Rectangle {
         Layout.fillWidth: true
@@ -26,10 +26,10 @@ ColumnLayout {
             x: 20
             y: 20
             width: parent.width - 40
-            spacing: 4
+            spacing: OrvaneTheme.space4
 
             Rectangle {
-                Layout.bottomMargin: 10
+                Layout.bottomMargin: OrvaneTheme.space10
                 implicitWidth: 48
                 implicitHeight: 48
                 radius: 12
@@ -64,7 +64,7 @@ ColumnLayout {
             Label {
                 objectName: "railTarget"
                 Layout.fillWidth: true
-                Layout.topMargin: 6
+                Layout.topMargin: OrvaneTheme.space6
                 text: rail.controller.targetText
                 color: OrvaneTheme.text
                 font.pixelSize: OrvaneTheme.bodyLargeSize
@@ -75,8 +75,8 @@ ColumnLayout {
             }
 
             RowLayout {
-                Layout.topMargin: 6
-                spacing: 8
+                Layout.topMargin: OrvaneTheme.space6
+                spacing: OrvaneTheme.space8
 
                 Rectangle {
                     implicitWidth: 8
@@ -129,10 +129,10 @@ ColumnLayout {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Layout.margins: 12
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        spacing: 12
+                        Layout.margins: OrvaneTheme.space12
+                        Layout.leftMargin: OrvaneTheme.space16
+                        Layout.rightMargin: OrvaneTheme.space16
+                        spacing: OrvaneTheme.space12
 
                         OrvaneIcon {
                             name: row.modelData.icon
@@ -142,7 +142,7 @@ ColumnLayout {
 
                         ColumnLayout {
                             Layout.fillWidth: true
-                            spacing: 2
+                            spacing: OrvaneTheme.space2
 
                             Label {
                                 Layout.fillWidth: true

@@ -33,9 +33,9 @@ ShiftPanel {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 12
+                anchors.leftMargin: OrvaneTheme.space14
+                anchors.rightMargin: OrvaneTheme.space14
+                spacing: OrvaneTheme.space12
 
                 Label {
                     Layout.fillWidth: true

@@ -31,12 +31,12 @@ Rectangle {
         x: 20
         y: 20
         width: panel.width - 40
-        spacing: 12
+        spacing: OrvaneTheme.space12
 
         RowLayout {
             Layout.fillWidth: true
             visible: panel.title.length > 0
-            spacing: 12
+            spacing: OrvaneTheme.space12
 
             Label {
                 Layout.fillWidth: true
@@ -57,7 +57,7 @@ Rectangle {
 
         Label {
             Layout.fillWidth: true
-            Layout.topMargin: -6
+            Layout.topMargin: -OrvaneTheme.space6
             visible: panel.subtitle.length > 0
             text: panel.subtitle
             color: OrvaneTheme.muted

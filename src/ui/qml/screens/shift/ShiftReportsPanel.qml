@@ -46,9 +46,9 @@ ShiftPanel {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: 14
-            anchors.rightMargin: 14
-            spacing: 12
+            anchors.leftMargin: OrvaneTheme.space14
+            anchors.rightMargin: OrvaneTheme.space14
+            spacing: OrvaneTheme.space12
 
             Rectangle {
                 implicitWidth: 40
@@ -66,7 +66,7 @@ ShiftPanel {
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: OrvaneTheme.space2
 
                 Label {
                     Layout.fillWidth: true
@@ -96,8 +96,8 @@ ShiftPanel {
     GridLayout {
         Layout.fillWidth: true
         columns: width >= 480 ? 2 : 1
-        columnSpacing: 12
-        rowSpacing: 12
+        columnSpacing: OrvaneTheme.space12
+        rowSpacing: OrvaneTheme.space12
 
         ReportTile {
             objectName: "xReportTile"

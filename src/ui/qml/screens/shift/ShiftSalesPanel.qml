@@ -16,10 +16,10 @@ ShiftPanel {
 
     ColumnLayout {
         Layout.fillWidth: true
-        Layout.topMargin: 12
-        Layout.bottomMargin: 12
+        Layout.topMargin: OrvaneTheme.space12
+        Layout.bottomMargin: OrvaneTheme.space12
         visible: panel.controller.saleRows.length === 0
-        spacing: 6
+        spacing: OrvaneTheme.space6
 
         OrvaneIcon {
             Layout.alignment: Qt.AlignHCenter
@@ -63,9 +63,9 @@ ShiftPanel {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    Layout.topMargin: 10
-                    Layout.bottomMargin: 10
-                    spacing: 12
+                    Layout.topMargin: OrvaneTheme.space10
+                    Layout.bottomMargin: OrvaneTheme.space10
+                    spacing: OrvaneTheme.space12
 
                     Rectangle {
                         implicitWidth: 34
@@ -83,7 +83,7 @@ ShiftPanel {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: OrvaneTheme.space2
 
                         Label {
                             text: row.modelData.time

@@ -16,7 +16,7 @@ ShiftPanel {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 14
+        spacing: OrvaneTheme.space14
 
         Rectangle {
             implicitWidth: 48
@@ -34,7 +34,7 @@ ShiftPanel {
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             Label {
                 objectName: "shiftStatusTitle"
@@ -58,9 +58,9 @@ ShiftPanel {
 
     ColumnLayout {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: OrvaneTheme.space4
         visible: panel.controller.hasSession
-        spacing: 8
+        spacing: OrvaneTheme.space8
 
         Repeater {
             model: panel.controller.reconciliation
@@ -75,8 +75,8 @@ ShiftPanel {
 
                 Rectangle {
                     Layout.fillWidth: true
-                    Layout.topMargin: 2
-                    Layout.bottomMargin: 2
+                    Layout.topMargin: OrvaneTheme.space2
+                    Layout.bottomMargin: OrvaneTheme.space2
                     visible: entry.modelData.divider
                     implicitHeight: 1
                     color: OrvaneTheme.outline
@@ -85,7 +85,7 @@ ShiftPanel {
                 RowLayout {
                     Layout.fillWidth: true
                     visible: !entry.modelData.divider
-                    spacing: 12
+                    spacing: OrvaneTheme.space12
 
                     Label {
                         Layout.fillWidth: true
@@ -109,10 +109,10 @@ ShiftPanel {
 
     GridLayout {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: OrvaneTheme.space4
         columns: width >= 560 ? 2 : 1
-        columnSpacing: 10
-        rowSpacing: 10
+        columnSpacing: OrvaneTheme.space10
+        rowSpacing: OrvaneTheme.space10
 
         Repeater {
             model: panel.controller.metrics
@@ -134,9 +134,9 @@ ShiftPanel {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 14
-                    spacing: 12
+                    anchors.leftMargin: OrvaneTheme.space12
+                    anchors.rightMargin: OrvaneTheme.space14
+                    spacing: OrvaneTheme.space12
 
                     Rectangle {
                         implicitWidth: 36
@@ -154,11 +154,11 @@ ShiftPanel {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 1
+                        spacing: OrvaneTheme.space1
 
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 8
+                            spacing: OrvaneTheme.space8
 
                             Label {
                                 Layout.fillWidth: true

@@ -21,7 +21,7 @@ Rectangle {
         x: 18
         y: 18
         width: parent.width - 36
-        spacing: 12
+        spacing: OrvaneTheme.space12
 
         Label {
             text: "Event stream"
@@ -32,7 +32,7 @@ Rectangle {
 
         Flow {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: OrvaneTheme.space8
 
             Repeater {
                 model: panel.controller.chips
@@ -74,10 +74,10 @@ Rectangle {
         ColumnLayout {
             objectName: "noSyncEvents"
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 24
-            Layout.bottomMargin: 24
+            Layout.topMargin: OrvaneTheme.space24
+            Layout.bottomMargin: OrvaneTheme.space24
             visible: panel.controller.rows.length === 0
-            spacing: 8
+            spacing: OrvaneTheme.space8
 
             OrvaneIcon {
                 Layout.alignment: Qt.AlignHCenter
@@ -116,9 +116,9 @@ Rectangle {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    Layout.topMargin: 10
-                    Layout.bottomMargin: 10
-                    spacing: 12
+                    Layout.topMargin: OrvaneTheme.space10
+                    Layout.bottomMargin: OrvaneTheme.space10
+                    spacing: OrvaneTheme.space12
 
                     Rectangle {
                         implicitWidth: 4
@@ -135,7 +135,7 @@ Rectangle {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: OrvaneTheme.space2
 
                         Label {
                             Layout.fillWidth: true

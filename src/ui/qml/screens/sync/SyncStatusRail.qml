@@ -10,7 +10,7 @@ ColumnLayout {
     required property SyncQueueController controller
     readonly property color headlineColor: OrvaneTheme.toneColor(controller.tone)
 
-    spacing: 12
+    spacing: OrvaneTheme.space12
 
     Rectangle {
         Layout.fillWidth: true
@@ -26,11 +26,11 @@ ColumnLayout {
             x: 18
             y: 18
             width: parent.width - 36
-            spacing: 10
+            spacing: OrvaneTheme.space10
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 12
+                spacing: OrvaneTheme.space12
 
                 OrvaneIcon {
                     name: rail.controller.statusIcon
@@ -40,7 +40,7 @@ ColumnLayout {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: OrvaneTheme.space2
 
                     Label {
                         objectName: "syncHeadline"
@@ -107,9 +107,9 @@ ColumnLayout {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                spacing: 12
+                anchors.leftMargin: OrvaneTheme.space16
+                anchors.rightMargin: OrvaneTheme.space16
+                spacing: OrvaneTheme.space12
 
                 Rectangle {
                     implicitWidth: 4
@@ -160,7 +160,7 @@ ColumnLayout {
             x: 16
             y: 14
             width: parent.width - 32
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             Label {
                 text: "Last successful handshake"
