@@ -144,7 +144,7 @@ Rectangle {
                                     implicitWidth: 40
                                     implicitHeight: 40
                                     radius: 8
-                                    color: Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
+                                    color: Qt.alpha(OrvaneTheme.accent, OrvaneTheme.badgeAlpha)
 
                                     OrvaneIcon {
                                         anchors.centerIn: parent

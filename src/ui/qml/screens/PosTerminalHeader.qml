@@ -44,8 +44,8 @@ Rectangle {
             implicitWidth: badgeRow.implicitWidth + 20
             implicitHeight: 30
             radius: height / 2
-            color: Qt.rgba(tone.r, tone.g, tone.b, 0.14)
-            border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.5)
+            color: Qt.alpha(tone, OrvaneTheme.badgeAlpha)
+            border.color: Qt.alpha(tone, OrvaneTheme.badgeEdgeAlpha)
 
             RowLayout {
                 id: badgeRow

@@ -45,8 +45,8 @@ Rectangle {
 
                 background: Rectangle {
                     radius: OrvaneTheme.radius
-                    color: item.selected ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
-                                         : item.hovered ? Qt.rgba(OrvaneTheme.muted.r, OrvaneTheme.muted.g, OrvaneTheme.muted.b, 0.1)
+                    color: item.selected ? OrvaneTheme.highlightTint
+                                         : item.hovered ? OrvaneTheme.sidebarHoverTint
                                                         : "transparent"
                     border.width: item.visualFocus ? 2 : 0
                     border.color: OrvaneTheme.accent

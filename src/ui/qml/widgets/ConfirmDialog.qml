@@ -37,7 +37,7 @@ Dialog {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: OrvaneTheme.scrim
     }
 
     background: Rectangle {

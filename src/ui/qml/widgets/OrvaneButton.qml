@@ -82,7 +82,7 @@ Button {
     background: Rectangle {
         radius: OrvaneTheme.radius
         color: control.filled ? OrvaneTheme.accent
-                              : control.hovered || control.down ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.1)
+                              : control.hovered || control.down ? OrvaneTheme.hoverTint
                                                                 : "transparent"
         border.width: control.visualFocus ? 2 : control.variant === OrvaneButton.Outline ? 1 : 0
         border.color: control.visualFocus ? (control.filled ? OrvaneTheme.text : OrvaneTheme.accent)
@@ -92,7 +92,7 @@ Button {
             anchors.fill: parent
             radius: parent.radius
             visible: control.filled && control.down
-            color: Qt.rgba(0, 0, 0, 0.12)
+            color: OrvaneTheme.pressedShade
         }
     }
 }

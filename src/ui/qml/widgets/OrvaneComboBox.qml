@@ -50,7 +50,7 @@ ComboBox {
             elide: Text.ElideRight
         }
         background: Rectangle {
-            color: entry.highlighted ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
+            color: entry.highlighted ? OrvaneTheme.highlightTint
                                      : OrvaneTheme.surface
         }
     }

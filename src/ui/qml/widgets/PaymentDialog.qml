@@ -43,7 +43,7 @@ Dialog {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: OrvaneTheme.scrim
     }
 
     background: Rectangle {
@@ -136,7 +136,7 @@ Dialog {
                         background: Rectangle {
                             radius: OrvaneTheme.radius - 3
                             color: segment.selected ? OrvaneTheme.accent
-                                                    : segment.hovered ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.1)
+                                                    : segment.hovered ? OrvaneTheme.hoverTint
                                                                       : "transparent"
                             border.width: segment.visualFocus ? 2 : 0
                             border.color: OrvaneTheme.text

@@ -31,7 +31,7 @@ ColumnLayout {
                 height: 12
                 radius: 6
                 color: index < pad.pin.length ? OrvaneTheme.accent
-                                              : Qt.rgba(OrvaneTheme.muted.r, OrvaneTheme.muted.g, OrvaneTheme.muted.b, 0.35)
+                                              : OrvaneTheme.emptyDotTint
             }
         }
     }
@@ -106,7 +106,7 @@ ColumnLayout {
 
         background: Rectangle {
             radius: OrvaneTheme.radius
-            color: key.down ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.18)
+            color: key.down ? OrvaneTheme.pressedKeyTint
                             : OrvaneTheme.secondarySurface
         }
     }

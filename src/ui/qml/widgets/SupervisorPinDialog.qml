@@ -35,7 +35,7 @@ Dialog {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: OrvaneTheme.scrim
     }
 
     background: Rectangle {

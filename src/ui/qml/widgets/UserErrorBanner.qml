@@ -13,8 +13,8 @@ Rectangle {
 
     implicitHeight: Math.max(icon.height, texts.implicitHeight) + 24
     radius: OrvaneTheme.radius
-    color: Qt.rgba(tone.r, tone.g, tone.b, OrvaneTheme.dark ? 0.12 : 0.08)
-    border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.35)
+    color: OrvaneTheme.errorBannerTint
+    border.color: OrvaneTheme.errorBannerEdge
     border.width: 1
 
     OrvaneIcon {

@@ -100,7 +100,7 @@ Rectangle {
         Label {
             anchors.centerIn: parent
             text: "SOLD OUT"
-            color: "#FFFFFF"
+            color: OrvaneTheme.textOnError
             font.pixelSize: OrvaneTheme.captionSize
             font.weight: Font.Bold
             font.letterSpacing: 1

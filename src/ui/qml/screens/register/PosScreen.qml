@@ -52,7 +52,7 @@ FocusScope {
             Layout.fillWidth: true
             visible: !AppState.tillOpen
             implicitHeight: tillText.implicitHeight + 16
-            color: Qt.rgba(OrvaneTheme.attention.r, OrvaneTheme.attention.g, OrvaneTheme.attention.b, 0.18)
+            color: OrvaneTheme.warningBannerTint
 
             Label {
                 id: tillText

@@ -38,7 +38,7 @@ Rectangle {
         implicitWidth: chipLabel.implicitWidth + 14
         implicitHeight: chipLabel.implicitHeight + 6
         radius: 6
-        color: Qt.rgba(tint.r, tint.g, tint.b, 0.14)
+        color: Qt.alpha(tint, OrvaneTheme.badgeAlpha)
 
         Label {
             id: chipLabel

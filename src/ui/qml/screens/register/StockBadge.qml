@@ -15,7 +15,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 6
     radius: height / 2
-    color: Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.14)
+    color: Qt.alpha(toneColor, OrvaneTheme.badgeAlpha)
 
     Label {
         id: label

@@ -74,7 +74,7 @@ Rectangle {
             visible: panel.controller.lookupError.length > 0
             implicitHeight: errorRow.implicitHeight + 20
             radius: 8
-            color: Qt.rgba(OrvaneTheme.error.r, OrvaneTheme.error.g, OrvaneTheme.error.b, 0.12)
+            color: OrvaneTheme.errorBoxTint
 
             RowLayout {
                 id: errorRow
@@ -165,7 +165,7 @@ Rectangle {
                             implicitWidth: statusLabel.implicitWidth + 14
                             implicitHeight: statusLabel.implicitHeight + 6
                             radius: height / 2
-                            color: Qt.rgba(panel.saleTone.r, panel.saleTone.g, panel.saleTone.b, 0.15)
+                            color: Qt.alpha(panel.saleTone, OrvaneTheme.invoiceStatusAlpha)
 
                             Label {
                                 id: statusLabel
@@ -267,7 +267,7 @@ Rectangle {
                 visible: (panel.sale.notice ?? "").length > 0
                 implicitHeight: noticeRow.implicitHeight + 20
                 radius: 8
-                color: Qt.rgba(OrvaneTheme.attention.r, OrvaneTheme.attention.g, OrvaneTheme.attention.b, 0.15)
+                color: OrvaneTheme.warningBoxTint
 
                 RowLayout {
                     id: noticeRow

@@ -82,7 +82,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: rowContent.implicitHeight + 16
                 radius: 8
-                color: modelData.selected ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.12)
+                color: modelData.selected ? OrvaneTheme.selectedRowTint
                                           : "transparent"
 
                 TapHandler {

@@ -43,9 +43,9 @@ SettingsCard {
         Layout.alignment: Qt.AlignHCenter
         implicitWidth: preview.lineWidth + 2 * preview.paperPadding
         implicitHeight: paperColumn.implicitHeight + 2 * preview.paperPadding
-        color: "#FFFFFF"
+        color: OrvaneTheme.paper
         border.width: 1
-        border.color: "#E7E5E4"
+        border.color: OrvaneTheme.paperEdge
 
         ColumnLayout {
             id: paperColumn
@@ -70,7 +70,7 @@ SettingsCard {
                 // Its own width counts trailing blanks oddly; the paper's is exact.
                 Layout.preferredWidth: preview.lineWidth
                 text: preview.controller.previewText
-                color: "#1C1917"
+                color: OrvaneTheme.ink
                 font.family: "monospace"
                 font.pixelSize: preview.textSize
                 textFormat: Text.PlainText

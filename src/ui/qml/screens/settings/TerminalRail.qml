@@ -34,7 +34,7 @@ ColumnLayout {
                 implicitHeight: 48
                 radius: 12
                 color: rail.controller.printingOff ? OrvaneTheme.secondarySurface
-                                                   : Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
+                                                   : Qt.alpha(OrvaneTheme.accent, OrvaneTheme.badgeAlpha)
 
                 OrvaneIcon {
                     anchors.centerIn: parent

@@ -25,7 +25,7 @@ ShiftPanel {
         Layout.preferredWidth: 1
         implicitHeight: tileRow.implicitHeight + 28
         radius: OrvaneTheme.radius
-        color: hover.hovered && enabled ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.08)
+        color: hover.hovered && enabled ? OrvaneTheme.tileHoverTint
                                         : OrvaneTheme.secondarySurface
         border.width: 1
         border.color: OrvaneTheme.outline
@@ -54,7 +54,7 @@ ShiftPanel {
                 implicitWidth: 40
                 implicitHeight: 40
                 radius: 8
-                color: Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.14)
+                color: Qt.alpha(tile.tint, OrvaneTheme.badgeAlpha)
 
                 OrvaneIcon {
                     anchors.centerIn: parent

@@ -71,7 +71,7 @@ ShiftPanel {
                         implicitWidth: 34
                         implicitHeight: 34
                         radius: 8
-                        color: Qt.rgba(row.tint.r, row.tint.g, row.tint.b, 0.14)
+                        color: Qt.alpha(row.tint, OrvaneTheme.badgeAlpha)
 
                         OrvaneIcon {
                             anchors.centerIn: parent

@@ -22,7 +22,7 @@ ShiftPanel {
             implicitWidth: 48
             implicitHeight: 48
             radius: 12
-            color: Qt.rgba(panel.statusColor.r, panel.statusColor.g, panel.statusColor.b, 0.14)
+            color: Qt.alpha(panel.statusColor, OrvaneTheme.badgeAlpha)
 
             OrvaneIcon {
                 anchors.centerIn: parent
@@ -142,7 +142,7 @@ ShiftPanel {
                         implicitWidth: 36
                         implicitHeight: 36
                         radius: 8
-                        color: Qt.rgba(card.tint.r, card.tint.g, card.tint.b, 0.16)
+                        color: Qt.alpha(card.tint, OrvaneTheme.summaryIconAlpha)
 
                         OrvaneIcon {
                             anchors.centerIn: parent

@@ -47,7 +47,7 @@ Rectangle {
                     implicitWidth: chipLabel.implicitWidth + 28
                     implicitHeight: 32
                     radius: 16
-                    color: selected ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.16)
+                    color: selected ? OrvaneTheme.selectedChipTint
                                     : "transparent"
                     border.width: 1
                     border.color: selected ? OrvaneTheme.accent : OrvaneTheme.outline
@@ -160,7 +160,7 @@ Rectangle {
                         implicitWidth: pill.implicitWidth + 20
                         implicitHeight: 24
                         radius: 12
-                        color: Qt.rgba(row.toneColor.r, row.toneColor.g, row.toneColor.b, 0.14)
+                        color: Qt.alpha(row.toneColor, OrvaneTheme.badgeAlpha)
 
                         Label {
                             id: pill
