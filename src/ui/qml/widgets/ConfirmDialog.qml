@@ -1,23 +1,17 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Orvane.Pos
 
 // The window's question dialog: it opens when its host asks and reports the choice back; Enter
 // confirms. Closing it any other way (Escape, a tap outside) answers no.
-Dialog {
+OrvaneDialog {
     id: dialog
 
     required property WindowDialogHost host
 
     objectName: "confirmDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(460, parent ? parent.width - 48 : 460)
-    modal: true
-    padding: OrvaneTheme.space24
-    topPadding: OrvaneTheme.space24
+    maxWidth: 460
 
     // Not the button a click left the focus on last time: Enter is the default action again.
     onOpened: question.forceActiveFocus()
@@ -36,19 +30,6 @@ Dialog {
         }
     }
 
-    T.Overlay.modal: Rectangle {
-        color: OrvaneTheme.scrim
-    }
-
-    background: Rectangle {
-        radius: 14
-        color: OrvaneTheme.surface
-        border.color: OrvaneTheme.outline
-        border.width: 1
-    }
-
-    header: null
-
     contentItem: ColumnLayout {
         id: question
 
@@ -56,13 +37,9 @@ Dialog {
         Keys.onReturnPressed: dialog.confirm()
         Keys.onEnterPressed: dialog.confirm()
 
-        Label {
+        OrvaneDialog.Title {
             objectName: "dialogTitle"
-            Layout.fillWidth: true
             text: dialog.host.title
-            color: OrvaneTheme.text
-            font.pixelSize: OrvaneTheme.headingSize
-            font.weight: Font.DemiBold
             wrapMode: Text.WordWrap
         }
 

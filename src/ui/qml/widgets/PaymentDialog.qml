@@ -2,13 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Orvane.Pos
 
 // The payment step of checkout: it opens when its host asks for a payment and answers with the
 // controller's result on "Complete sale" or Enter. Closing it any other way (Cancel, Escape, a
 // tap outside) answers nothing.
-Dialog {
+OrvaneDialog {
     id: dialog
 
     required property WindowDialogHost host
@@ -18,12 +17,8 @@ Dialog {
     readonly property var methodKeys: ["cash", "card", "mobileMoney"]
 
     objectName: "paymentDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(400, parent ? parent.width - 48 : 400)
-    modal: true
+    maxWidth: 400
     focus: true
-    padding: OrvaneTheme.space24
 
     // Not the button a click left the focus on last time: Enter is the default action again.
     onOpened: form.forceActiveFocus()
@@ -41,19 +36,6 @@ Dialog {
             dialog.open();
         }
     }
-
-    T.Overlay.modal: Rectangle {
-        color: OrvaneTheme.scrim
-    }
-
-    background: Rectangle {
-        radius: 14
-        color: OrvaneTheme.surface
-        border.color: OrvaneTheme.outline
-        border.width: 1
-    }
-
-    header: null
 
     // Change or shortfall under the tendered field; the allocation under the split fields.
     component StatusLine: Label {
@@ -75,13 +57,9 @@ Dialog {
         Keys.onReturnPressed: if (dialog.payment.canComplete) dialog.complete()
         Keys.onEnterPressed: if (dialog.payment.canComplete) dialog.complete()
 
-        Label {
+        OrvaneDialog.Title {
             objectName: "paymentTitle"
-            Layout.fillWidth: true
             text: "Take payment"
-            color: OrvaneTheme.text
-            font.pixelSize: OrvaneTheme.headingSize
-            font.weight: Font.DemiBold
         }
 
         Label {

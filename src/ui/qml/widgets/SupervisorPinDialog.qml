@@ -1,23 +1,18 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Orvane.Pos
 
 // A supervisor's or manager's PIN approves the action waiting behind it. A tap outside does
 // not close it; Cancel (or Escape) answers with nobody.
-Dialog {
+OrvaneDialog {
     id: dialog
 
     required property WindowDialogHost host
     readonly property SupervisorPinController pin: host.supervisor
 
     objectName: "supervisorPinDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    padding: OrvaneTheme.space24
 
     onOpened: keys.forceActiveFocus()
     onClosed: dialog.host.cancelSupervisor()
@@ -34,19 +29,6 @@ Dialog {
         }
     }
 
-    T.Overlay.modal: Rectangle {
-        color: OrvaneTheme.scrim
-    }
-
-    background: Rectangle {
-        radius: 14
-        color: OrvaneTheme.surface
-        border.color: OrvaneTheme.outline
-        border.width: 1
-    }
-
-    header: null
-
     contentItem: ColumnLayout {
         id: keys
 
@@ -55,12 +37,8 @@ Dialog {
         focus: true
         Keys.onPressed: event => event.accepted = dialog.pin.pressKey(event.key, event.isAutoRepeat)
 
-        Label {
-            Layout.fillWidth: true
+        OrvaneDialog.Title {
             text: "Supervisor approval"
-            color: OrvaneTheme.text
-            font.pixelSize: OrvaneTheme.headingSize
-            font.weight: Font.DemiBold
         }
 
         Label {
