@@ -86,7 +86,7 @@ ApplicationWindow {
     NoticeBar {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: OrvaneTheme.space24
         queue: noticeQueue
     }
 

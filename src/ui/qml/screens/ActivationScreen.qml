@@ -30,7 +30,7 @@ OrvaneAuthShell {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: OrvaneTheme.space6
 
         OrvaneFieldLabel {
             text: "STORE ACTIVATION CODE"
@@ -47,7 +47,7 @@ OrvaneAuthShell {
             horizontalAlignment: TextInput.AlignHCenter
             inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
             implicitHeight: 64
-            font.pixelSize: 28
+            font.pixelSize: OrvaneTheme.displaySize
             font.weight: Font.DemiBold
             font.letterSpacing: 8
             onTextEdited: controller.edit(text)
@@ -58,7 +58,7 @@ OrvaneAuthShell {
             Layout.fillWidth: true
             text: "6 digits · one code per branch"
             color: OrvaneTheme.muted
-            font.pixelSize: 12
+            font.pixelSize: OrvaneTheme.smallSize
         }
     }
 
@@ -74,7 +74,7 @@ OrvaneAuthShell {
         objectName: "activationProgress"
         Layout.fillWidth: true
         visible: controller.progressText.length > 0
-        spacing: 10
+        spacing: OrvaneTheme.space10
 
         OrvaneSpinner {}
 

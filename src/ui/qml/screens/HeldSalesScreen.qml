@@ -36,7 +36,7 @@ Rectangle {
         ColumnLayout {
             x: (scroller.availableWidth - width) / 2
             width: Math.min(720, scroller.availableWidth - 48)
-            spacing: 16
+            spacing: OrvaneTheme.space16
 
             Item {
                 implicitHeight: 12
@@ -47,7 +47,7 @@ Rectangle {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: OrvaneTheme.space4
 
                     Label {
                         text: "Held sales"
@@ -83,9 +83,9 @@ Rectangle {
             ColumnLayout {
                 objectName: "noHeldSales"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 40
+                Layout.topMargin: OrvaneTheme.space40
                 visible: !controller.loading && controller.rows.length === 0
-                spacing: 8
+                spacing: OrvaneTheme.space8
 
                 OrvaneIcon {
                     Layout.alignment: Qt.AlignHCenter
@@ -97,7 +97,7 @@ Rectangle {
                 Label {
                     text: "No held sales."
                     color: OrvaneTheme.muted
-                    font.pixelSize: 15
+                    font.pixelSize: OrvaneTheme.bodyLargeSize
                 }
             }
 
@@ -137,14 +137,14 @@ Rectangle {
 
                             RowLayout {
                                 Layout.fillWidth: true
-                                Layout.margins: 14
-                                spacing: 14
+                                Layout.margins: OrvaneTheme.space14
+                                spacing: OrvaneTheme.space14
 
                                 Rectangle {
                                     implicitWidth: 40
                                     implicitHeight: 40
                                     radius: 8
-                                    color: Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
+                                    color: Qt.alpha(OrvaneTheme.accent, OrvaneTheme.badgeAlpha)
 
                                     OrvaneIcon {
                                         anchors.centerIn: parent
@@ -156,13 +156,13 @@ Rectangle {
 
                                 ColumnLayout {
                                     Layout.fillWidth: true
-                                    spacing: 2
+                                    spacing: OrvaneTheme.space2
 
                                     Label {
                                         Layout.fillWidth: true
                                         text: row.modelData.label
                                         color: OrvaneTheme.text
-                                        font.pixelSize: 15
+                                        font.pixelSize: OrvaneTheme.bodyLargeSize
                                         font.weight: Font.DemiBold
                                         elide: Text.ElideRight
                                     }
@@ -171,7 +171,7 @@ Rectangle {
                                         Layout.fillWidth: true
                                         text: row.modelData.subtitle
                                         color: OrvaneTheme.muted
-                                        font.pixelSize: 13
+                                        font.pixelSize: OrvaneTheme.detailSize
                                         elide: Text.ElideRight
                                     }
                                 }

@@ -63,11 +63,11 @@ OrvaneAuthShell {
             x: 12
             y: 12
             width: parent.width - 24
-            spacing: 8
+            spacing: OrvaneTheme.space8
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: OrvaneTheme.space6
 
                 OrvaneFieldLabel {
                     text: "CASHIER"
@@ -151,7 +151,7 @@ OrvaneAuthShell {
     OrvaneButton {
         objectName: "resetTerminalButton"
         Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: -12 // the two ghost buttons read as one group
+        Layout.topMargin: -OrvaneTheme.space12 // the two ghost buttons read as one group
         variant: OrvaneButton.Ghost
         text: "Reset terminal"
         onClicked: controller.resetTerminal()

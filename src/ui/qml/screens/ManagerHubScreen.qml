@@ -94,7 +94,7 @@ Rectangle {
                     ColumnLayout {
                         width: Math.min(760, parent.width - 48)
                         x: (parent.width - width) / 2
-                        spacing: 8
+                        spacing: OrvaneTheme.space8
 
                         Item {
                             implicitHeight: 16
@@ -105,7 +105,7 @@ Rectangle {
                             Layout.fillWidth: true
                             text: controller.welcomeText
                             color: OrvaneTheme.text
-                            font.pixelSize: 22
+                            font.pixelSize: OrvaneTheme.titleSize
                             font.weight: Font.DemiBold
                             wrapMode: Text.WordWrap
                         }
@@ -119,10 +119,10 @@ Rectangle {
                         }
 
                         Label {
-                            Layout.topMargin: 16
+                            Layout.topMargin: OrvaneTheme.space16
                             text: "Inventory"
                             color: OrvaneTheme.text
-                            font.pixelSize: 16
+                            font.pixelSize: OrvaneTheme.subheadingSize
                             font.weight: Font.DemiBold
                         }
 
@@ -146,11 +146,11 @@ Rectangle {
                                     x: 16
                                     width: parent.width - 32
                                     anchors.verticalCenter: parent.verticalCenter
-                                    spacing: 12
+                                    spacing: OrvaneTheme.space12
 
                                     ColumnLayout {
                                         Layout.fillWidth: true
-                                        spacing: 2
+                                        spacing: OrvaneTheme.space2
 
                                         Label {
                                             Layout.fillWidth: true
@@ -164,7 +164,7 @@ Rectangle {
                                             Layout.fillWidth: true
                                             text: row.modelData.description
                                             color: OrvaneTheme.muted
-                                            font.pixelSize: 13
+                                            font.pixelSize: OrvaneTheme.detailSize
                                             elide: Text.ElideRight
                                         }
                                     }

@@ -30,7 +30,7 @@ OrvaneAuthShell {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: OrvaneTheme.space6
 
         OrvaneFieldLabel {
             text: "EMAIL"
@@ -47,7 +47,7 @@ OrvaneAuthShell {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: OrvaneTheme.space6
 
         OrvaneFieldLabel {
             text: "PASSWORD"

@@ -14,9 +14,9 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        spacing: 10
+        anchors.leftMargin: OrvaneTheme.space14
+        anchors.rightMargin: OrvaneTheme.space14
+        spacing: OrvaneTheme.space10
 
         OrvaneIconButton {
             objectName: "menuButton"
@@ -30,7 +30,7 @@ Rectangle {
             Layout.fillWidth: true
             text: header.controller.headerText
             color: OrvaneTheme.text
-            font.pixelSize: 15
+            font.pixelSize: OrvaneTheme.bodyLargeSize
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }
@@ -44,14 +44,14 @@ Rectangle {
             implicitWidth: badgeRow.implicitWidth + 20
             implicitHeight: 30
             radius: height / 2
-            color: Qt.rgba(tone.r, tone.g, tone.b, 0.14)
-            border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.5)
+            color: Qt.alpha(tone, OrvaneTheme.badgeAlpha)
+            border.color: Qt.alpha(tone, OrvaneTheme.badgeEdgeAlpha)
 
             RowLayout {
                 id: badgeRow
 
                 anchors.centerIn: parent
-                spacing: 6
+                spacing: OrvaneTheme.space6
 
                 OrvaneIcon {
                     name: "wifi"
@@ -63,7 +63,7 @@ Rectangle {
                     objectName: "onlineText"
                     text: header.controller.online ? "Online" : "Offline"
                     color: badge.tone
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                     font.weight: Font.DemiBold
                 }
             }

@@ -22,8 +22,8 @@ Rectangle {
 
     Column {
         anchors.fill: parent
-        anchors.margins: 10
-        spacing: 4
+        anchors.margins: OrvaneTheme.space10
+        spacing: OrvaneTheme.space4
 
         Repeater {
             model: sidebar.controller.sections
@@ -45,8 +45,8 @@ Rectangle {
 
                 background: Rectangle {
                     radius: OrvaneTheme.radius
-                    color: item.selected ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
-                                         : item.hovered ? Qt.rgba(OrvaneTheme.muted.r, OrvaneTheme.muted.g, OrvaneTheme.muted.b, 0.1)
+                    color: item.selected ? OrvaneTheme.highlightTint
+                                         : item.hovered ? OrvaneTheme.sidebarHoverTint
                                                         : "transparent"
                     border.width: item.visualFocus ? 2 : 0
                     border.color: OrvaneTheme.accent
@@ -78,7 +78,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 text: item.badge
                                 color: "white"
-                                font.pixelSize: 11
+                                font.pixelSize: OrvaneTheme.captionSize
                                 font.bold: true
                             }
                         }
@@ -86,13 +86,13 @@ Rectangle {
 
                     Label {
                         anchors.left: icon.right
-                        anchors.leftMargin: 14
+                        anchors.leftMargin: OrvaneTheme.space14
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         visible: sidebar.controller.sidebarExpanded
                         text: item.modelData.label
                         color: item.tone
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: item.selected ? Font.Bold : Font.Medium
                         elide: Text.ElideRight
                     }

@@ -1,23 +1,17 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Orvane.Pos
 
 // The window's question dialog: it opens when its host asks and reports the choice back; Enter
 // confirms. Closing it any other way (Escape, a tap outside) answers no.
-Dialog {
+OrvaneDialog {
     id: dialog
 
     required property WindowDialogHost host
 
     objectName: "confirmDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(460, parent ? parent.width - 48 : 460)
-    modal: true
-    padding: 24
-    topPadding: 24
+    maxWidth: 460
 
     // Not the button a click left the focus on last time: Enter is the default action again.
     onOpened: question.forceActiveFocus()
@@ -36,33 +30,16 @@ Dialog {
         }
     }
 
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
-    }
-
-    background: Rectangle {
-        radius: 14
-        color: OrvaneTheme.surface
-        border.color: OrvaneTheme.outline
-        border.width: 1
-    }
-
-    header: null
-
     contentItem: ColumnLayout {
         id: question
 
-        spacing: 14
+        spacing: OrvaneTheme.space14
         Keys.onReturnPressed: dialog.confirm()
         Keys.onEnterPressed: dialog.confirm()
 
-        Label {
+        OrvaneDialog.Title {
             objectName: "dialogTitle"
-            Layout.fillWidth: true
             text: dialog.host.title
-            color: OrvaneTheme.text
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
             wrapMode: Text.WordWrap
         }
 
@@ -71,7 +48,7 @@ Dialog {
             Layout.fillWidth: true
             text: dialog.host.body
             color: OrvaneTheme.text
-            font.pixelSize: 14
+            font.pixelSize: OrvaneTheme.bodySize
             lineHeight: 1.35
             wrapMode: Text.WordWrap
         }
@@ -82,14 +59,14 @@ Dialog {
             visible: text.length > 0
             text: dialog.host.detail
             color: OrvaneTheme.muted
-            font.pixelSize: 12
+            font.pixelSize: OrvaneTheme.smallSize
             wrapMode: Text.WordWrap
         }
 
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Layout.topMargin: 6
-            spacing: 8
+            Layout.topMargin: OrvaneTheme.space6
+            spacing: OrvaneTheme.space8
 
             OrvaneButton {
                 objectName: "dialogCancelButton"

@@ -13,7 +13,7 @@ Rectangle {
     width: Math.min(560, (parent ? parent.width : 600) - 48)
     height: text.implicitHeight + 28
     radius: OrvaneTheme.radius
-    color: OrvaneTheme.dark ? "#F5F4F2" : "#292524"
+    color: OrvaneTheme.noticeBackground
 
     Label {
         id: text
@@ -23,8 +23,8 @@ Rectangle {
         y: 14
         width: parent.width - 28
         text: bar.queue.current
-        color: OrvaneTheme.dark ? "#1C1917" : "#FBFAF8"
-        font.pixelSize: 14
+        color: OrvaneTheme.noticeText
+        font.pixelSize: OrvaneTheme.bodySize
         wrapMode: Text.WordWrap
     }
 

@@ -18,7 +18,7 @@ Item {
         id: column
 
         width: parent.width
-        spacing: 14
+        spacing: OrvaneTheme.space14
         // The banner is tinted, not opaque.
         opacity: errorBanner.visible ? 0 : 1
 

@@ -8,7 +8,7 @@ FocusScope {
     id: shell
 
     default property alias content: card.content
-    readonly property real margin: 24
+    readonly property real margin: OrvaneTheme.space24
 
     Rectangle {
         anchors.fill: parent

@@ -27,8 +27,8 @@ Button {
     enabled: actionEnabled && !busy
     Layout.fillWidth: fullWidth
     implicitHeight: variant === OrvaneButton.Ghost ? 40 : 48
-    leftPadding: 18
-    rightPadding: 18
+    leftPadding: OrvaneTheme.space18
+    rightPadding: OrvaneTheme.space18
     opacity: enabled || busy ? 1 : 0.45
     Accessible.name: text
 
@@ -47,7 +47,7 @@ Button {
         Row {
             anchors.centerIn: parent
             visible: !control.busy
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             OrvaneIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -66,7 +66,7 @@ Button {
                 color: control.foreground
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: control.variant === OrvaneButton.Ghost ? 13 : 12
+                font.pixelSize: control.variant === OrvaneButton.Ghost ? OrvaneTheme.detailSize : OrvaneTheme.smallSize
                 font.weight: control.variant === OrvaneButton.Ghost ? Font.Medium : Font.DemiBold
                 font.letterSpacing: control.variant === OrvaneButton.Ghost ? 0.6 : 1.4
             }
@@ -82,7 +82,7 @@ Button {
     background: Rectangle {
         radius: OrvaneTheme.radius
         color: control.filled ? OrvaneTheme.accent
-                              : control.hovered || control.down ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.1)
+                              : control.hovered || control.down ? OrvaneTheme.hoverTint
                                                                 : "transparent"
         border.width: control.visualFocus ? 2 : control.variant === OrvaneButton.Outline ? 1 : 0
         border.color: control.visualFocus ? (control.filled ? OrvaneTheme.text : OrvaneTheme.accent)
@@ -92,7 +92,7 @@ Button {
             anchors.fill: parent
             radius: parent.radius
             visible: control.filled && control.down
-            color: Qt.rgba(0, 0, 0, 0.12)
+            color: OrvaneTheme.pressedShade
         }
     }
 }

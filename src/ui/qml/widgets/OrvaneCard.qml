@@ -8,7 +8,7 @@ Rectangle {
 
     property alias content: column.data
     property real maxWidth: 420
-    property real padding: 28
+    property real padding: OrvaneTheme.space28
 
     implicitWidth: maxWidth
     implicitHeight: column.implicitHeight + 2 * padding
@@ -24,6 +24,6 @@ Rectangle {
         x: card.padding
         y: card.padding
         width: card.width - 2 * card.padding
-        spacing: 14
+        spacing: OrvaneTheme.space14
     }
 }

@@ -8,8 +8,8 @@ ComboBox {
     id: control
 
     implicitHeight: 48
-    leftPadding: 14
-    font.pixelSize: 15
+    leftPadding: OrvaneTheme.space14
+    font.pixelSize: OrvaneTheme.bodyLargeSize
     opacity: enabled ? 1 : 0.6
 
     contentItem: Label {
@@ -50,7 +50,7 @@ ComboBox {
             elide: Text.ElideRight
         }
         background: Rectangle {
-            color: entry.highlighted ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
+            color: entry.highlighted ? OrvaneTheme.highlightTint
                                      : OrvaneTheme.surface
         }
     }

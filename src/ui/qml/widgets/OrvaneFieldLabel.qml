@@ -7,7 +7,7 @@ import Orvane.Pos
 Label {
     Layout.fillWidth: true
     color: OrvaneTheme.muted
-    font.pixelSize: 11
+    font.pixelSize: OrvaneTheme.captionSize
     font.weight: Font.DemiBold
     font.letterSpacing: 1.2
     wrapMode: Text.WordWrap

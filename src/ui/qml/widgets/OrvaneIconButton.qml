@@ -43,7 +43,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: control.hovered || control.down ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.12)
+        color: control.hovered || control.down ? OrvaneTheme.iconButtonHoverTint
                                                : "transparent"
         border.width: control.visualFocus ? 2 : 0
         border.color: OrvaneTheme.accent

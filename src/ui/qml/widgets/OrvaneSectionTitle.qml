@@ -11,7 +11,7 @@ ColumnLayout {
     property string subtitle
 
     Layout.fillWidth: true
-    spacing: 8
+    spacing: OrvaneTheme.space8
 
     Label {
         Layout.fillWidth: true
@@ -29,7 +29,7 @@ ColumnLayout {
         visible: section.subtitle.length > 0
         text: section.subtitle
         color: OrvaneTheme.muted
-        font.pixelSize: 14
+        font.pixelSize: OrvaneTheme.bodySize
         lineHeight: 1.45
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap

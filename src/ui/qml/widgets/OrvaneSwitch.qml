@@ -10,7 +10,7 @@ Switch {
     property string subtitle
 
     padding: 0
-    spacing: 16
+    spacing: OrvaneTheme.space16
     rightPadding: implicitIndicatorWidth + spacing
     opacity: enabled ? 1 : 0.45
     Accessible.name: text
@@ -40,13 +40,13 @@ Switch {
     }
 
     contentItem: Column {
-        spacing: 2
+        spacing: OrvaneTheme.space2
 
         Label {
             width: parent.width
             text: control.text
             color: OrvaneTheme.text
-            font.pixelSize: 15
+            font.pixelSize: OrvaneTheme.bodyLargeSize
             font.weight: Font.Medium
             wrapMode: Text.WordWrap
         }
@@ -56,7 +56,7 @@ Switch {
             visible: control.subtitle.length > 0
             text: control.subtitle
             color: OrvaneTheme.muted
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             wrapMode: Text.WordWrap
         }
     }

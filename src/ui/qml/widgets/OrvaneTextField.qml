@@ -12,12 +12,12 @@ TextField {
 
     Layout.fillWidth: true
     implicitHeight: 48
-    leftPadding: 14
-    rightPadding: 14
+    leftPadding: OrvaneTheme.space14
+    rightPadding: OrvaneTheme.space14
     color: OrvaneTheme.text
     selectionColor: OrvaneTheme.accent
     selectedTextColor: OrvaneTheme.textOnAccent
-    font.pixelSize: 15
+    font.pixelSize: OrvaneTheme.bodyLargeSize
     selectByMouse: true
     opacity: enabled ? 1 : 0.6
 

@@ -20,8 +20,8 @@ Rectangle {
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: bar.showBack ? 8 : 20
-        anchors.rightMargin: 12
-        spacing: 8
+        anchors.rightMargin: OrvaneTheme.space12
+        spacing: OrvaneTheme.space8
 
         OrvaneIconButton {
             objectName: "titleBarBack"
@@ -35,7 +35,7 @@ Rectangle {
             Layout.fillWidth: true
             text: bar.title
             color: OrvaneTheme.text
-            font.pixelSize: 14
+            font.pixelSize: OrvaneTheme.bodySize
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
             elide: Text.ElideRight
@@ -44,7 +44,7 @@ Rectangle {
         RowLayout {
             id: actionRow
 
-            spacing: 4
+            spacing: OrvaneTheme.space4
         }
     }
 

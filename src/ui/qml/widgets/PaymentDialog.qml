@@ -2,13 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Orvane.Pos
 
 // The payment step of checkout: it opens when its host asks for a payment and answers with the
 // controller's result on "Complete sale" or Enter. Closing it any other way (Cancel, Escape, a
 // tap outside) answers nothing.
-Dialog {
+OrvaneDialog {
     id: dialog
 
     required property WindowDialogHost host
@@ -18,12 +17,8 @@ Dialog {
     readonly property var methodKeys: ["cash", "card", "mobileMoney"]
 
     objectName: "paymentDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(400, parent ? parent.width - 48 : 400)
-    modal: true
+    maxWidth: 400
     focus: true
-    padding: 24
 
     // Not the button a click left the focus on last time: Enter is the default action again.
     onOpened: form.forceActiveFocus()
@@ -42,26 +37,13 @@ Dialog {
         }
     }
 
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
-    }
-
-    background: Rectangle {
-        radius: 14
-        color: OrvaneTheme.surface
-        border.color: OrvaneTheme.outline
-        border.width: 1
-    }
-
-    header: null
-
     // Change or shortfall under the tendered field; the allocation under the split fields.
     component StatusLine: Label {
         objectName: "paymentStatus"
         Layout.fillWidth: true
         text: dialog.payment.statusText
         color: dialog.payment.statusGood ? OrvaneTheme.good : OrvaneTheme.error
-        font.pixelSize: 14
+        font.pixelSize: OrvaneTheme.bodySize
         font.weight: Font.DemiBold
         wrapMode: Text.WordWrap
     }
@@ -69,19 +51,15 @@ Dialog {
     contentItem: ColumnLayout {
         id: form
 
-        spacing: 14
+        spacing: OrvaneTheme.space14
 
         // Enter completes the sale from any field; a focused button still takes it itself.
         Keys.onReturnPressed: if (dialog.payment.canComplete) dialog.complete()
         Keys.onEnterPressed: if (dialog.payment.canComplete) dialog.complete()
 
-        Label {
+        OrvaneDialog.Title {
             objectName: "paymentTitle"
-            Layout.fillWidth: true
             text: "Take payment"
-            color: OrvaneTheme.text
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
         }
 
         Label {
@@ -106,8 +84,8 @@ Dialog {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.margins: 3
-                spacing: 3
+                anchors.margins: OrvaneTheme.space3
+                spacing: OrvaneTheme.space3
 
                 Repeater {
                     model: [dialog.payment.baseCurrency, dialog.payment.altCurrency]
@@ -136,7 +114,7 @@ Dialog {
                         background: Rectangle {
                             radius: OrvaneTheme.radius - 3
                             color: segment.selected ? OrvaneTheme.accent
-                                                    : segment.hovered ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.1)
+                                                    : segment.hovered ? OrvaneTheme.hoverTint
                                                                       : "transparent"
                             border.width: segment.visualFocus ? 2 : 0
                             border.color: OrvaneTheme.text
@@ -158,7 +136,7 @@ Dialog {
         RowLayout {
             Layout.fillWidth: true
             visible: !dialog.payment.splitMode
-            spacing: 10
+            spacing: OrvaneTheme.space10
 
             Repeater {
                 model: dialog.payment.methodLabels
@@ -174,13 +152,13 @@ Dialog {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1 // equal thirds
                     implicitHeight: 76
-                    topPadding: 14
-                    bottomPadding: 12
+                    topPadding: OrvaneTheme.space14
+                    bottomPadding: OrvaneTheme.space12
                     Accessible.name: modelData
                     onClicked: dialog.payment.selectedMethod = index
 
                     contentItem: Column {
-                        spacing: 6
+                        spacing: OrvaneTheme.space6
 
                         OrvaneIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -217,7 +195,7 @@ Dialog {
             currentIndex: dialog.payment.selectedMethod === 0 ? 0 : 1
 
             ColumnLayout {
-                spacing: 6
+                spacing: OrvaneTheme.space6
 
                 OrvaneFieldLabel {
                     text: dialog.payment.tenderedLabel
@@ -230,7 +208,7 @@ Dialog {
                 }
 
                 StatusLine {
-                    Layout.topMargin: 2
+                    Layout.topMargin: OrvaneTheme.space2
                 }
             }
 
@@ -240,7 +218,7 @@ Dialog {
         ColumnLayout {
             Layout.fillWidth: true
             visible: dialog.payment.splitMode
-            spacing: 10
+            spacing: OrvaneTheme.space10
 
             Repeater {
                 model: dialog.payment.splitLabels
@@ -252,7 +230,7 @@ Dialog {
                     required property int index
 
                     Layout.fillWidth: true
-                    spacing: 6
+                    spacing: OrvaneTheme.space6
 
                     OrvaneFieldLabel {
                         text: splitRow.modelData
@@ -260,7 +238,7 @@ Dialog {
 
                     MoneyField {
                         objectName: "splitField_" + dialog.methodKeys[splitRow.index]
-                        leftPadding: 44
+                        leftPadding: OrvaneTheme.fieldIconPadding
                         text: dialog.payment.splitTexts[splitRow.index]
                         onTextEdited: dialog.payment.setSplitText(splitRow.index, text)
 
@@ -276,14 +254,14 @@ Dialog {
             }
 
             StatusLine {
-                Layout.topMargin: -2
+                Layout.topMargin: -OrvaneTheme.space2
             }
         }
 
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Layout.topMargin: 6
-            spacing: 8
+            Layout.topMargin: OrvaneTheme.space6
+            spacing: OrvaneTheme.space8
 
             OrvaneButton {
                 objectName: "paymentCancelButton"

@@ -15,11 +15,11 @@ ColumnLayout {
     signal digit(string value)
     signal backspace()
 
-    spacing: 16
+    spacing: OrvaneTheme.space16
 
     Row {
         Layout.alignment: Qt.AlignHCenter
-        spacing: 14
+        spacing: OrvaneTheme.space14
 
         Repeater {
             model: pad.pinLength
@@ -31,7 +31,7 @@ ColumnLayout {
                 height: 12
                 radius: 6
                 color: index < pad.pin.length ? OrvaneTheme.accent
-                                              : Qt.rgba(OrvaneTheme.muted.r, OrvaneTheme.muted.g, OrvaneTheme.muted.b, 0.35)
+                                              : OrvaneTheme.emptyDotTint
             }
         }
     }
@@ -39,8 +39,8 @@ ColumnLayout {
     GridLayout {
         Layout.fillWidth: true
         columns: 3
-        rowSpacing: 10
-        columnSpacing: 10
+        rowSpacing: OrvaneTheme.space10
+        columnSpacing: OrvaneTheme.space10
 
         Repeater {
             model: ["1", "2", "3", "4", "5", "6", "7", "8", "9"]
@@ -92,7 +92,7 @@ ColumnLayout {
                 visible: key.iconName.length === 0
                 text: key.text
                 color: OrvaneTheme.text
-                font.pixelSize: 22
+                font.pixelSize: OrvaneTheme.titleSize
                 font.weight: Font.DemiBold
             }
 
@@ -106,7 +106,7 @@ ColumnLayout {
 
         background: Rectangle {
             radius: OrvaneTheme.radius
-            color: key.down ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.18)
+            color: key.down ? OrvaneTheme.pressedKeyTint
                             : OrvaneTheme.secondarySurface
         }
     }

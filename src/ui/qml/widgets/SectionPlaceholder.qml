@@ -15,13 +15,13 @@ Rectangle {
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 48)
-        spacing: 8
+        spacing: OrvaneTheme.space8
 
         Label {
             Layout.fillWidth: true
             text: placeholder.title
             color: OrvaneTheme.text
-            font.pixelSize: 20
+            font.pixelSize: OrvaneTheme.headlineSize
             font.weight: Font.DemiBold
             horizontalAlignment: Text.AlignHCenter
         }

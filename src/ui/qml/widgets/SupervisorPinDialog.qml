@@ -1,23 +1,18 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Orvane.Pos
 
 // A supervisor's or manager's PIN approves the action waiting behind it. A tap outside does
 // not close it; Cancel (or Escape) answers with nobody.
-Dialog {
+OrvaneDialog {
     id: dialog
 
     required property WindowDialogHost host
     readonly property SupervisorPinController pin: host.supervisor
 
     objectName: "supervisorPinDialog"
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    padding: 24
 
     onOpened: keys.forceActiveFocus()
     onClosed: dialog.host.cancelSupervisor()
@@ -34,33 +29,16 @@ Dialog {
         }
     }
 
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
-    }
-
-    background: Rectangle {
-        radius: 14
-        color: OrvaneTheme.surface
-        border.color: OrvaneTheme.outline
-        border.width: 1
-    }
-
-    header: null
-
     contentItem: ColumnLayout {
         id: keys
 
         implicitWidth: 320
-        spacing: 14
+        spacing: OrvaneTheme.space14
         focus: true
         Keys.onPressed: event => event.accepted = dialog.pin.pressKey(event.key, event.isAutoRepeat)
 
-        Label {
-            Layout.fillWidth: true
+        OrvaneDialog.Title {
             text: "Supervisor approval"
-            color: OrvaneTheme.text
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
         }
 
         Label {

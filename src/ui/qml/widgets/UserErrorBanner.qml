@@ -13,8 +13,8 @@ Rectangle {
 
     implicitHeight: Math.max(icon.height, texts.implicitHeight) + 24
     radius: OrvaneTheme.radius
-    color: Qt.rgba(tone.r, tone.g, tone.b, OrvaneTheme.dark ? 0.12 : 0.08)
-    border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.35)
+    color: OrvaneTheme.errorBannerTint
+    border.color: OrvaneTheme.errorBannerEdge
     border.width: 1
 
     OrvaneIcon {
@@ -34,13 +34,13 @@ Rectangle {
         x: icon.x + icon.width + 10
         y: 12
         width: banner.width - x - 12
-        spacing: 4
+        spacing: OrvaneTheme.space4
 
         Label {
             width: parent.width
             text: banner.title
             color: banner.tone
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             font.weight: Font.DemiBold
             wrapMode: Text.WordWrap
         }
@@ -50,7 +50,7 @@ Rectangle {
             width: parent.width
             text: banner.message
             color: OrvaneTheme.text
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             lineHeight: 1.35
             wrapMode: Text.WordWrap
             // As much as the heading it covers has room for.

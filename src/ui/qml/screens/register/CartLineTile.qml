@@ -24,17 +24,17 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
+        spacing: OrvaneTheme.space6
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             Label {
                 Layout.fillWidth: true
                 text: line.description
                 color: OrvaneTheme.text
-                font.pixelSize: 14
+                font.pixelSize: OrvaneTheme.bodySize
                 font.weight: Font.Medium
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -45,7 +45,7 @@ Item {
                 Layout.fillWidth: true
                 text: line.sku
                 color: OrvaneTheme.muted
-                font.pixelSize: 12
+                font.pixelSize: OrvaneTheme.smallSize
                 elide: Text.ElideRight
             }
         }
@@ -63,7 +63,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: line.quantity
             color: OrvaneTheme.text
-            font.pixelSize: 15
+            font.pixelSize: OrvaneTheme.bodyLargeSize
             font.weight: Font.DemiBold
         }
 
@@ -77,13 +77,13 @@ Item {
 
         ColumnLayout {
             Layout.minimumWidth: 88
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             Label {
                 Layout.alignment: Qt.AlignRight
                 text: line.lineTotal
                 color: OrvaneTheme.text
-                font.pixelSize: 14
+                font.pixelSize: OrvaneTheme.bodySize
                 font.weight: Font.Bold
             }
 
@@ -91,7 +91,7 @@ Item {
                 Layout.alignment: Qt.AlignRight
                 text: line.unitPrice
                 color: OrvaneTheme.muted
-                font.pixelSize: 12
+                font.pixelSize: OrvaneTheme.smallSize
             }
         }
     }

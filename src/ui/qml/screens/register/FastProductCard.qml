@@ -39,14 +39,14 @@ Rectangle {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 14
-        spacing: 6
+        anchors.margins: OrvaneTheme.space14
+        spacing: OrvaneTheme.space6
 
         Label {
             Layout.fillWidth: true
             text: card.sku
             color: OrvaneTheme.muted
-            font.pixelSize: 12
+            font.pixelSize: OrvaneTheme.smallSize
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }
@@ -55,7 +55,7 @@ Rectangle {
             Layout.fillWidth: true
             text: card.description
             color: OrvaneTheme.text
-            font.pixelSize: 15
+            font.pixelSize: OrvaneTheme.bodyLargeSize
             font.weight: Font.Medium
             wrapMode: Text.Wrap
             maximumLineCount: 3
@@ -69,7 +69,7 @@ Rectangle {
         Label {
             text: card.price
             color: OrvaneTheme.text
-            font.pixelSize: 17
+            font.pixelSize: OrvaneTheme.amountSize
             font.weight: Font.Bold
         }
 
@@ -82,7 +82,7 @@ Rectangle {
             visible: card.inCart > 0
             text: card.inCart + " in cart"
             color: OrvaneTheme.accent
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             font.weight: Font.DemiBold
         }
     }
@@ -100,8 +100,8 @@ Rectangle {
         Label {
             anchors.centerIn: parent
             text: "SOLD OUT"
-            color: "#FFFFFF"
-            font.pixelSize: 11
+            color: OrvaneTheme.textOnError
+            font.pixelSize: OrvaneTheme.captionSize
             font.weight: Font.Bold
             font.letterSpacing: 1
         }

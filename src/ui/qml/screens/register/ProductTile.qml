@@ -38,14 +38,14 @@ Rectangle {
         implicitWidth: chipLabel.implicitWidth + 14
         implicitHeight: chipLabel.implicitHeight + 6
         radius: 6
-        color: Qt.rgba(tint.r, tint.g, tint.b, 0.14)
+        color: Qt.alpha(tint, OrvaneTheme.badgeAlpha)
 
         Label {
             id: chipLabel
 
             anchors.centerIn: parent
             color: OrvaneTheme.text
-            font.pixelSize: 12
+            font.pixelSize: OrvaneTheme.smallSize
             font.weight: Font.DemiBold
         }
     }
@@ -56,16 +56,16 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        spacing: 14
+        anchors.leftMargin: OrvaneTheme.space14
+        anchors.rightMargin: OrvaneTheme.space14
+        spacing: OrvaneTheme.space14
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 4
+            spacing: OrvaneTheme.space4
 
             RowLayout {
-                spacing: 6
+                spacing: OrvaneTheme.space6
 
                 Chip {
                     text: tile.sku
@@ -82,7 +82,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: tile.description
                 color: OrvaneTheme.text
-                font.pixelSize: 15
+                font.pixelSize: OrvaneTheme.bodyLargeSize
                 font.weight: Font.Medium
                 elide: Text.ElideRight
             }
@@ -92,7 +92,7 @@ Rectangle {
                 visible: tile.partNumber.length > 0
                 text: tile.partNumber
                 color: OrvaneTheme.muted
-                font.pixelSize: 12
+                font.pixelSize: OrvaneTheme.smallSize
                 elide: Text.ElideRight
             }
         }
@@ -105,7 +105,7 @@ Rectangle {
         Label {
             text: tile.price
             color: OrvaneTheme.text
-            font.pixelSize: 16
+            font.pixelSize: OrvaneTheme.subheadingSize
             font.weight: Font.Bold
         }
 

@@ -15,7 +15,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 6
     radius: height / 2
-    color: Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.14)
+    color: Qt.alpha(toneColor, OrvaneTheme.badgeAlpha)
 
     Label {
         id: label
@@ -23,7 +23,7 @@ Rectangle {
         anchors.centerIn: parent
         text: badge.text
         color: badge.tone === "normal" ? OrvaneTheme.text : badge.toneColor
-        font.pixelSize: 12
+        font.pixelSize: OrvaneTheme.smallSize
         font.weight: Font.DemiBold
     }
 }

@@ -25,12 +25,12 @@ Rectangle {
         x: 20
         y: 20
         width: parent.width - 40
-        spacing: 12
+        spacing: OrvaneTheme.space12
 
         Label {
             text: "Invoice lookup"
             color: OrvaneTheme.text
-            font.pixelSize: 16
+            font.pixelSize: OrvaneTheme.subheadingSize
             font.weight: Font.DemiBold
         }
 
@@ -47,7 +47,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: OrvaneTheme.space10
 
             OrvaneTextField {
                 id: lookupField
@@ -74,14 +74,14 @@ Rectangle {
             visible: panel.controller.lookupError.length > 0
             implicitHeight: errorRow.implicitHeight + 20
             radius: 8
-            color: Qt.rgba(OrvaneTheme.error.r, OrvaneTheme.error.g, OrvaneTheme.error.b, 0.12)
+            color: OrvaneTheme.errorBoxTint
 
             RowLayout {
                 id: errorRow
 
                 anchors.fill: parent
-                anchors.margins: 10
-                spacing: 8
+                anchors.margins: OrvaneTheme.space10
+                spacing: OrvaneTheme.space8
 
                 OrvaneIcon {
                     name: "info"
@@ -101,10 +101,10 @@ Rectangle {
         ColumnLayout {
             objectName: "noInvoiceSelected"
             Layout.fillWidth: true
-            Layout.topMargin: 20
-            Layout.bottomMargin: 20
+            Layout.topMargin: OrvaneTheme.space20
+            Layout.bottomMargin: OrvaneTheme.space20
             visible: !panel.controller.hasSale
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             OrvaneIcon {
                 Layout.alignment: Qt.AlignHCenter
@@ -117,7 +117,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 text: "No invoice selected"
                 color: OrvaneTheme.text
-                font.pixelSize: 15
+                font.pixelSize: OrvaneTheme.bodyLargeSize
                 font.weight: Font.DemiBold
             }
 
@@ -134,11 +134,11 @@ Rectangle {
             objectName: "invoiceCard"
             Layout.fillWidth: true
             visible: panel.controller.hasSale
-            spacing: 12
+            spacing: OrvaneTheme.space12
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 12
+                spacing: OrvaneTheme.space12
 
                 OrvaneIcon {
                     Layout.alignment: Qt.AlignTop
@@ -149,15 +149,15 @@ Rectangle {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 3
+                    spacing: OrvaneTheme.space3
 
                     RowLayout {
-                        spacing: 8
+                        spacing: OrvaneTheme.space8
 
                         Label {
                             text: "Invoice details"
                             color: OrvaneTheme.text
-                            font.pixelSize: 15
+                            font.pixelSize: OrvaneTheme.bodyLargeSize
                             font.weight: Font.DemiBold
                         }
 
@@ -165,7 +165,7 @@ Rectangle {
                             implicitWidth: statusLabel.implicitWidth + 14
                             implicitHeight: statusLabel.implicitHeight + 6
                             radius: height / 2
-                            color: Qt.rgba(panel.saleTone.r, panel.saleTone.g, panel.saleTone.b, 0.15)
+                            color: Qt.alpha(panel.saleTone, OrvaneTheme.invoiceStatusAlpha)
 
                             Label {
                                 id: statusLabel
@@ -174,7 +174,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 text: panel.sale.status ?? ""
                                 color: panel.saleTone
-                                font.pixelSize: 11
+                                font.pixelSize: OrvaneTheme.captionSize
                                 font.weight: Font.Bold
                             }
                         }
@@ -189,32 +189,32 @@ Rectangle {
                         color: OrvaneTheme.text
                         selectionColor: OrvaneTheme.accent
                         font.family: "monospace"
-                        font.pixelSize: 12
+                        font.pixelSize: OrvaneTheme.smallSize
                     }
 
                     Label {
                         text: panel.sale.completed ?? ""
                         color: OrvaneTheme.muted
-                        font.pixelSize: 12
+                        font.pixelSize: OrvaneTheme.smallSize
                     }
                 }
 
                 ColumnLayout {
                     Layout.alignment: Qt.AlignTop
-                    spacing: 2
+                    spacing: OrvaneTheme.space2
 
                     Label {
                         Layout.alignment: Qt.AlignRight
                         text: "Total"
                         color: OrvaneTheme.muted
-                        font.pixelSize: 12
+                        font.pixelSize: OrvaneTheme.smallSize
                     }
 
                     Label {
                         Layout.alignment: Qt.AlignRight
                         text: panel.sale.total ?? ""
                         color: OrvaneTheme.text
-                        font.pixelSize: 17
+                        font.pixelSize: OrvaneTheme.amountSize
                         font.weight: Font.Bold
                     }
                 }
@@ -242,7 +242,7 @@ Rectangle {
                     objectName: "lineSummary"
                     text: panel.sale.summary ?? ""
                     color: OrvaneTheme.muted
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                 }
             }
 
@@ -267,14 +267,14 @@ Rectangle {
                 visible: (panel.sale.notice ?? "").length > 0
                 implicitHeight: noticeRow.implicitHeight + 20
                 radius: 8
-                color: Qt.rgba(OrvaneTheme.attention.r, OrvaneTheme.attention.g, OrvaneTheme.attention.b, 0.15)
+                color: OrvaneTheme.warningBoxTint
 
                 RowLayout {
                     id: noticeRow
 
                     anchors.fill: parent
-                    anchors.margins: 10
-                    spacing: 8
+                    anchors.margins: OrvaneTheme.space10
+                    spacing: OrvaneTheme.space8
 
                     OrvaneIcon {
                         name: "info"

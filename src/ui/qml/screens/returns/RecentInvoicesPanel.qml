@@ -22,7 +22,7 @@ Rectangle {
         x: 16
         y: 16
         width: parent.width - 32
-        spacing: 10
+        spacing: OrvaneTheme.space10
 
         RowLayout {
             Layout.fillWidth: true
@@ -31,7 +31,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: "Recent invoices"
                 color: OrvaneTheme.text
-                font.pixelSize: 16
+                font.pixelSize: OrvaneTheme.subheadingSize
                 font.weight: Font.DemiBold
             }
 
@@ -48,10 +48,10 @@ Rectangle {
 
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 16
-            Layout.bottomMargin: 16
+            Layout.topMargin: OrvaneTheme.space16
+            Layout.bottomMargin: OrvaneTheme.space16
             visible: !panel.controller.loadingRecent && panel.controller.recentRows.length === 0
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             OrvaneIcon {
                 Layout.alignment: Qt.AlignHCenter
@@ -82,7 +82,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: rowContent.implicitHeight + 16
                 radius: 8
-                color: modelData.selected ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.12)
+                color: modelData.selected ? OrvaneTheme.selectedRowTint
                                           : "transparent"
 
                 TapHandler {
@@ -102,9 +102,9 @@ Rectangle {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.leftMargin: 8
-                    anchors.rightMargin: 8
-                    spacing: 10
+                    anchors.leftMargin: OrvaneTheme.space8
+                    anchors.rightMargin: OrvaneTheme.space8
+                    spacing: OrvaneTheme.space10
 
                     OrvaneIcon {
                         name: row.modelData.returned ? "return" : "receipt"
@@ -114,30 +114,30 @@ Rectangle {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: OrvaneTheme.space2
 
                         Label {
                             text: row.modelData.when
                             color: OrvaneTheme.text
-                            font.pixelSize: 13
+                            font.pixelSize: OrvaneTheme.detailSize
                         }
 
                         Label {
                             text: row.modelData.shortId
                             color: OrvaneTheme.muted
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                         }
                     }
 
                     ColumnLayout {
-                        spacing: 2
+                        spacing: OrvaneTheme.space2
 
                         Label {
                             Layout.alignment: Qt.AlignRight
                             text: row.modelData.amount
                             color: OrvaneTheme.text
-                            font.pixelSize: 13
+                            font.pixelSize: OrvaneTheme.detailSize
                             font.weight: Font.DemiBold
                         }
 
@@ -146,7 +146,7 @@ Rectangle {
                             visible: row.modelData.returned
                             text: "Returned"
                             color: OrvaneTheme.attention
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                         }
                     }
                 }

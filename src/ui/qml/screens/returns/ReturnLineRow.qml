@@ -12,7 +12,7 @@ RowLayout {
     required property int index
     required property ReturnsController controller
 
-    spacing: 12
+    spacing: OrvaneTheme.space12
 
     OrvaneIcon {
         Layout.alignment: Qt.AlignTop
@@ -23,7 +23,7 @@ RowLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 2
+        spacing: OrvaneTheme.space2
 
         Label {
             Layout.fillWidth: true
@@ -37,13 +37,13 @@ RowLayout {
             Layout.fillWidth: true
             text: row.modelData.details
             color: OrvaneTheme.muted
-            font.pixelSize: 12
+            font.pixelSize: OrvaneTheme.smallSize
             wrapMode: Text.WordWrap
         }
     }
 
     ColumnLayout {
-        spacing: 4
+        spacing: OrvaneTheme.space4
 
         Label {
             Layout.alignment: Qt.AlignRight
@@ -55,7 +55,7 @@ RowLayout {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             visible: row.modelData.stepper
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             OrvaneIconButton {
                 objectName: "returnMinus_" + row.index
@@ -69,7 +69,7 @@ RowLayout {
                 objectName: "returnQuantity_" + row.index
                 text: "Return " + row.modelData.quantity
                 color: OrvaneTheme.text
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
             }
 
             OrvaneIconButton {

@@ -33,7 +33,7 @@ Rectangle {
         ColumnLayout {
             x: (scroller.availableWidth - width) / 2
             width: Math.min(1180, scroller.availableWidth - 48)
-            spacing: 18
+            spacing: OrvaneTheme.space18
 
             Item {
                 implicitHeight: 6
@@ -44,7 +44,7 @@ Rectangle {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: OrvaneTheme.space4
 
                     Label {
                         text: "Returns & Refunds"
@@ -73,8 +73,8 @@ Rectangle {
             GridLayout {
                 Layout.fillWidth: true
                 columns: screen.wide ? 2 : 1
-                columnSpacing: 18
-                rowSpacing: 18
+                columnSpacing: OrvaneTheme.space18
+                rowSpacing: OrvaneTheme.space18
 
                 RecentInvoicesPanel {
                     Layout.row: screen.wide ? 0 : 1

@@ -17,7 +17,7 @@ ColumnLayout {
     signal selected(string address, string name)
 
     objectName: "bluetoothPrinterPicker"
-    spacing: 10
+    spacing: OrvaneTheme.space10
 
     BluetoothPrinterPickerController {
         id: controller
@@ -35,7 +35,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 8
+        spacing: OrvaneTheme.space8
 
         OrvaneComboBox {
             id: chooser
@@ -59,7 +59,7 @@ ColumnLayout {
                 width: chooser.width
                 highlighted: chooser.highlightedIndex === index
                 contentItem: RowLayout {
-                    spacing: 10
+                    spacing: OrvaneTheme.space10
 
                     OrvaneIcon {
                         name: "printer"
@@ -76,7 +76,7 @@ ColumnLayout {
                     }
                 }
                 background: Rectangle {
-                    color: entry.highlighted ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
+                    color: entry.highlighted ? OrvaneTheme.highlightTint
                                              : OrvaneTheme.surface
                 }
             }
@@ -97,7 +97,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: controller.availability
         color: OrvaneTheme.muted
-        font.pixelSize: 12
+        font.pixelSize: OrvaneTheme.smallSize
         wrapMode: Text.WordWrap
     }
 
@@ -116,7 +116,7 @@ ColumnLayout {
         objectName: "bluetoothUsing"
         Layout.fillWidth: true
         visible: controller.usingText.length > 0
-        spacing: 8
+        spacing: OrvaneTheme.space8
 
         OrvaneIcon {
             name: "check-circle"
@@ -148,7 +148,7 @@ ColumnLayout {
         visible: controller.status.length > 0
         text: controller.status
         color: OrvaneTheme.text
-        font.pixelSize: 13
+        font.pixelSize: OrvaneTheme.detailSize
         wrapMode: Text.WordWrap
     }
 
@@ -156,7 +156,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: "Shows nearby Bluetooth receipt printers and paired printers ready to use."
         color: OrvaneTheme.muted
-        font.pixelSize: 12
+        font.pixelSize: OrvaneTheme.smallSize
         wrapMode: Text.WordWrap
     }
 }

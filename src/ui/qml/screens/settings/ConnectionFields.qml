@@ -19,14 +19,14 @@ ColumnLayout {
     readonly property real pairWidth: pairs ? (rowWidth - 14) / 2 : rowWidth
     readonly property string type: controller.printerType
 
-    spacing: 16
+    spacing: OrvaneTheme.space16
 
     GridLayout {
         Layout.fillWidth: true
         visible: fields.type === "networkEscPos"
         columns: fields.pairs ? 2 : 1
-        columnSpacing: 14
-        rowSpacing: 16
+        columnSpacing: OrvaneTheme.space14
+        rowSpacing: OrvaneTheme.space16
 
         SettingsField {
             Layout.row: 0
@@ -63,8 +63,8 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: fields.type === "serialEscPos"
         columns: fields.pairs ? 2 : 1
-        columnSpacing: 14
-        rowSpacing: 16
+        columnSpacing: OrvaneTheme.space14
+        rowSpacing: OrvaneTheme.space16
 
         SettingsField {
             Layout.row: 0
@@ -122,7 +122,7 @@ ColumnLayout {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: OrvaneTheme.space8
 
             OrvaneComboBox {
                 objectName: "systemPrinterChooser"
@@ -158,8 +158,8 @@ ColumnLayout {
     GridLayout {
         Layout.fillWidth: true
         columns: fields.pairs && fields.controller.usesThermalPaper ? 2 : 1
-        columnSpacing: 14
-        rowSpacing: 16
+        columnSpacing: OrvaneTheme.space14
+        rowSpacing: OrvaneTheme.space16
 
         SettingsField {
             Layout.row: 0

@@ -16,10 +16,11 @@ SettingsCard {
     // The text shrinks on narrow windows so that a whole line still fits the card.
     readonly property real available: rowWidth - 2 * paperPadding
     readonly property real lineWidth: controller.previewColumns * shown.advanceWidth("0")
-    readonly property int paperPadding: 18
+    readonly property int paperPadding: OrvaneTheme.space18
     // One printer dot on screen: the receipt font is so many dots wide per character.
     readonly property real dotSize: shown.advanceWidth("0") / controller.dotsPerCharacter
-    readonly property int textSize: Math.max(8, Math.min(13, Math.floor(13 * available / (controller.previewColumns * reference.advanceWidth("0")))))
+    readonly property int fullTextSize: OrvaneTheme.detailSize
+    readonly property int textSize: Math.max(8, Math.min(fullTextSize, Math.floor(fullTextSize * available / (controller.previewColumns * reference.advanceWidth("0")))))
 
     title: "Receipt preview"
     subtitle: "The test receipt as it lays out on " + controller.previewPaperMm + " mm paper."
@@ -28,7 +29,7 @@ SettingsCard {
         id: reference
 
         font.family: "monospace"
-        font.pixelSize: 13
+        font.pixelSize: preview.fullTextSize
     }
 
     FontMetrics {
@@ -42,16 +43,16 @@ SettingsCard {
         Layout.alignment: Qt.AlignHCenter
         implicitWidth: preview.lineWidth + 2 * preview.paperPadding
         implicitHeight: paperColumn.implicitHeight + 2 * preview.paperPadding
-        color: "#FFFFFF"
+        color: OrvaneTheme.paper
         border.width: 1
-        border.color: "#E7E5E4"
+        border.color: OrvaneTheme.paperEdge
 
         ColumnLayout {
             id: paperColumn
 
             x: preview.paperPadding
             y: preview.paperPadding
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             Image {
                 Layout.alignment: Qt.AlignHCenter
@@ -69,7 +70,7 @@ SettingsCard {
                 // Its own width counts trailing blanks oddly; the paper's is exact.
                 Layout.preferredWidth: preview.lineWidth
                 text: preview.controller.previewText
-                color: "#1C1917"
+                color: OrvaneTheme.ink
                 font.family: "monospace"
                 font.pixelSize: preview.textSize
                 textFormat: Text.PlainText

@@ -25,17 +25,17 @@ Rectangle {
         x: 20
         y: 20
         width: card.width - 40
-        spacing: 16
+        spacing: OrvaneTheme.space16
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 4
+            spacing: OrvaneTheme.space4
 
             Label {
                 Layout.fillWidth: true
                 text: card.title
                 color: OrvaneTheme.text
-                font.pixelSize: 16
+                font.pixelSize: OrvaneTheme.subheadingSize
                 font.weight: Font.DemiBold
             }
 
@@ -44,7 +44,7 @@ Rectangle {
                 visible: card.subtitle.length > 0
                 text: card.subtitle
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
                 wrapMode: Text.WordWrap
             }
         }
@@ -53,7 +53,7 @@ Rectangle {
             id: body
 
             Layout.fillWidth: true
-            spacing: 16
+            spacing: OrvaneTheme.space16
         }
     }
 }

@@ -13,7 +13,7 @@ ColumnLayout {
 
     Layout.fillWidth: true
     Layout.alignment: Qt.AlignTop
-    spacing: 6
+    spacing: OrvaneTheme.space6
 
     OrvaneFieldLabel {
         text: field.label
@@ -34,7 +34,7 @@ ColumnLayout {
         visible: field.helper.length > 0
         text: field.helper
         color: OrvaneTheme.muted
-        font.pixelSize: 12
+        font.pixelSize: OrvaneTheme.smallSize
         wrapMode: Text.WordWrap
     }
 }

@@ -39,7 +39,7 @@ Rectangle {
         ColumnLayout {
             x: (scroller.availableWidth - width) / 2
             width: Math.min(1180, scroller.availableWidth - 48)
-            spacing: 18
+            spacing: OrvaneTheme.space18
 
             Item {
                 implicitHeight: 6
@@ -50,7 +50,7 @@ Rectangle {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: OrvaneTheme.space4
 
                     Label {
                         text: "Device Options"
@@ -79,8 +79,8 @@ Rectangle {
             GridLayout {
                 Layout.fillWidth: true
                 columns: screen.wide ? 2 : 1
-                columnSpacing: 18
-                rowSpacing: 18
+                columnSpacing: OrvaneTheme.space18
+                rowSpacing: OrvaneTheme.space18
 
                 TerminalRail {
                     Layout.row: 0
@@ -96,7 +96,7 @@ Rectangle {
                     Layout.column: screen.wide ? 1 : 0
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
-                    spacing: 18
+                    spacing: OrvaneTheme.space18
 
                     SettingsCard {
                         title: "Receipt printer"
@@ -154,8 +154,8 @@ Rectangle {
                         GridLayout {
                             Layout.fillWidth: true
                             columns: screen.cardRowWidth >= 480 ? 2 : 1
-                            columnSpacing: 12
-                            rowSpacing: 10
+                            columnSpacing: OrvaneTheme.space12
+                            rowSpacing: OrvaneTheme.space10
 
                             OrvaneButton {
                                 objectName: "testPrintButton"

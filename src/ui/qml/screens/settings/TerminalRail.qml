@@ -10,7 +10,7 @@ ColumnLayout {
 
     required property SettingsController controller
 
-    spacing: 14
+    spacing: OrvaneTheme.space14
 
     Rectangle {
         Layout.fillWidth: true
@@ -26,15 +26,15 @@ ColumnLayout {
             x: 20
             y: 20
             width: parent.width - 40
-            spacing: 4
+            spacing: OrvaneTheme.space4
 
             Rectangle {
-                Layout.bottomMargin: 10
+                Layout.bottomMargin: OrvaneTheme.space10
                 implicitWidth: 48
                 implicitHeight: 48
                 radius: 12
                 color: rail.controller.printingOff ? OrvaneTheme.secondarySurface
-                                                   : Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.14)
+                                                   : Qt.alpha(OrvaneTheme.accent, OrvaneTheme.badgeAlpha)
 
                 OrvaneIcon {
                     anchors.centerIn: parent
@@ -49,7 +49,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: rail.controller.headline
                 color: OrvaneTheme.text
-                font.pixelSize: 18
+                font.pixelSize: OrvaneTheme.headingSize
                 font.weight: Font.DemiBold
             }
 
@@ -57,17 +57,17 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: rail.controller.typeLabel
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
                 wrapMode: Text.WordWrap
             }
 
             Label {
                 objectName: "railTarget"
                 Layout.fillWidth: true
-                Layout.topMargin: 6
+                Layout.topMargin: OrvaneTheme.space6
                 text: rail.controller.targetText
                 color: OrvaneTheme.text
-                font.pixelSize: 15
+                font.pixelSize: OrvaneTheme.bodyLargeSize
                 font.weight: Font.Medium
                 wrapMode: Text.WrapAnywhere
                 maximumLineCount: 3
@@ -75,8 +75,8 @@ ColumnLayout {
             }
 
             RowLayout {
-                Layout.topMargin: 6
-                spacing: 8
+                Layout.topMargin: OrvaneTheme.space6
+                spacing: OrvaneTheme.space8
 
                 Rectangle {
                     implicitWidth: 8
@@ -88,7 +88,7 @@ ColumnLayout {
                 Label {
                     text: rail.controller.autoPrintText
                     color: OrvaneTheme.muted
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                 }
             }
         }
@@ -129,10 +129,10 @@ ColumnLayout {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Layout.margins: 12
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        spacing: 12
+                        Layout.margins: OrvaneTheme.space12
+                        Layout.leftMargin: OrvaneTheme.space16
+                        Layout.rightMargin: OrvaneTheme.space16
+                        spacing: OrvaneTheme.space12
 
                         OrvaneIcon {
                             name: row.modelData.icon
@@ -142,13 +142,13 @@ ColumnLayout {
 
                         ColumnLayout {
                             Layout.fillWidth: true
-                            spacing: 2
+                            spacing: OrvaneTheme.space2
 
                             Label {
                                 Layout.fillWidth: true
                                 text: row.modelData.label
                                 color: OrvaneTheme.muted
-                                font.pixelSize: 12
+                                font.pixelSize: OrvaneTheme.smallSize
                             }
 
                             Label {
@@ -156,7 +156,7 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 text: row.modelData.value
                                 color: OrvaneTheme.text
-                                font.pixelSize: 14
+                                font.pixelSize: OrvaneTheme.bodySize
                                 font.weight: Font.DemiBold
                                 font.family: row.modelData.monospace ? "monospace" : OrvaneTheme.fontFamily
                                 // A terminal id is read out to support in full.

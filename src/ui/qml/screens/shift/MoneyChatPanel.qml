@@ -33,22 +33,22 @@ ShiftPanel {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 12
+                anchors.leftMargin: OrvaneTheme.space14
+                anchors.rightMargin: OrvaneTheme.space14
+                spacing: OrvaneTheme.space12
 
                 Label {
                     Layout.fillWidth: true
                     text: row.modelData.summary
                     color: OrvaneTheme.text
-                    font.pixelSize: 14
+                    font.pixelSize: OrvaneTheme.bodySize
                     elide: Text.ElideRight
                 }
 
                 Label {
                     text: row.modelData.time
                     color: OrvaneTheme.muted
-                    font.pixelSize: 13
+                    font.pixelSize: OrvaneTheme.detailSize
                 }
             }
         }

@@ -38,7 +38,7 @@ Rectangle {
         ColumnLayout {
             x: (scroller.availableWidth - width) / 2
             width: Math.min(1180, scroller.availableWidth - 48)
-            spacing: 18
+            spacing: OrvaneTheme.space18
 
             Item {
                 implicitHeight: 6
@@ -49,7 +49,7 @@ Rectangle {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: OrvaneTheme.space4
 
                     Label {
                         text: "Shift & Drawer"
@@ -78,7 +78,7 @@ Rectangle {
 
             OrvaneSpinner {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 40
+                Layout.topMargin: OrvaneTheme.space40
                 visible: controller.loading
                 size: 36
                 stroke: 3
@@ -89,8 +89,8 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: !controller.loading
                 columns: screen.wide ? 2 : 1
-                columnSpacing: 18
-                rowSpacing: 18
+                columnSpacing: OrvaneTheme.space18
+                rowSpacing: OrvaneTheme.space18
 
                 ShiftStatusPanel {
                     Layout.preferredWidth: screen.wide ? 320 : -1
@@ -102,7 +102,7 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
-                    spacing: 18
+                    spacing: OrvaneTheme.space18
 
                     TillControlPanel {
                         Layout.fillWidth: true

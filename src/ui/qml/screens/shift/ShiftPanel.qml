@@ -31,18 +31,18 @@ Rectangle {
         x: 20
         y: 20
         width: panel.width - 40
-        spacing: 12
+        spacing: OrvaneTheme.space12
 
         RowLayout {
             Layout.fillWidth: true
             visible: panel.title.length > 0
-            spacing: 12
+            spacing: OrvaneTheme.space12
 
             Label {
                 Layout.fillWidth: true
                 text: panel.title
                 color: OrvaneTheme.text
-                font.pixelSize: 16
+                font.pixelSize: OrvaneTheme.subheadingSize
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
@@ -51,17 +51,17 @@ Rectangle {
                 visible: panel.aside.length > 0
                 text: panel.aside
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
             }
         }
 
         Label {
             Layout.fillWidth: true
-            Layout.topMargin: -6
+            Layout.topMargin: -OrvaneTheme.space6
             visible: panel.subtitle.length > 0
             text: panel.subtitle
             color: OrvaneTheme.muted
-            font.pixelSize: 13
+            font.pixelSize: OrvaneTheme.detailSize
             wrapMode: Text.WordWrap
         }
     }

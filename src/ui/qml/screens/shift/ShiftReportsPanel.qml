@@ -25,7 +25,7 @@ ShiftPanel {
         Layout.preferredWidth: 1
         implicitHeight: tileRow.implicitHeight + 28
         radius: OrvaneTheme.radius
-        color: hover.hovered && enabled ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.08)
+        color: hover.hovered && enabled ? OrvaneTheme.tileHoverTint
                                         : OrvaneTheme.secondarySurface
         border.width: 1
         border.color: OrvaneTheme.outline
@@ -46,15 +46,15 @@ ShiftPanel {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: 14
-            anchors.rightMargin: 14
-            spacing: 12
+            anchors.leftMargin: OrvaneTheme.space14
+            anchors.rightMargin: OrvaneTheme.space14
+            spacing: OrvaneTheme.space12
 
             Rectangle {
                 implicitWidth: 40
                 implicitHeight: 40
                 radius: 8
-                color: Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.14)
+                color: Qt.alpha(tile.tint, OrvaneTheme.badgeAlpha)
 
                 OrvaneIcon {
                     anchors.centerIn: parent
@@ -66,13 +66,13 @@ ShiftPanel {
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: OrvaneTheme.space2
 
                 Label {
                     Layout.fillWidth: true
                     text: tile.heading
                     color: tile.enabled ? OrvaneTheme.text : OrvaneTheme.muted
-                    font.pixelSize: 15
+                    font.pixelSize: OrvaneTheme.bodyLargeSize
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                 }
@@ -81,7 +81,7 @@ ShiftPanel {
                     Layout.fillWidth: true
                     text: tile.caption
                     color: OrvaneTheme.muted
-                    font.pixelSize: 12
+                    font.pixelSize: OrvaneTheme.smallSize
                     wrapMode: Text.WordWrap
                 }
             }
@@ -96,8 +96,8 @@ ShiftPanel {
     GridLayout {
         Layout.fillWidth: true
         columns: width >= 480 ? 2 : 1
-        columnSpacing: 12
-        rowSpacing: 12
+        columnSpacing: OrvaneTheme.space12
+        rowSpacing: OrvaneTheme.space12
 
         ReportTile {
             objectName: "xReportTile"

@@ -16,10 +16,10 @@ ShiftPanel {
 
     ColumnLayout {
         Layout.fillWidth: true
-        Layout.topMargin: 12
-        Layout.bottomMargin: 12
+        Layout.topMargin: OrvaneTheme.space12
+        Layout.bottomMargin: OrvaneTheme.space12
         visible: panel.controller.saleRows.length === 0
-        spacing: 6
+        spacing: OrvaneTheme.space6
 
         OrvaneIcon {
             Layout.alignment: Qt.AlignHCenter
@@ -63,15 +63,15 @@ ShiftPanel {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    Layout.topMargin: 10
-                    Layout.bottomMargin: 10
-                    spacing: 12
+                    Layout.topMargin: OrvaneTheme.space10
+                    Layout.bottomMargin: OrvaneTheme.space10
+                    spacing: OrvaneTheme.space12
 
                     Rectangle {
                         implicitWidth: 34
                         implicitHeight: 34
                         radius: 8
-                        color: Qt.rgba(row.tint.r, row.tint.g, row.tint.b, 0.14)
+                        color: Qt.alpha(row.tint, OrvaneTheme.badgeAlpha)
 
                         OrvaneIcon {
                             anchors.centerIn: parent
@@ -83,12 +83,12 @@ ShiftPanel {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: OrvaneTheme.space2
 
                         Label {
                             text: row.modelData.time
                             color: OrvaneTheme.text
-                            font.pixelSize: 14
+                            font.pixelSize: OrvaneTheme.bodySize
                             font.weight: Font.Medium
                         }
 
@@ -97,7 +97,7 @@ ShiftPanel {
                             text: row.modelData.detail
                             color: row.modelData.returned ? OrvaneTheme.attention : OrvaneTheme.muted
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                             elide: Text.ElideRight
                         }
                     }
@@ -105,7 +105,7 @@ ShiftPanel {
                     Label {
                         text: row.modelData.amount
                         color: OrvaneTheme.text
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: Font.DemiBold
                     }
                 }

@@ -16,13 +16,13 @@ ShiftPanel {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 14
+        spacing: OrvaneTheme.space14
 
         Rectangle {
             implicitWidth: 48
             implicitHeight: 48
             radius: 12
-            color: Qt.rgba(panel.statusColor.r, panel.statusColor.g, panel.statusColor.b, 0.14)
+            color: Qt.alpha(panel.statusColor, OrvaneTheme.badgeAlpha)
 
             OrvaneIcon {
                 anchors.centerIn: parent
@@ -34,14 +34,14 @@ ShiftPanel {
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             Label {
                 objectName: "shiftStatusTitle"
                 Layout.fillWidth: true
                 text: panel.controller.statusTitle
                 color: panel.controller.hasSession ? panel.statusColor : OrvaneTheme.text
-                font.pixelSize: 18
+                font.pixelSize: OrvaneTheme.headingSize
                 font.weight: Font.Bold
                 wrapMode: Text.WordWrap
             }
@@ -50,7 +50,7 @@ ShiftPanel {
                 Layout.fillWidth: true
                 text: panel.controller.statusLine
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
                 wrapMode: Text.WordWrap
             }
         }
@@ -58,9 +58,9 @@ ShiftPanel {
 
     ColumnLayout {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: OrvaneTheme.space4
         visible: panel.controller.hasSession
-        spacing: 8
+        spacing: OrvaneTheme.space8
 
         Repeater {
             model: panel.controller.reconciliation
@@ -75,8 +75,8 @@ ShiftPanel {
 
                 Rectangle {
                     Layout.fillWidth: true
-                    Layout.topMargin: 2
-                    Layout.bottomMargin: 2
+                    Layout.topMargin: OrvaneTheme.space2
+                    Layout.bottomMargin: OrvaneTheme.space2
                     visible: entry.modelData.divider
                     implicitHeight: 1
                     color: OrvaneTheme.outline
@@ -85,13 +85,13 @@ ShiftPanel {
                 RowLayout {
                     Layout.fillWidth: true
                     visible: !entry.modelData.divider
-                    spacing: 12
+                    spacing: OrvaneTheme.space12
 
                     Label {
                         Layout.fillWidth: true
                         text: entry.modelData.label ?? ""
                         color: entry.modelData.bold ? OrvaneTheme.text : OrvaneTheme.muted
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: entry.modelData.bold ? Font.DemiBold : Font.Normal
                         elide: Text.ElideRight
                     }
@@ -99,7 +99,7 @@ ShiftPanel {
                     Label {
                         text: entry.modelData.amount ?? ""
                         color: panel.toneColor(entry.modelData.tone ?? "")
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: entry.modelData.bold ? Font.Bold : Font.Medium
                     }
                 }
@@ -109,10 +109,10 @@ ShiftPanel {
 
     GridLayout {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: OrvaneTheme.space4
         columns: width >= 560 ? 2 : 1
-        columnSpacing: 10
-        rowSpacing: 10
+        columnSpacing: OrvaneTheme.space10
+        rowSpacing: OrvaneTheme.space10
 
         Repeater {
             model: panel.controller.metrics
@@ -134,15 +134,15 @@ ShiftPanel {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 14
-                    spacing: 12
+                    anchors.leftMargin: OrvaneTheme.space12
+                    anchors.rightMargin: OrvaneTheme.space14
+                    spacing: OrvaneTheme.space12
 
                     Rectangle {
                         implicitWidth: 36
                         implicitHeight: 36
                         radius: 8
-                        color: Qt.rgba(card.tint.r, card.tint.g, card.tint.b, 0.16)
+                        color: Qt.alpha(card.tint, OrvaneTheme.summaryIconAlpha)
 
                         OrvaneIcon {
                             anchors.centerIn: parent
@@ -154,17 +154,17 @@ ShiftPanel {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 1
+                        spacing: OrvaneTheme.space1
 
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 8
+                            spacing: OrvaneTheme.space8
 
                             Label {
                                 Layout.fillWidth: true
                                 text: card.modelData.label
                                 color: OrvaneTheme.text
-                                font.pixelSize: 13
+                                font.pixelSize: OrvaneTheme.detailSize
                                 font.weight: Font.DemiBold
                                 elide: Text.ElideRight
                             }
@@ -172,7 +172,7 @@ ShiftPanel {
                             Label {
                                 text: card.modelData.value
                                 color: OrvaneTheme.text
-                                font.pixelSize: 16
+                                font.pixelSize: OrvaneTheme.subheadingSize
                                 font.weight: Font.Bold
                             }
                         }
@@ -181,7 +181,7 @@ ShiftPanel {
                             Layout.fillWidth: true
                             text: card.modelData.caption
                             color: OrvaneTheme.muted
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                             wrapMode: Text.WordWrap
                         }
                     }

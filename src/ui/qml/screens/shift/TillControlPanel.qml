@@ -19,14 +19,14 @@ ShiftPanel {
     GridLayout {
         Layout.fillWidth: true
         columns: panel.open && width >= 480 ? 2 : 1
-        columnSpacing: 14
-        rowSpacing: 12
+        columnSpacing: OrvaneTheme.space14
+        rowSpacing: OrvaneTheme.space12
 
         ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.alignment: Qt.AlignTop
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             OrvaneFieldLabel {
                 text: "Opening float (USD)"
@@ -45,7 +45,7 @@ ShiftPanel {
             Layout.preferredWidth: 1
             Layout.alignment: Qt.AlignTop
             visible: panel.open
-            spacing: 6
+            spacing: OrvaneTheme.space6
 
             OrvaneFieldLabel {
                 text: "Counted cash in drawer (USD)"
@@ -62,7 +62,7 @@ ShiftPanel {
     RowLayout {
         Layout.fillWidth: true
         visible: !panel.open
-        spacing: 12
+        spacing: OrvaneTheme.space12
 
         OrvaneButton {
             objectName: "openTillButton"

@@ -21,18 +21,18 @@ Rectangle {
         x: 18
         y: 18
         width: parent.width - 36
-        spacing: 12
+        spacing: OrvaneTheme.space12
 
         Label {
             text: "Event stream"
             color: OrvaneTheme.text
-            font.pixelSize: 16
+            font.pixelSize: OrvaneTheme.subheadingSize
             font.weight: Font.Bold
         }
 
         Flow {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: OrvaneTheme.space8
 
             Repeater {
                 model: panel.controller.chips
@@ -47,7 +47,7 @@ Rectangle {
                     implicitWidth: chipLabel.implicitWidth + 28
                     implicitHeight: 32
                     radius: 16
-                    color: selected ? Qt.rgba(OrvaneTheme.accent.r, OrvaneTheme.accent.g, OrvaneTheme.accent.b, 0.16)
+                    color: selected ? OrvaneTheme.selectedChipTint
                                     : "transparent"
                     border.width: 1
                     border.color: selected ? OrvaneTheme.accent : OrvaneTheme.outline
@@ -60,7 +60,7 @@ Rectangle {
                         anchors.centerIn: parent
                         text: chip.modelData.label
                         color: chip.selected ? OrvaneTheme.accent : OrvaneTheme.text
-                        font.pixelSize: 13
+                        font.pixelSize: OrvaneTheme.detailSize
                         font.weight: chip.selected ? Font.DemiBold : Font.Normal
                     }
 
@@ -74,10 +74,10 @@ Rectangle {
         ColumnLayout {
             objectName: "noSyncEvents"
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 24
-            Layout.bottomMargin: 24
+            Layout.topMargin: OrvaneTheme.space24
+            Layout.bottomMargin: OrvaneTheme.space24
             visible: panel.controller.rows.length === 0
-            spacing: 8
+            spacing: OrvaneTheme.space8
 
             OrvaneIcon {
                 Layout.alignment: Qt.AlignHCenter
@@ -89,7 +89,7 @@ Rectangle {
             Label {
                 text: panel.controller.emptyText
                 color: OrvaneTheme.muted
-                font.pixelSize: 14
+                font.pixelSize: OrvaneTheme.bodySize
             }
         }
 
@@ -116,9 +116,9 @@ Rectangle {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    Layout.topMargin: 10
-                    Layout.bottomMargin: 10
-                    spacing: 12
+                    Layout.topMargin: OrvaneTheme.space10
+                    Layout.bottomMargin: OrvaneTheme.space10
+                    spacing: OrvaneTheme.space12
 
                     Rectangle {
                         implicitWidth: 4
@@ -135,13 +135,13 @@ Rectangle {
 
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: OrvaneTheme.space2
 
                         Label {
                             Layout.fillWidth: true
                             text: row.modelData.title
                             color: OrvaneTheme.text
-                            font.pixelSize: 14
+                            font.pixelSize: OrvaneTheme.bodySize
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
                         }
@@ -151,7 +151,7 @@ Rectangle {
                             text: row.modelData.subtitle
                             color: OrvaneTheme.muted
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: OrvaneTheme.smallSize
                             elide: Text.ElideRight
                         }
                     }
@@ -160,7 +160,7 @@ Rectangle {
                         implicitWidth: pill.implicitWidth + 20
                         implicitHeight: 24
                         radius: 12
-                        color: Qt.rgba(row.toneColor.r, row.toneColor.g, row.toneColor.b, 0.14)
+                        color: Qt.alpha(row.toneColor, OrvaneTheme.badgeAlpha)
 
                         Label {
                             id: pill
@@ -168,7 +168,7 @@ Rectangle {
                             anchors.centerIn: parent
                             text: row.modelData.status
                             color: row.toneColor
-                            font.pixelSize: 11
+                            font.pixelSize: OrvaneTheme.captionSize
                             font.weight: Font.DemiBold
                             font.letterSpacing: 0.6
                         }

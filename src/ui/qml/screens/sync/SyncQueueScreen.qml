@@ -37,7 +37,7 @@ Rectangle {
         ColumnLayout {
             x: (scroller.availableWidth - width) / 2
             width: Math.min(1180, scroller.availableWidth - 48)
-            spacing: 18
+            spacing: OrvaneTheme.space18
 
             Item {
                 implicitHeight: 6
@@ -46,12 +46,12 @@ Rectangle {
             GridLayout {
                 Layout.fillWidth: true
                 columns: screen.width >= 640 ? 3 : 1
-                columnSpacing: 12
-                rowSpacing: 12
+                columnSpacing: OrvaneTheme.space12
+                rowSpacing: OrvaneTheme.space12
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: OrvaneTheme.space4
 
                     Label {
                         text: "Sync Status Queue"
@@ -90,7 +90,7 @@ Rectangle {
 
             OrvaneSpinner {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 40
+                Layout.topMargin: OrvaneTheme.space40
                 visible: controller.loading
                 size: 36
                 stroke: 3
@@ -100,8 +100,8 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: !controller.loading
                 columns: screen.wide ? 2 : 1
-                columnSpacing: 18
-                rowSpacing: 18
+                columnSpacing: OrvaneTheme.space18
+                rowSpacing: OrvaneTheme.space18
 
                 SyncStatusRail {
                     Layout.preferredWidth: screen.wide ? 320 : -1

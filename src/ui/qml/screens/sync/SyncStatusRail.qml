@@ -10,7 +10,7 @@ ColumnLayout {
     required property SyncQueueController controller
     readonly property color headlineColor: OrvaneTheme.toneColor(controller.tone)
 
-    spacing: 12
+    spacing: OrvaneTheme.space12
 
     Rectangle {
         Layout.fillWidth: true
@@ -26,11 +26,11 @@ ColumnLayout {
             x: 18
             y: 18
             width: parent.width - 36
-            spacing: 10
+            spacing: OrvaneTheme.space10
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 12
+                spacing: OrvaneTheme.space12
 
                 OrvaneIcon {
                     name: rail.controller.statusIcon
@@ -40,14 +40,14 @@ ColumnLayout {
 
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: OrvaneTheme.space2
 
                     Label {
                         objectName: "syncHeadline"
                         Layout.fillWidth: true
                         text: rail.controller.headline
                         color: rail.headlineColor
-                        font.pixelSize: 18
+                        font.pixelSize: OrvaneTheme.headingSize
                         font.weight: Font.Bold
                         wrapMode: Text.WordWrap
                     }
@@ -56,7 +56,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: rail.controller.lastHandshakeText
                         color: OrvaneTheme.muted
-                        font.pixelSize: 13
+                        font.pixelSize: OrvaneTheme.detailSize
                         wrapMode: Text.WordWrap
                     }
                 }
@@ -80,7 +80,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: rail.controller.deliveredText
                 color: OrvaneTheme.muted
-                font.pixelSize: 13
+                font.pixelSize: OrvaneTheme.detailSize
             }
         }
     }
@@ -107,9 +107,9 @@ ColumnLayout {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                spacing: 12
+                anchors.leftMargin: OrvaneTheme.space16
+                anchors.rightMargin: OrvaneTheme.space16
+                spacing: OrvaneTheme.space12
 
                 Rectangle {
                     implicitWidth: 4
@@ -125,21 +125,21 @@ ColumnLayout {
                     Label {
                         text: metric.modelData.label
                         color: OrvaneTheme.text
-                        font.pixelSize: 14
+                        font.pixelSize: OrvaneTheme.bodySize
                         font.weight: Font.DemiBold
                     }
 
                     Label {
                         text: metric.modelData.hint
                         color: OrvaneTheme.muted
-                        font.pixelSize: 12
+                        font.pixelSize: OrvaneTheme.smallSize
                     }
                 }
 
                 Label {
                     text: metric.modelData.count
                     color: metric.toneColor
-                    font.pixelSize: 22
+                    font.pixelSize: OrvaneTheme.titleSize
                     font.weight: Font.Bold
                 }
             }
@@ -160,19 +160,19 @@ ColumnLayout {
             x: 16
             y: 14
             width: parent.width - 32
-            spacing: 2
+            spacing: OrvaneTheme.space2
 
             Label {
                 text: "Last successful handshake"
                 color: OrvaneTheme.muted
-                font.pixelSize: 12
+                font.pixelSize: OrvaneTheme.smallSize
             }
 
             Label {
                 objectName: "lastSyncTime"
                 text: rail.controller.lastSyncText
                 color: OrvaneTheme.text
-                font.pixelSize: 15
+                font.pixelSize: OrvaneTheme.bodyLargeSize
                 font.weight: Font.DemiBold
             }
         }
