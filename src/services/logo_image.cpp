@@ -1,7 +1,10 @@
 #include "logo_image.h"
 
+#include "services/png_exif.h"
+
 #include <QBuffer>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,16 @@ QSize decodedSize(QSize stored)
     return {std::max(1, int(stored.width() * scale)), std::max(1, int(stored.height() * scale))};
 }
 
+// Mirrors and flips come before the quarter turn, as in QImageIOHandler::Transformations.
+QImage turned(const QImage &image, QImageIOHandler::Transformations turn)
+{
+    const QImage mirrored = image.mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
+        turn.testFlag(QImageIOHandler::TransformationFlip));
+    return turn.testFlag(QImageIOHandler::TransformationRotate90)
+        ? mirrored.transformed(QTransform().rotate(90))
+        : mirrored;
+}
+
 } // namespace
 
 QImage decodeLogoImage(const QByteArray &bytes)
@@ -36,5 +49,10 @@ QImage decodeLogoImage(const QByteArray &bytes)
     const QSize stored = reader.size(); // invalid where the format tells it only by decoding
     if (const QSize decoded = decodedSize(stored); decoded != stored)
         reader.setScaledSize(decoded);
-    return reader.read();
+    const QImage image = reader.read();
+    // The reader turns a picture itself where it knows the format's orientation tag, as for
+    // JPEG; Qt 6.4's PNG reader knows none, so a PNG's eXIf chunk is read here.
+    if (image.isNull() || reader.supportsOption(QImageIOHandler::ImageTransformation))
+        return image;
+    return turned(image, pngExifOrientation(bytes));
 }

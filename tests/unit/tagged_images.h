@@ -9,6 +9,8 @@
 #include <QDataStream>
 #include <QtEndian>
 
+#include <botan/hash.h>
+
 // A TIFF structure whose only tag is the orientation (1 to 8 when valid), as a PNG's eXIf chunk
 // holds it.
 inline QByteArray exifOrientation(
@@ -23,6 +25,24 @@ inline QByteArray exifOrientation(
         << quint16(0x0112) << quint16(3) << quint32(1) << orientation << quint16(0)
         << quint32(0); // no next directory
     return tiff;
+}
+
+// A PNG chunk: length, type, data and the CRC-32 of type and data.
+inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += type + data;
+    const auto crc = Botan::HashFunction::create_or_throw("CRC32")->process(
+        reinterpret_cast<const uint8_t *>(chunk.constData() + 4), std::size_t(chunk.size() - 4));
+    return chunk + QByteArray(reinterpret_cast<const char *>(crc.data()), qsizetype(crc.size()));
+}
+
+// The PNG of `image` with an eXIf chunk holding `tiff` right after the header chunk.
+inline QByteArray pngWithExif(const QImage &image, const QByteArray &tiff)
+{
+    constexpr qsizetype kAfterHeader = 8 + 25; // the signature, then IHDR framed
+    return encodedImage(image).insert(kAfterHeader, pngChunk("eXIf", tiff));
 }
 
 // The JPEG of `image` with an Exif segment holding `tiff` right after the start marker.
