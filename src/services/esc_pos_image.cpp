@@ -1,11 +1,10 @@
 #include "esc_pos_image.h"
 
 #include "services/esc_pos_commands.h"
+#include "services/logo_image.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QHash>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -114,31 +113,30 @@ int littleEndian16(const QByteArray &bytes, qsizetype at)
     return uchar(bytes.at(at)) | (uchar(bytes.at(at + 1)) << 8);
 }
 
-} // namespace
-
-QImage decodeLogoImage(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-QByteArray EscPosImageEncoder::encode(const QByteArray &logoBytes, int paperWidthMm)
+// The cached block, else one laid out from `decoded`, which is decoded first when still null so
+// that the caller can hand it on to the next width: a large logo takes far longer to decode than
+// to lay out. Empty, and not cached, when the bytes are no image.
+QByteArray cachedBlock(const QByteArray &logoBytes, int paperWidthMm, QImage &decoded)
 {
     const QByteArray key = cacheKey(logoBytes, paperWidthMm);
     auto &cache = logoCache();
     if (const auto hit = cache.constFind(key); hit != cache.cend())
         return *hit;
-    const QImage image = decodeLogoImage(logoBytes);
-    if (image.isNull())
-        return {};
     // 32-bit colour without premultiplying, so palettes are expanded and a transparent pixel
     // keeps the colour it was stored with.
-    const QImage fitted
-        = fitReceiptLogo(image.convertToFormat(QImage::Format_ARGB32), paperWidthMm);
-    return *cache.insert(key, rasterStrips(fitted));
+    if (decoded.isNull())
+        decoded = decodeLogoImage(logoBytes).convertToFormat(QImage::Format_ARGB32);
+    if (decoded.isNull())
+        return {};
+    return *cache.insert(key, rasterStrips(fitReceiptLogo(decoded, paperWidthMm)));
+}
+
+} // namespace
+
+QByteArray EscPosImageEncoder::encode(const QByteArray &logoBytes, int paperWidthMm)
+{
+    QImage decoded;
+    return cachedBlock(logoBytes, paperWidthMm, decoded);
 }
 
 QImage EscPosImageEncoder::decode(const QByteArray &block)
@@ -169,8 +167,9 @@ QImage EscPosImageEncoder::decode(const QByteArray &block)
 
 void EscPosImageEncoder::warmCache(const QByteArray &logoBytes)
 {
-    encode(logoBytes, 80);
-    encode(logoBytes, 58);
+    QImage decoded;
+    for (const int paperWidthMm : {80, 58})
+        cachedBlock(logoBytes, paperWidthMm, decoded);
 }
 
 void EscPosImageEncoder::clearCache()

@@ -7,10 +7,6 @@
 #include <QByteArray>
 #include <QImage>
 
-// Decodes any format Qt's image reader recognises from the data itself, turned upright when it
-// carries an orientation tag. A null image when the bytes are no image.
-QImage decodeLogoImage(const QByteArray &bytes);
-
 class EscPosImageEncoder
 {
 public:
@@ -23,7 +19,8 @@ public:
     // one pixel per dot, each row as wide as its whole bytes. A null image when there is no
     // raster in it.
     static QImage decode(const QByteArray &block);
-    // Encodes for both paper widths so that printing finds the blocks ready.
+    // Encodes for both paper widths so that printing finds the blocks ready, decoding the logo
+    // once for both.
     static void warmCache(const QByteArray &logoBytes);
     static void clearCache();
 };

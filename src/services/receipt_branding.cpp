@@ -106,10 +106,14 @@ QCoro::Task<> ReceiptBrandingStore::clearCompanyLogo()
 QCoro::Task<QByteArray> ReceiptBrandingStore::resolveLogoBytes()
 {
     QByteArray bytes = readWhole(m_logoFilePath);
-    // A damaged or foreign file is left in place (the next bootstrap replaces it) and the
-    // default logo prints meanwhile.
-    if (decodeLogoImage(bytes).isNull())
-        bytes = readWhole(defaultLogoResource());
+    // Whether the file is an image is read from its cached raster, so only the first receipt
+    // pays for decoding it: a large logo takes long.
     EscPosImageEncoder::warmCache(bytes);
+    if (EscPosImageEncoder::encode(bytes, 80).isEmpty()) {
+        // A damaged or foreign file is left in place (the next bootstrap replaces it) and the
+        // default logo prints meanwhile.
+        bytes = readWhole(defaultLogoResource());
+        EscPosImageEncoder::warmCache(bytes);
+    }
     co_return bytes;
 }

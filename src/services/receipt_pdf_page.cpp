@@ -1,6 +1,6 @@
 #include "receipt_pdf_page.h"
 
-#include "services/esc_pos_image.h"
+#include "services/logo_image.h"
 #include "services/receipt_formatter.h"
 
 #include <QBuffer>

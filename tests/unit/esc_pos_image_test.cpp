@@ -1,6 +1,7 @@
 #include "services/esc_pos_image.h"
 
 #include "receipt_samples.h"
+#include "tagged_images.h"
 
 #include <gtest/gtest.h>
 
@@ -96,27 +97,17 @@ TEST_F(EscPosImageTest, PaletteImagesAreExpanded)
         QByteArray(1, char(0b1110'0000)));
 }
 
-// A JPEG whose Exif block says "turn 90 degrees clockwise to view". Qt's writer turns the pixels
-// itself instead of writing the tag, so the block is put in by hand after the start marker.
-QByteArray jpegTaggedRotate90(const QImage &image)
-{
-    const QByteArray exif("\xff\xe1\x00\x22"
-                          "Exif\x00\x00"
-                          "MM\x00\x2a\x00\x00\x00\x08" // big-endian TIFF, IFD at 8
-                          "\x00\x01" // one entry: orientation, SHORT, 1 value, 6
-                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
-                          "\x00\x00\x00\x00",
-        36);
-    QByteArray jpeg = encodedImage(image, "JPEG");
-    return jpeg.insert(2, exif);
-}
-
 TEST_F(EscPosImageTest, OrientationTagIsAppliedBeforeFitting)
 {
-    const QByteArray logo = jpegTaggedRotate90(plainImage(100, 40));
-    // Upright it is 40 wide and 100 high, so it shrinks to 24 x 60 and to 32 x 80.
-    expectStrips(EscPosImageEncoder::encode(logo, 58), 3, {48, 12});
-    expectStrips(EscPosImageEncoder::encode(logo, 80), 4, {48, 32});
+    // Tagged "turn 90 degrees clockwise to view": Qt's JPEG reader reads the tag, ours the PNG's.
+    const QImage stored = plainImage(100, 40);
+    for (const auto &[format, logo] : {std::pair{"JPEG", jpegWithExif(stored, exifOrientation(6))},
+             std::pair{"PNG", pngWithExif(stored, exifOrientation(6))}}) {
+        SCOPED_TRACE(format);
+        // Upright it is 40 wide and 100 high, so it shrinks to 24 x 60 and to 32 x 80.
+        expectStrips(EscPosImageEncoder::encode(logo, 58), 3, {48, 12});
+        expectStrips(EscPosImageEncoder::encode(logo, 80), 4, {48, 32});
+    }
 }
 
 TEST_F(EscPosImageTest, BytesThatAreNoImageGiveNoBlock)

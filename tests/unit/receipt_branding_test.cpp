@@ -1,4 +1,5 @@
 #include "services/esc_pos_image.h"
+#include "services/logo_image.h"
 #include "services/receipt_branding.h"
 
 #include "receipt_samples.h"
@@ -66,6 +67,17 @@ TEST_F(ReceiptBrandingTest, Base64LogoIsStoredAndPrinted)
         EXPECT_EQ(storedBytes(), m_png);
         EXPECT_EQ(await(m_store.resolveLogoBytes()), m_png);
     }
+}
+
+// A phone photo beyond Qt's default decode limit is still the tenant's logo, and prints.
+TEST_F(ReceiptBrandingTest, LargeLogoIsPrintedInsteadOfTheDefault)
+{
+    const QByteArray photo = encodedImage(largeLogo());
+    storeLogo(u"data:image/png;base64,"_s + QString::fromLatin1(photo.toBase64()));
+    EXPECT_EQ(await(m_store.resolveLogoBytes()), photo);
+    // Square, so 80 dots high and wide on 80 mm paper.
+    EXPECT_EQ(
+        EscPosImageEncoder::decode(EscPosImageEncoder::encode(photo, 80)).size(), QSize(80, 80));
 }
 
 TEST_F(ReceiptBrandingTest, StoringALogoRefillsThePrintCache)

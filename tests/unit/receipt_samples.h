@@ -1,13 +1,13 @@
 #pragma once
 
-// What the receipt tests print: the test-print sample receipt and small logo images made in
-// memory.
+// What the receipt tests print: the test-print sample receipt and logo images made in memory.
 
 #include "services/receipt_models.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPainter>
 #include <QTimeZone>
 
 #include <functional>
@@ -44,6 +44,16 @@ inline QImage paintedImage(int width, int height, const std::function<QRgb(int, 
 inline QImage plainImage(int width, int height)
 {
     return paintedImage(width, height, [](int, int) { return qRgb(255, 255, 255); });
+}
+
+// A white square as large as a phone photo, beyond what Qt decodes by default (128 MiB at 32 bits
+// a pixel), black in its top-left ninth. Filled, not painted pixel by pixel: it has 36 million.
+inline QImage largeLogo(int side = 6000)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(0, 0, side / 3, side / 3, Qt::black);
+    return image;
 }
 
 inline QByteArray encodedImage(const QImage &image, const char *format = "PNG")
