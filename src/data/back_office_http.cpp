@@ -5,16 +5,70 @@
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QNetworkReply>
+#include <QScopedPointer>
 #include <QSslCertificate>
 #include <QStringDecoder>
+#include <QTimer>
 
-#include <memory>
+#include <algorithm>
 
 namespace {
 
 // A connection that stops moving data (a half-open link on a shop network) is given up after
 // this long, so one silent request cannot hold the outbox forever.
 constexpr int kSilenceLimitMs = 60'000;
+
+// An error body is only ever shown or logged, so even the catalog download allows no more.
+constexpr qint64 kErrorBodyLimit = kCallLimits.maxBytes;
+
+// Cuts off a reply that outlives its deadline or outgrows its byte limit, and remembers which
+// it was. The body is watched chunk by chunk (Qt reports download progress only a few times a
+// second, long enough for an endless body to take gigabytes), and a Content-Length beyond the
+// limit ends the reply before its body arrives.
+class ReplyWatch
+{
+public:
+    enum class Breach { None, Deadline, TooLarge };
+
+    ReplyWatch(QNetworkReply &reply, ReplyLimits limits)
+        : m_reply(reply)
+        , m_maxBytes(limits.maxBytes)
+    {
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, [this] { stop(Breach::Deadline); });
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &m_deadline, [this] { check(); });
+        QObject::connect(&reply, &QNetworkReply::readyRead, &m_deadline, [this] { check(); });
+        m_deadline.start(limits.deadline);
+    }
+
+    Breach breach() const { return m_breach; }
+
+private:
+    void check()
+    {
+        const bool refused
+            = m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+        const qint64 limit = refused ? std::min(m_maxBytes, kErrorBodyLimit) : m_maxBytes;
+        const qint64 announced = m_reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (m_reply.bytesAvailable() > limit || announced > limit)
+            stop(Breach::TooLarge);
+    }
+
+    // Queued: aborting finishes the reply, which resumes the waiting coroutine and would end
+    // this watch while its own signal is still being delivered.
+    void stop(Breach breach)
+    {
+        if (m_breach != Breach::None || m_reply.isFinished())
+            return;
+        m_breach = breach;
+        QMetaObject::invokeMethod(&m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    QNetworkReply &m_reply;
+    qint64 m_maxBytes;
+    QTimer m_deadline;
+    Breach m_breach = Breach::None;
+};
 
 // UTF-8 for JSON without a charset, the named charset when Qt knows it, else Latin-1.
 QString decodeBody(const QByteArray &bytes, const QString &contentType)
@@ -36,10 +90,15 @@ QString decodeBody(const QByteArray &bytes, const QString &contentType)
     return QString::fromLatin1(bytes);
 }
 
+QString hostAndPort(const QNetworkReply &reply)
+{
+    return reply.url().host() + u':' + QString::number(reply.url().port());
+}
+
 // Words the failure the way the network-failure sentence recognises an unreachable server.
 QString describeTransportFailure(const QNetworkReply &reply)
 {
-    const QString where = reply.url().host() + u':' + QString::number(reply.url().port());
+    const QString where = hostAndPort(reply);
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("SocketException: Connection refused (%1)").arg(where);
@@ -61,6 +120,14 @@ QString describeTransportFailure(const QNetworkReply &reply)
     }
 }
 
+// Worded like the silence limit, so the cashier reads the same "cannot reach" sentence.
+QString describeMissedDeadline(const QNetworkReply &reply, ReplyLimits limits)
+{
+    return QStringLiteral("SocketException: No complete reply from %1 within %2 seconds")
+        .arg(hostAndPort(reply))
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(limits.deadline).count());
+}
+
 } // namespace
 
 BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
@@ -74,7 +141,7 @@ BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
 }
 
 QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuery,
-    std::optional<QString> bearerToken, std::optional<Json> body)
+    std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body)
 {
     QNetworkRequest request(QUrl(m_baseUrl.toString() + pathAndQuery));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -85,9 +152,20 @@ QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuer
         request.setSslConfiguration(*m_tls);
 
     const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
-    std::unique_ptr<QNetworkReply> reply(
-        co_await m_network.sendCustomRequest(request, method, payload));
+    // Deleted later: an aborted reply still runs its own code after the coroutine has resumed.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
+        m_network.sendCustomRequest(request, method, payload));
+    ReplyWatch watch(*reply, limits);
+    co_await reply.get();
 
+    switch (watch.breach()) {
+    case ReplyWatch::Breach::Deadline:
+        throw NetworkError(describeMissedDeadline(*reply, limits).toStdString());
+    case ReplyWatch::Breach::TooLarge:
+        throw NetworkError("The server's reply was too large.");
+    case ReplyWatch::Breach::None:
+        break;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(describeTransportFailure(*reply).toStdString());
@@ -98,19 +176,20 @@ QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuer
     co_return text;
 }
 
-QCoro::Task<Json> BackOfficeHttp::sendForObject(
-    QByteArray method, QString path, std::optional<QString> bearerToken, std::optional<Json> body)
+QCoro::Task<Json> BackOfficeHttp::sendForObject(QByteArray method, QString path,
+    std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body)
 {
-    Json reply = parseJson(toStd(co_await send(method, path, bearerToken, std::move(body))));
+    Json reply
+        = parseJson(toStd(co_await send(method, path, bearerToken, limits, std::move(body))));
     if (!reply.is_object())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON object");
     co_return reply;
 }
 
 QCoro::Task<Json> BackOfficeHttp::sendForArray(
-    QByteArray method, QString path, std::optional<QString> bearerToken)
+    QByteArray method, QString path, std::optional<QString> bearerToken, ReplyLimits limits)
 {
-    Json reply = parseJson(toStd(co_await send(method, path, bearerToken)));
+    Json reply = parseJson(toStd(co_await send(method, path, bearerToken, limits)));
     if (!reply.is_array())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON list");
     co_return reply;
