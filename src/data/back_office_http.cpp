@@ -1,6 +1,7 @@
 #include "back_office_http.h"
 
 #include "data/api_exception.h"
+#include "data/limited_reply_reader.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
@@ -8,67 +9,12 @@
 #include <QScopedPointer>
 #include <QSslCertificate>
 #include <QStringDecoder>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
 // A connection that stops moving data (a half-open link on a shop network) is given up after
 // this long, so one silent request cannot hold the outbox forever.
 constexpr int kSilenceLimitMs = 60'000;
-
-// An error body is only ever shown or logged, so even the catalog download allows no more.
-constexpr qint64 kErrorBodyLimit = kCallLimits.maxBytes;
-
-// Cuts off a reply that outlives its deadline or outgrows its byte limit, and remembers which
-// it was. The body is watched chunk by chunk (Qt reports download progress only a few times a
-// second, long enough for an endless body to take gigabytes), and a Content-Length beyond the
-// limit ends the reply before its body arrives.
-class ReplyWatch
-{
-public:
-    enum class Breach { None, Deadline, TooLarge };
-
-    ReplyWatch(QNetworkReply &reply, ReplyLimits limits)
-        : m_reply(reply)
-        , m_maxBytes(limits.maxBytes)
-    {
-        m_deadline.setSingleShot(true);
-        QObject::connect(&m_deadline, &QTimer::timeout, [this] { stop(Breach::Deadline); });
-        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &m_deadline, [this] { check(); });
-        QObject::connect(&reply, &QNetworkReply::readyRead, &m_deadline, [this] { check(); });
-        m_deadline.start(limits.deadline);
-    }
-
-    Breach breach() const { return m_breach; }
-
-private:
-    void check()
-    {
-        const bool refused
-            = m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
-        const qint64 limit = refused ? std::min(m_maxBytes, kErrorBodyLimit) : m_maxBytes;
-        const qint64 announced = m_reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (m_reply.bytesAvailable() > limit || announced > limit)
-            stop(Breach::TooLarge);
-    }
-
-    // Queued: aborting finishes the reply, which resumes the waiting coroutine and would end
-    // this watch while its own signal is still being delivered.
-    void stop(Breach breach)
-    {
-        if (m_breach != Breach::None || m_reply.isFinished())
-            return;
-        m_breach = breach;
-        QMetaObject::invokeMethod(&m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    }
-
-    QNetworkReply &m_reply;
-    qint64 m_maxBytes;
-    QTimer m_deadline;
-    Breach m_breach = Breach::None;
-};
 
 // UTF-8 for JSON without a charset, the named charset when Qt knows it, else Latin-1.
 QString decodeBody(const QByteArray &bytes, const QString &contentType)
@@ -155,22 +101,22 @@ QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuer
     // Deleted later: an aborted reply still runs its own code after the coroutine has resumed.
     const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
         m_network.sendCustomRequest(request, method, payload));
-    ReplyWatch watch(*reply, limits);
+    LimitedReplyReader reader(*reply, limits);
     co_await reply.get();
 
-    switch (watch.breach()) {
-    case ReplyWatch::Breach::Deadline:
+    switch (reader.breach()) {
+    case LimitedReplyReader::Breach::Deadline:
         throw NetworkError(describeMissedDeadline(*reply, limits).toStdString());
-    case ReplyWatch::Breach::TooLarge:
+    case LimitedReplyReader::Breach::TooLarge:
         throw NetworkError("The server's reply was too large.");
-    case ReplyWatch::Breach::None:
+    case LimitedReplyReader::Breach::None:
         break;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(describeTransportFailure(*reply).toStdString());
     const QString text = decodeBody(
-        reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
+        reader.takeBody(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
     if (status.toInt() >= 400)
         throw ApiException(status.toInt(), text);
     co_return text;
