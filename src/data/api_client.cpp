@@ -2,29 +2,30 @@
 
 #include "data/session.h"
 
-ApiClient::ApiClient(TerminalSession &session, QUrl baseUrl, QString caFile)
+ApiClient::ApiClient(TerminalSession &session, QUrl baseUrl, QString caFile, ApiClientLimits limits)
     : m_session(session)
     , m_http(std::move(baseUrl), std::move(caFile))
+    , m_limits(limits)
 {
 }
 
 // Activation is what obtains a token, so it never sends one.
 QCoro::Task<Json> ApiClient::activate(QString code)
 {
-    return m_http.sendForObject(
-        "POST", QStringLiteral("/terminals/activate"), std::nullopt, Json{{"code", toStd(code)}});
+    return m_http.sendForObject("POST", QStringLiteral("/terminals/activate"), std::nullopt,
+        m_limits.calls, Json{{"code", toStd(code)}});
 }
 
 QCoro::Task<Json> ApiClient::bootstrap()
 {
     return m_http.sendForObject(
-        "GET", QStringLiteral("/sync/bootstrap"), m_session.terminalToken());
+        "GET", QStringLiteral("/sync/bootstrap"), m_session.terminalToken(), m_limits.catalog);
 }
 
 QCoro::Task<Json> ApiClient::syncOutbox(Json events)
 {
     return m_http.sendForObject("POST", QStringLiteral("/sync/outbox"), m_session.terminalToken(),
-        Json{{"events", std::move(events)}});
+        m_limits.calls, Json{{"events", std::move(events)}});
 }
 
 QCoro::Task<QList<Json>> ApiClient::fiscalStatus(QStringList saleIds)
@@ -34,7 +35,7 @@ QCoro::Task<QList<Json>> ApiClient::fiscalStatus(QStringList saleIds)
     // Sale ids are UUIDs made here, so they go into the query as they are.
     const QString text = co_await m_http.send("GET",
         QStringLiteral("/sync/fiscal-status?saleIds=") + saleIds.join(u','),
-        m_session.terminalToken());
+        m_session.terminalToken(), m_limits.calls);
     const Json reply = parseJson(toStd(text));
     if (!reply.is_array())
         co_return {};

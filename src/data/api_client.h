@@ -10,10 +10,21 @@
 
 class TerminalSession;
 
+// The bootstrap download is the whole catalog. The sandbox's comes to about 270 bytes a product
+// with its stock row, so a 1,000,000-product catalog is near 270 MB: 1 GiB leaves room for
+// longer descriptions, and 15 minutes lets it arrive over a slow shop line.
+inline constexpr ReplyLimits kCatalogLimits{std::chrono::minutes(15), qint64(1) << 30};
+
+struct ApiClientLimits {
+    ReplyLimits calls = kCallLimits;
+    ReplyLimits catalog = kCatalogLimits;
+};
+
 class ApiClient
 {
 public:
-    ApiClient(TerminalSession &session, QUrl baseUrl, QString caFile = {});
+    ApiClient(
+        TerminalSession &session, QUrl baseUrl, QString caFile = {}, ApiClientLimits limits = {});
 
     QCoro::Task<Json> activate(QString code);
     QCoro::Task<Json> bootstrap();
@@ -25,4 +36,5 @@ public:
 private:
     TerminalSession &m_session;
     BackOfficeHttp m_http;
+    ApiClientLimits m_limits;
 };

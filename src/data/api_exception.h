@@ -20,8 +20,9 @@ private:
     QString m_body;
 };
 
-// The request never got an answer: refused, unresolvable, unreachable, cut off or silent. The
-// text carries the socket wording that the network-failure sentence recognises.
+// The request never got a usable answer: refused, unresolvable, unreachable, cut off, silent,
+// too slow or too large. The text of a failure to reach the server carries the socket wording
+// that the network-failure sentence recognises.
 class NetworkError : public std::runtime_error
 {
 public:

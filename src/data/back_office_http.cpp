@@ -1,14 +1,14 @@
 #include "back_office_http.h"
 
 #include "data/api_exception.h"
+#include "data/limited_reply_reader.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QNetworkReply>
+#include <QScopedPointer>
 #include <QSslCertificate>
 #include <QStringDecoder>
-
-#include <memory>
 
 namespace {
 
@@ -36,10 +36,15 @@ QString decodeBody(const QByteArray &bytes, const QString &contentType)
     return QString::fromLatin1(bytes);
 }
 
+QString hostAndPort(const QNetworkReply &reply)
+{
+    return reply.url().host() + u':' + QString::number(reply.url().port());
+}
+
 // Words the failure the way the network-failure sentence recognises an unreachable server.
 QString describeTransportFailure(const QNetworkReply &reply)
 {
-    const QString where = reply.url().host() + u':' + QString::number(reply.url().port());
+    const QString where = hostAndPort(reply);
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("SocketException: Connection refused (%1)").arg(where);
@@ -61,6 +66,14 @@ QString describeTransportFailure(const QNetworkReply &reply)
     }
 }
 
+// Worded like the silence limit, so the cashier reads the same "cannot reach" sentence.
+QString describeMissedDeadline(const QNetworkReply &reply, ReplyLimits limits)
+{
+    return QStringLiteral("SocketException: No complete reply from %1 within %2 seconds")
+        .arg(hostAndPort(reply))
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(limits.deadline).count());
+}
+
 } // namespace
 
 BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
@@ -74,7 +87,7 @@ BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
 }
 
 QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuery,
-    std::optional<QString> bearerToken, std::optional<Json> body)
+    std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body)
 {
     QNetworkRequest request(QUrl(m_baseUrl.toString() + pathAndQuery));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -85,32 +98,44 @@ QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuer
         request.setSslConfiguration(*m_tls);
 
     const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
-    std::unique_ptr<QNetworkReply> reply(
-        co_await m_network.sendCustomRequest(request, method, payload));
+    // Deleted later: an aborted reply still runs its own code after the coroutine has resumed.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
+        m_network.sendCustomRequest(request, method, payload));
+    LimitedReplyReader reader(*reply, limits);
+    co_await reply.get();
 
+    switch (reader.breach()) {
+    case LimitedReplyReader::Breach::Deadline:
+        throw NetworkError(describeMissedDeadline(*reply, limits).toStdString());
+    case LimitedReplyReader::Breach::TooLarge:
+        throw NetworkError("The server's reply was too large.");
+    case LimitedReplyReader::Breach::None:
+        break;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(describeTransportFailure(*reply).toStdString());
     const QString text = decodeBody(
-        reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
+        reader.takeBody(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
     if (status.toInt() >= 400)
         throw ApiException(status.toInt(), text);
     co_return text;
 }
 
-QCoro::Task<Json> BackOfficeHttp::sendForObject(
-    QByteArray method, QString path, std::optional<QString> bearerToken, std::optional<Json> body)
+QCoro::Task<Json> BackOfficeHttp::sendForObject(QByteArray method, QString path,
+    std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body)
 {
-    Json reply = parseJson(toStd(co_await send(method, path, bearerToken, std::move(body))));
+    Json reply
+        = parseJson(toStd(co_await send(method, path, bearerToken, limits, std::move(body))));
     if (!reply.is_object())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON object");
     co_return reply;
 }
 
 QCoro::Task<Json> BackOfficeHttp::sendForArray(
-    QByteArray method, QString path, std::optional<QString> bearerToken)
+    QByteArray method, QString path, std::optional<QString> bearerToken, ReplyLimits limits)
 {
-    Json reply = parseJson(toStd(co_await send(method, path, bearerToken)));
+    Json reply = parseJson(toStd(co_await send(method, path, bearerToken, limits)));
     if (!reply.is_array())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON list");
     co_return reply;

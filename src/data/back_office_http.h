@@ -12,7 +12,20 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <optional>
+
+// What one request may cost the terminal: a reply still arriving at `deadline` is given up, so a
+// server that trickles cannot hold the outbox forever, and one that sends more than `maxBytes`
+// is cut off before it exhausts memory.
+struct ReplyLimits {
+    std::chrono::milliseconds deadline;
+    qint64 maxBytes;
+};
+
+// Activation, uploads, fiscal status and the manager's calls: their replies are small, so a few
+// MiB leaves room for any honest one.
+inline constexpr ReplyLimits kCallLimits{std::chrono::minutes(2), qint64(4) << 20};
 
 class BackOfficeHttp
 {
@@ -22,16 +35,18 @@ public:
     BackOfficeHttp(QUrl baseUrl, QString caFile = {});
 
     // `bearerToken`: none sends no Authorization header; an empty token still sends one.
-    // A status of 400 or more throws ApiException; no answer throws NetworkError. Otherwise
-    // returns the decoded body text.
+    // A status of 400 or more throws ApiException; no answer, or one past `limits`, throws
+    // NetworkError. Otherwise returns the decoded body text.
     QCoro::Task<QString> send(QByteArray method, QString pathAndQuery,
-        std::optional<QString> bearerToken, std::optional<Json> body = std::nullopt);
+        std::optional<QString> bearerToken, ReplyLimits limits,
+        std::optional<Json> body = std::nullopt);
 
     // Like send, then decodes the text as JSON of the expected kind (JsonShapeError otherwise).
     QCoro::Task<Json> sendForObject(QByteArray method, QString path,
-        std::optional<QString> bearerToken, std::optional<Json> body = std::nullopt);
+        std::optional<QString> bearerToken, ReplyLimits limits,
+        std::optional<Json> body = std::nullopt);
     QCoro::Task<Json> sendForArray(
-        QByteArray method, QString path, std::optional<QString> bearerToken);
+        QByteArray method, QString path, std::optional<QString> bearerToken, ReplyLimits limits);
 
 private:
     QUrl m_baseUrl;

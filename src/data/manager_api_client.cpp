@@ -40,7 +40,7 @@ ManagerApiClient::ManagerApiClient(TerminalSession &session, QUrl baseUrl, QStri
 QCoro::Task<std::optional<QString>> ManagerApiClient::login(QString email, QString password)
 {
     const Json reply = co_await m_http.sendForObject("POST", QStringLiteral("/auth/login"),
-        std::nullopt, Json{{"email", toStd(email)}, {"password", toStd(password)}});
+        std::nullopt, kCallLimits, Json{{"email", toStd(email)}, {"password", toStd(password)}});
     const char *where = "sign-in reply";
     const std::optional<QString> role = optionalText(reply, "role", where);
     if (role != u"MANAGER" && role != u"SUPER_ADMIN")
@@ -51,14 +51,14 @@ QCoro::Task<std::optional<QString>> ManagerApiClient::login(QString email, QStri
 QCoro::Task<ManagerProfile> ManagerApiClient::profile()
 {
     const Json reply = co_await m_http.sendForObject(
-        "GET", QStringLiteral("/auth/me"), m_session.managerToken());
+        "GET", QStringLiteral("/auth/me"), m_session.managerToken(), kCallLimits);
     co_return ManagerProfile{.fullName = optionalText(reply, "fullName", "profile")};
 }
 
 QCoro::Task<QList<ManagerProduct>> ManagerApiClient::listProducts()
 {
     const Json reply = co_await m_http.sendForArray(
-        "GET", QStringLiteral("/inventory/products"), m_session.managerToken());
+        "GET", QStringLiteral("/inventory/products"), m_session.managerToken(), kCallLimits);
     QList<ManagerProduct> products;
     products.reserve(qsizetype(reply.size()));
     for (const Json &product : reply)
@@ -69,6 +69,6 @@ QCoro::Task<QList<ManagerProduct>> ManagerApiClient::listProducts()
 QCoro::Task<qsizetype> ManagerApiClient::staffCount()
 {
     const Json reply = co_await m_http.sendForArray(
-        "GET", QStringLiteral("/employees"), m_session.managerToken());
+        "GET", QStringLiteral("/employees"), m_session.managerToken(), kCallLimits);
     co_return qsizetype(reply.size());
 }

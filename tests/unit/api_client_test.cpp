@@ -6,10 +6,14 @@
 #include "data/manager_api_client.h"
 #include "data/secure_store.h"
 #include "data/session.h"
+#include "endless_http_server.h"
 #include "sandbox_process.h"
 #include "settle.h"
+#include "utils/api_errors.h"
 
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -271,6 +275,64 @@ TEST_F(ApiClientWireTest, DeeplyNestedRepliesAreRefusedAsMalformed)
     server.setReply({.body = QByteArray(kMaxJsonDepth, '[') + QByteArray(kMaxJsonDepth, ']')});
     EXPECT_EQ(await(api.fiscalStatus({s("a-1")})).size(), 1);
     EXPECT_TRUE(parseJsonOrDiscarded(deep.toStdString()).is_discarded());
+}
+
+// Limits small enough to reach in a test; the real ones differ only in size.
+class ApiClientLimitsTest : public testing::Test
+{
+protected:
+    static constexpr qint64 cap = qint64(1) << 20;
+    static constexpr ReplyLimits small{1s, cap};
+
+    TerminalSession session{std::make_unique<MemorySecureStore>()};
+};
+
+TEST_F(ApiClientLimitsTest, AReplyStillArrivingAtTheDeadlineFailsLikeASilentOne)
+{
+    EndlessHttpServer server(EndlessHttpServer::Pace::Trickle);
+    ApiClient api(session, server.url(s("/api")), {}, {.calls = small, .catalog = small});
+    const Outcome<Json> outcome = settle(api.bootstrap());
+    ASSERT_TRUE(errorAs<NetworkError>(outcome.error));
+    EXPECT_EQ(errorText(outcome.error),
+        "SocketException: No complete reply from 127.0.0.1:" + std::to_string(server.url().port())
+            + " within 1 seconds");
+    EXPECT_EQ(friendlyNetworkMessage(s(errorText(outcome.error).c_str())),
+        friendlyNetworkMessage(s("SocketException: No data from 127.0.0.1:80 for 60 seconds")));
+}
+
+// An endless body is cut off soon after the cap, long before it could exhaust memory.
+TEST_F(ApiClientLimitsTest, AnEndlessBodyIsCutOffAtTheCap)
+{
+    EndlessHttpServer server(EndlessHttpServer::Pace::Flood);
+    ApiClient api(session, server.url(s("/api")), {}, {.calls = small, .catalog = small});
+    const Outcome<Json> catalog = settle(api.bootstrap());
+    ASSERT_TRUE(errorAs<NetworkError>(catalog.error));
+    EXPECT_EQ(errorText(catalog.error), "The server's reply was too large.");
+    EXPECT_EQ(errorText(settle(api.syncOutbox(Json::array())).error),
+        "The server's reply was too large.");
+    EXPECT_LT(server.bytesSent(), 32 * cap);
+}
+
+// Content-Length announces each size, so the cap is checked on the bytes as they come and on
+// the announcement alike. Error bodies get the small calls' cap even on the catalog download.
+TEST_F(ApiClientLimitsTest, RepliesUpToTheCapAreReadAndLargerOnesRefused)
+{
+    CannedHttpServer server;
+    ApiClient api(session, server.url(s("/api")), {},
+        {.calls = small, .catalog = {1s, 2 * kCallLimits.maxBytes}});
+    const auto objectOf
+        = [](qint64 size) { return "{\"p\":\"" + QByteArray(size - 8, 'x') + "\"}"; };
+
+    server.setReply({.body = objectOf(cap)});
+    EXPECT_EQ(await(api.syncOutbox(Json::array()))["p"].get<std::string>().size(), cap - 8);
+    server.setReply({.body = objectOf(cap + 1)});
+    EXPECT_EQ(errorText(settle(api.syncOutbox(Json::array())).error),
+        "The server's reply was too large.");
+
+    server.setReply({.status = 500, .body = objectOf(kCallLimits.maxBytes)});
+    EXPECT_TRUE(errorAs<ApiException>(settle(api.bootstrap()).error));
+    server.setReply({.status = 500, .body = objectOf(kCallLimits.maxBytes + 1)});
+    EXPECT_EQ(errorText(settle(api.bootstrap()).error), "The server's reply was too large.");
 }
 
 } // namespace

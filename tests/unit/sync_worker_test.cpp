@@ -7,6 +7,7 @@
 #include "data/row_writer.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
+#include "endless_http_server.h"
 #include "sandbox_process.h"
 #include "settle.h"
 
@@ -57,9 +58,9 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limi
 class SyncRig : public testing::Test
 {
 protected:
-    void connectTo(const QUrl &apiUrl)
+    void connectTo(const QUrl &apiUrl, ApiClientLimits limits = {})
     {
-        client = std::make_unique<ApiClient>(session, apiUrl);
+        client = std::make_unique<ApiClient>(session, apiUrl, QString(), limits);
         worker = std::make_unique<SyncWorker>(database, *client);
     }
 
@@ -292,6 +293,19 @@ TEST_F(SyncWorkerCanned, ADrainDuringADrainAnswersAtOnceAndLeavesTheFirstAlone)
     EXPECT_EQ(await(std::move(first)), (SyncDrainResult{1, 2, 0, std::nullopt}));
     EXPECT_FALSE(worker->running());
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// A reply that never completes is given up at its deadline, so it cannot hold the outbox and
+// every later drain still runs.
+TEST_F(SyncRig, AReplyThatNeverCompletesEndsTheDrainAtItsDeadline)
+{
+    EndlessHttpServer server(EndlessHttpServer::Pace::Trickle);
+    connectTo(server.url(s("/api")), {.calls = {1s, kCallLimits.maxBytes}});
+    insertEvent(s("e1"), s(R"({"terminalId":"t-1"})"));
+
+    EXPECT_EQ(drain(), (SyncDrainResult{0, 1, 0, unreachable}));
+    EXPECT_EQ(drain(), (SyncDrainResult{0, 1, 0, unreachable}));
+    EXPECT_EQ(server.requests(), 2);
 }
 
 TEST(SyncWorkerOffline, WithTheNetworkDownEverythingStaysPending)

@@ -1,0 +1,62 @@
+#include "limited_reply_reader.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// An error body is only ever shown or logged, so even the catalog download allows no more.
+constexpr qint64 kErrorBodyLimit = kCallLimits.maxBytes;
+
+// Qt's network thread stops reading the socket once this much waits unread in the reply, so a
+// server faster than the event loop cannot pile its bytes up in memory.
+constexpr qint64 kReadAhead = qint64(256) << 10;
+
+} // namespace
+
+LimitedReplyReader::LimitedReplyReader(QNetworkReply &reply, ReplyLimits limits)
+    : m_reply(reply)
+    , m_maxBytes(limits.maxBytes)
+{
+    reply.setReadBufferSize(kReadAhead);
+    m_deadline.setSingleShot(true);
+    QObject::connect(&m_deadline, &QTimer::timeout, [this] { stop(Breach::Deadline); });
+    // A Content-Length beyond the limit ends the reply before its body arrives.
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, &m_deadline, [this] { read(); });
+    QObject::connect(&reply, &QNetworkReply::readyRead, &m_deadline, [this] { read(); });
+    m_deadline.start(limits.deadline);
+}
+
+QByteArray LimitedReplyReader::takeBody()
+{
+    m_body += m_reply.readAll();
+    return std::exchange(m_body, {});
+}
+
+void LimitedReplyReader::read()
+{
+    if (m_breach != Breach::None)
+        return;
+    const bool refused = m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+    const qint64 limit = refused ? std::min(m_maxBytes, kErrorBodyLimit) : m_maxBytes;
+    const qint64 announced = m_reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    m_body += m_reply.read(limit + 1 - m_body.size());
+    if (m_body.size() > limit || announced > limit)
+        stop(Breach::TooLarge);
+}
+
+// Queued: aborting finishes the reply, which resumes the waiting coroutine and would end this
+// reader while its own signal is still being delivered.
+void LimitedReplyReader::stop(Breach breach)
+{
+    if (m_breach != Breach::None || m_reply.isFinished())
+        return;
+    m_breach = breach;
+    QMetaObject::invokeMethod(
+        &m_reply,
+        [reply = &m_reply] {
+            if (!reply->isFinished())
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
