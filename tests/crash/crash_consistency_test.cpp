@@ -8,17 +8,29 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
-constexpr int kRounds = 12;
+// How many times the writer is killed: ORVANE_CRASH_ROUNDS, 20 when unset (as CI runs it).
+int roundCount()
+{
+    if (!qEnvironmentVariableIsSet("ORVANE_CRASH_ROUNDS"))
+        return 20;
+    bool valid = false;
+    const int rounds = qEnvironmentVariableIntValue("ORVANE_CRASH_ROUNDS", &valid);
+    if (!valid || rounds <= 0)
+        throw std::invalid_argument("ORVANE_CRASH_ROUNDS must be a positive whole number");
+    return rounds;
+}
 
 // Query results keyed by their first column, so whole tables compare in one assertion.
 using Counts = std::map<std::string, std::int64_t>;
@@ -100,17 +112,19 @@ protected:
 
 TEST_F(CrashConsistencyTest, KilledWriterLeavesOnlyWholeOperations)
 {
+    const int rounds = roundCount();
     Progress progress;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         runAndKill(progress);
         if (HasFatalFailure())
             return;
     }
+    RecordProperty("rounds", rounds);
     RecordProperty("sales", progress.sales);
     RecordProperty("cutMidTransaction", progress.cutMidTransaction);
     // Kills that never land inside the work would prove nothing.
-    EXPECT_GE(progress.sales, kRounds);
+    EXPECT_GE(progress.sales, rounds);
     EXPECT_GE(progress.returns, 1);
     EXPECT_GE(progress.tillsClosed, 1);
     EXPECT_GE(progress.cutMidTransaction, 1);
