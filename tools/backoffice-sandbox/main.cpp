@@ -102,6 +102,9 @@ std::string urlHost(const std::string &host)
     if (!server->is_valid())
         throw std::runtime_error("the HTTPS server could not load its certificate");
 
+    // An injected silent socket holds its worker thread for minutes; enough threads stay free
+    // for the requests that come meanwhile.
+    server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     FaultInjector faults;
     faults.attach(*server);
     SandboxContext context{store, faults, options, {}};

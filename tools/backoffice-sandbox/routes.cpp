@@ -158,9 +158,12 @@ private:
                 return;
             }
         }
+        const bool rejectAll = FaultInjector::rejectsAll(response);
         Json acks = Json::array();
-        for (const Json &envelope : events)
-            acks.push_back(acknowledge(envelope, *who));
+        for (const Json &envelope : events) {
+            acks.push_back(rejectAll ? rejection(envelope, "Injected rejection")
+                                     : acknowledge(envelope, *who));
+        }
         sendJson(response, 200, {{"acks", std::move(acks)}});
     }
 
@@ -175,12 +178,17 @@ private:
         else
             result = m_store.applyEvent(envelope);
 
-        Json ack = {{"clientEventId", id}, {"status", result.status}};
-        if (result.status == "REJECTED") {
-            ack["reason"] = result.reason;
-            std::cerr << "sandbox: rejected event " << id << ": " << result.reason << std::endl;
-        }
-        return ack;
+        if (result.status != "REJECTED")
+            return {{"clientEventId", id}, {"status", result.status}};
+        std::cerr << "sandbox: rejected event " << id << ": " << result.reason << std::endl;
+        return rejection(envelope, result.reason);
+    }
+
+    // An injected rejection is expected, so unlike a real one it is not logged.
+    static Json rejection(const Json &envelope, const std::string &reason)
+    {
+        return {{"clientEventId", envelope["clientEventId"]}, {"status", "REJECTED"},
+            {"reason", reason}};
     }
 
     void fiscalStatus(const Request &request, Response &response)
