@@ -5,11 +5,11 @@
 #include "crash_seed.h"
 #include "data/database.h"
 #include "data/pos_repository.h"
+#include "random_cart.h"
 #include "utils/json.h"
 #include "utils/state_error.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,11 +27,6 @@ void say(const char *line)
 {
     std::printf("%s\n", line);
     std::fflush(stdout);
-}
-
-qint64 pick(qint64 lowest, qint64 highest)
-{
-    return QRandomGenerator::global()->bounded(lowest, highest + 1);
 }
 
 Json bootstrapReply()
@@ -117,20 +112,8 @@ private:
 
     QCoro::Task<> sell(QString sessionId)
     {
-        QList<CartLine> lines;
-        qint64 total = 0;
-        for (qint64 n = pick(1, 3); n > 0; --n) {
-            const Product &p = m_catalog.value(QString::fromUtf8(
-                crashseed::products[pick(0, qint64(crashseed::products.size()) - 1)].id));
-            const CartLine line{.productId = p.id,
-                .sku = p.sku,
-                .description = p.description,
-                .quantity = pick(1, 3),
-                .unitPriceMinor = p.priceMinor,
-                .unitCostBaseMinor = p.costBaseMinor};
-            total += line.quantity * line.unitPriceMinor;
-            lines.append(line);
-        }
+        const RandomCart cart = randomCart(m_catalog.values());
+        const qint64 total = cart.totalMinor;
         QList<SalePaymentInput> payments;
         switch (pick(0, 2)) {
         case 0:
@@ -149,7 +132,7 @@ private:
             .currencyCode = QStringLiteral("USD"),
             .exchangeRate = QStringLiteral("1000000"),
             .drawerSessionId = sessionId,
-            .lines = lines,
+            .lines = cart.lines,
             .payments = payments});
         m_recentSales.push_back(saleId);
         if (m_recentSales.size() > 5)
