@@ -453,6 +453,44 @@ TEST_F(SyncWorkerSandbox, AServerErrorLeavesEverythingPendingForTheNextDrain)
     EXPECT_EQ(drain(), (SyncDrainResult{2, 0, 0, std::nullopt}));
 }
 
+// Each kind of fault the sandbox injects: the drain that meets it marks nothing synced that the
+// back office did not take, and once the fault is gone every event is applied exactly once.
+TEST_F(SyncWorkerSandbox, EveryInjectedFaultEndsWithEachEventAppliedOnce)
+{
+    // Short limits, so that the silent, trickling and endless replies are given up quickly.
+    connectTo(QUrl(sandbox.baseUrl()), {.calls = {2s, 64 << 10}});
+    const struct {
+        const char *plan;
+        SyncDrainResult faulted;
+    } cases[] = {
+        {R"({"status400": 1})", {0, 2, 0, s("Injected validation failure")}},
+        {R"({"emptyAcks": 1})", {0, 2, 0, std::nullopt}},
+        {R"({"rejectAll": 1})", {0, 0, 2, rejected}},
+        {R"({"malformed": 1})", {0, 2, 0, unreachable}},
+        {R"({"deepNesting": 1})", {0, 2, 0, unreachable}},
+        {R"({"silentSocket": 1})", {0, 2, 0, unreachable}},
+        {R"({"endlessBody": 1})", {0, 2, 0, unreachable}},
+        {R"({"trickle": 1, "trickleMs": 50})", {0, 2, 0, unreachable}},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.plan);
+        const QString first = QStringLiteral("fault-%1-a").arg(round);
+        insertEvents(
+            {tillOpened(first, 2 * round), tillOpened(first.chopped(1) + u'b', 2 * round + 1)});
+        ++round;
+        sandbox.setFaults(c.plan);
+        EXPECT_EQ(drain(), c.faulted);
+        sandbox.clearFaults();
+        await(database.retryFailedOutbox());
+        EXPECT_EQ(drain(), (SyncDrainResult{2, 0, 0, std::nullopt}));
+    }
+    const Json applied = sandboxJson("/__control/applied");
+    EXPECT_EQ(applied.size(), std::size_t(2 * round));
+    for (const auto &[id, times] : applied.items())
+        EXPECT_EQ(times, 1) << id;
+}
+
 // Lost replies and server errors at random, while events keep coming: in the end every event is
 // synced here and applied exactly once there.
 TEST_F(SyncWorkerSandbox, FaultSoakEndsWithEveryEventSyncedAndAppliedOnce)
