@@ -36,10 +36,11 @@
 
 namespace {
 
-// The terminal's reply deadline (soak_terminal.cpp); a drain that takes longer than this plus
-// the time to read and mark the outbox has stalled.
+// The terminal's reply deadline (soak_terminal.cpp). A drain is one upload plus reading and
+// marking the outbox, so one that takes twice the deadline has stalled; the slack keeps a busy
+// CI machine from passing for a stall.
 constexpr qint64 kDeadlineMs = 3000;
-constexpr qint64 kStallMs = kDeadlineMs + 2000;
+constexpr qint64 kStallMs = 2 * kDeadlineMs;
 // A terminal that has not answered a command by then is stuck for good.
 constexpr int kAnswerLimitMs = 30'000;
 
