@@ -9,6 +9,7 @@
 // the last three is not 0.
 
 #include "sandbox_process.h"
+#include "soak_limits.h"
 #include "utils/json.h"
 
 #include <QCommandLineParser>
@@ -36,11 +37,9 @@
 
 namespace {
 
-// The terminal's reply deadline (soak_terminal.cpp). A drain is one upload plus reading and
-// marking the outbox, so one that takes twice the deadline has stalled; the slack keeps a busy
-// CI machine from passing for a stall.
-constexpr qint64 kDeadlineMs = 3000;
-constexpr qint64 kStallMs = 2 * kDeadlineMs;
+// A drain is one upload plus reading and marking the outbox, so one that takes twice the
+// reply deadline has stalled; the slack keeps a busy CI machine from passing for a stall.
+constexpr qint64 kStallMs = 2 * kSoakDeadline.count();
 // A terminal that has not answered a command by then is stuck for good.
 constexpr int kAnswerLimitMs = 30'000;
 

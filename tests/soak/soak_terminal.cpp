@@ -16,6 +16,7 @@
 #include "data/session.h"
 #include "data/sync_worker.h"
 #include "random_cart.h"
+#include "soak_limits.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -32,11 +33,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Short limits, so that a round with a stuck reply is quick; the soak checks drains against
-// the deadline.
-const ApiClientLimits kSoakLimits{.calls = {3s, qint64(1) << 20}};
+const ApiClientLimits kSoakLimits{.calls = {kSoakDeadline, kSoakMaxReplyBytes}};
 
 // The soak waits for these lines; each is flushed at once, as the process can die any time.
 void say(const QString &line)
@@ -121,10 +118,17 @@ private:
     QList<Product> m_catalog;
 };
 
-// Lines from stdin as they arrive, read without blocking the event loop.
-class CommandInput
+// Lines from stdin as they arrive, read without blocking the event loop. Waiters wait for a
+// signal of this class: QSocketNotifier's own signals are private, which QCoro cannot await.
+class CommandInput : public QObject
 {
+    Q_OBJECT
 public:
+    CommandInput()
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &CommandInput::readAvailable);
+    }
+
     // None at the end of the input.
     QCoro::Task<std::optional<std::string>> next()
     {
@@ -135,20 +139,32 @@ public:
                 m_buffer.remove(0, end + 1);
                 co_return line;
             }
-            // The notifier fires as long as there is something to read, so data that came
-            // before this wait is not missed.
-            co_await qCoro(&m_notifier, &QSocketNotifier::activated);
-            char chunk[256];
-            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-            if (got <= 0)
+            if (m_ended)
                 co_return std::nullopt;
-            m_buffer.append(chunk, got);
+            co_await qCoro(this, &CommandInput::arrived);
         }
     }
 
+Q_SIGNALS:
+    void arrived();
+
 private:
+    void readAvailable()
+    {
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got > 0) {
+            m_buffer.append(chunk, got);
+        } else {
+            m_ended = true;
+            m_notifier.setEnabled(false);
+        }
+        Q_EMIT arrived();
+    }
+
     QSocketNotifier m_notifier{STDIN_FILENO, QSocketNotifier::Read};
     QByteArray m_buffer;
+    bool m_ended = false;
 };
 
 // Answers commands until the input ends; any failure ends the process with its text.
@@ -180,5 +196,11 @@ int main(int argc, char **argv)
         QString::fromLocal8Bit(argv[3]));
     CommandInput input;
     QTimer::singleShot(0, &app, [&] { serve(&terminal, &input); });
-    return app.exec();
+    const int exitCode = app.exec();
+    // Replies given up on are deleted later, each with its TLS session: that happens before the
+    // process ends, or the leak checker of a sanitizer build counts them as leaks.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return exitCode;
 }
+
+#include "soak_terminal.moc"

@@ -3,6 +3,7 @@
 #include "http_helpers.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
