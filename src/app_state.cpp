@@ -15,19 +15,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-// The store and company names are optional members of optional objects.
-std::optional<QString> nestedText(const Json &reply, const char *object, const char *key)
-{
-    const auto found = reply.find(object);
-    if (found == reply.end() || !found->is_object())
-        return std::nullopt;
-    return optionalText(*found, key, object);
-}
-
-} // namespace
-
 QString wordedFailure(const std::exception_ptr &failure)
 {
     try {
@@ -103,16 +90,7 @@ QCoro::Task<> AppState::refreshCatalogFromBackOffice()
 QCoro::Task<> AppState::enrol(QString code)
 {
     const Json reply = co_await m_api.activate(code);
-    const char *where = "activation reply";
-    const QString terminalId = reply.contains("terminalId") && !reply["terminalId"].is_null()
-        ? requireText(reply, "terminalId", where)
-        : requireText(reply, "storeId", where);
-    co_await m_session.save({.branchId = requireText(reply, "branchId", where),
-        .companyName = nestedText(reply, "tenant", "companyName"),
-        .storeName = nestedText(reply, "store", "name"),
-        .tenantId = requireText(reply, "tenantId", where),
-        .terminalId = terminalId,
-        .terminalToken = requireText(reply, "terminalToken", where)});
+    co_await m_session.save(credentialsFromActivation(reply));
     m_activationPhase = ActivationPhase::downloadingCatalog;
     Q_EMIT changed();
     co_await refreshCatalogFromBackOffice();

@@ -21,15 +21,8 @@ QCoro::Task<> AppState::fetchFiscalStatus()
         co_return;
     const QList<Json> reply = co_await m_api.fiscalStatus(ids);
     for (const Json &entry : reply) {
-        const char *where = "fiscal status";
-        const std::optional<QString> saleId = optionalText(entry, "saleId", where);
-        if (!saleId)
-            continue;
-        co_await m_repository.updateSaleFiscal(
-            {.fiscalNumber = optionalText(entry, "fiscalNumber", where),
-                .qrUrl = optionalText(entry, "qrUrl", where),
-                .saleId = *saleId,
-                .status = optionalText(entry, "status", where)});
+        if (std::optional<UpdateSaleFiscalInput> update = fiscalUpdateFromStatus(entry))
+            co_await m_repository.updateSaleFiscal(std::move(*update));
     }
 }
 

@@ -2,6 +2,19 @@
 
 #include "data/session.h"
 
+namespace {
+
+// The store and company names are optional members of optional objects.
+std::optional<QString> nestedText(const Json &reply, const char *object, const char *key)
+{
+    const auto found = reply.find(object);
+    if (found == reply.end() || !found->is_object())
+        return std::nullopt;
+    return optionalText(*found, key, object);
+}
+
+} // namespace
+
 ApiClient::ApiClient(TerminalSession &session, QUrl baseUrl, QString caFile, ApiClientLimits limits)
     : m_session(session)
     , m_http(std::move(baseUrl), std::move(caFile))
@@ -36,8 +49,39 @@ QCoro::Task<QList<Json>> ApiClient::fiscalStatus(QStringList saleIds)
     const QString text = co_await m_http.send("GET",
         QStringLiteral("/sync/fiscal-status?saleIds=") + saleIds.join(u','),
         m_session.terminalToken(), m_limits.calls);
-    const Json reply = parseJson(toStd(text));
+    co_return fiscalStatusEntries(text);
+}
+
+TerminalCredentials credentialsFromActivation(const Json &reply)
+{
+    const char *where = "activation reply";
+    const QString terminalId = reply.contains("terminalId") && !reply["terminalId"].is_null()
+        ? requireText(reply, "terminalId", where)
+        : requireText(reply, "storeId", where);
+    return {.branchId = requireText(reply, "branchId", where),
+        .companyName = nestedText(reply, "tenant", "companyName"),
+        .storeName = nestedText(reply, "store", "name"),
+        .tenantId = requireText(reply, "tenantId", where),
+        .terminalId = terminalId,
+        .terminalToken = requireText(reply, "terminalToken", where)};
+}
+
+QList<Json> fiscalStatusEntries(const QString &replyText)
+{
+    const Json reply = parseJson(toStd(replyText));
     if (!reply.is_array())
-        co_return {};
-    co_return QList<Json>(reply.begin(), reply.end());
+        return {};
+    return QList<Json>(reply.begin(), reply.end());
+}
+
+std::optional<UpdateSaleFiscalInput> fiscalUpdateFromStatus(const Json &entry)
+{
+    const char *where = "fiscal status";
+    const std::optional<QString> saleId = optionalText(entry, "saleId", where);
+    if (!saleId)
+        return std::nullopt;
+    return UpdateSaleFiscalInput{.fiscalNumber = optionalText(entry, "fiscalNumber", where),
+        .qrUrl = optionalText(entry, "qrUrl", where),
+        .saleId = *saleId,
+        .status = optionalText(entry, "status", where)};
 }

@@ -3,6 +3,8 @@
 // The terminal's own calls to the back office, with the terminal token of the moment.
 
 #include "data/back_office_http.h"
+#include "data/pos_repository.h"
+#include "data/session.h"
 #include "utils/json.h"
 
 #include <QList>
@@ -38,3 +40,15 @@ private:
     BackOfficeHttp m_http;
     ApiClientLimits m_limits;
 };
+
+// The credentials an activation reply grants (its terminalId, else its storeId, names the
+// terminal). Throws JsonShapeError when one it must carry is missing or not text.
+TerminalCredentials credentialsFromActivation(const Json &reply);
+
+// The entries of a fiscal-status reply; none when it is not a list. Text that is not JSON throws
+// Json::parse_error.
+QList<Json> fiscalStatusEntries(const QString &replyText);
+
+// What one entry says about its sale; none without a sale id. Throws JsonShapeError for a
+// member of the wrong kind.
+std::optional<UpdateSaleFiscalInput> fiscalUpdateFromStatus(const Json &entry);

@@ -63,11 +63,16 @@ void keepPrivate(const QString &filePath)
 SQLite::Database &DatabaseConnection::database()
 {
     if (!m_database) {
-        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-        keepPrivate(m_filePath);
+        // SQLite's in-memory database has no file, so no folder to create or keep private.
+        const bool onDisk = m_filePath != QLatin1String(":memory:");
+        if (onDisk) {
+            QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+            keepPrivate(m_filePath);
+        }
         auto db = std::make_unique<SQLite::Database>(
             m_filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        keepPrivate(m_filePath);
+        if (onDisk)
+            keepPrivate(m_filePath);
         migrateSchema(*db);
         m_database = std::move(db);
     }

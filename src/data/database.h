@@ -40,6 +40,7 @@ class AppDatabase : public QObject
 {
     Q_OBJECT
 public:
+    // ":memory:" is SQLite's in-memory database, which lasts as long as this object.
     explicit AppDatabase(QString filePath = defaultFilePath(), QObject *parent = nullptr);
     ~AppDatabase() override;
 

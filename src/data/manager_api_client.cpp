@@ -30,6 +30,20 @@ ManagerProduct ManagerProduct::fromJson(const Json &product)
     return read;
 }
 
+ManagerProfile ManagerProfile::fromJson(const Json &profile)
+{
+    return {.fullName = optionalText(profile, "fullName", "profile")};
+}
+
+std::optional<QString> managerAccessToken(const Json &loginReply)
+{
+    const char *where = "sign-in reply";
+    const std::optional<QString> role = optionalText(loginReply, "role", where);
+    if (role != u"MANAGER" && role != u"SUPER_ADMIN")
+        return std::nullopt;
+    return requireText(loginReply, "accessToken", where);
+}
+
 ManagerApiClient::ManagerApiClient(TerminalSession &session, QUrl baseUrl, QString caFile)
     : m_session(session)
     , m_http(std::move(baseUrl), std::move(caFile))
@@ -41,18 +55,14 @@ QCoro::Task<std::optional<QString>> ManagerApiClient::login(QString email, QStri
 {
     const Json reply = co_await m_http.sendForObject("POST", QStringLiteral("/auth/login"),
         std::nullopt, kCallLimits, Json{{"email", toStd(email)}, {"password", toStd(password)}});
-    const char *where = "sign-in reply";
-    const std::optional<QString> role = optionalText(reply, "role", where);
-    if (role != u"MANAGER" && role != u"SUPER_ADMIN")
-        co_return std::nullopt;
-    co_return requireText(reply, "accessToken", where);
+    co_return managerAccessToken(reply);
 }
 
 QCoro::Task<ManagerProfile> ManagerApiClient::profile()
 {
     const Json reply = co_await m_http.sendForObject(
         "GET", QStringLiteral("/auth/me"), m_session.managerToken(), kCallLimits);
-    co_return ManagerProfile{.fullName = optionalText(reply, "fullName", "profile")};
+    co_return ManagerProfile::fromJson(reply);
 }
 
 QCoro::Task<QList<ManagerProduct>> ManagerApiClient::listProducts()

@@ -15,7 +15,14 @@ class TerminalSession;
 // The signed-in manager's own account.
 struct ManagerProfile {
     std::optional<QString> fullName;
+
+    // Throws JsonShapeError for a name that is not text.
+    static ManagerProfile fromJson(const Json &profile);
 };
+
+// The access token of a sign-in reply when its role may use the manager tablet (a manager or a
+// super admin); none for any other role, whose reply is read no further.
+std::optional<QString> managerAccessToken(const Json &loginReply);
 
 // One product of the branch's inventory, read leniently: a text that is absent or not text is
 // empty, and a price that is no whole number (as a JSON number or as text) is 0.
@@ -32,8 +39,7 @@ class ManagerApiClient
 public:
     ManagerApiClient(TerminalSession &session, QUrl baseUrl, QString caFile = {});
 
-    // The access token of an account that may use the manager tablet (a manager or a super
-    // admin); none for any other role, whose reply is read no further.
+    // The reply's managerAccessToken.
     QCoro::Task<std::optional<QString>> login(QString email, QString password);
     QCoro::Task<ManagerProfile> profile();
     QCoro::Task<QList<ManagerProduct>> listProducts();

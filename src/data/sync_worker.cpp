@@ -3,6 +3,7 @@
 #include "data/api_client.h"
 #include "data/api_exception.h"
 #include "data/database.h"
+#include "data/sync_acks.h"
 #include "utils/json.h"
 #include "utils/time_format.h"
 
@@ -74,38 +75,6 @@ Upload readPendingUpload(SQLite::Database &db)
         upload.events.push_back(std::move(envelope));
     });
     return upload;
-}
-
-// What the reply asks to be marked, in order. A malformed ack ends the walk: the marks before it
-// still count, and `malformed` says what was wrong.
-struct AckMarks {
-    std::vector<std::pair<QString, bool>> marks; // id, synced
-    qint64 synced = 0;
-    qint64 failed = 0;
-    std::optional<std::string> malformed;
-};
-
-AckMarks readAcks(const Json &reply)
-{
-    AckMarks out;
-    const Json &acks = requireArray(reply, "acks", "sync reply");
-    for (std::size_t i = 0; i < acks.size(); ++i) {
-        const Json &ack = acks[i];
-        const auto id = ack.is_object() ? ack.find("clientEventId") : ack.end();
-        const auto status = ack.is_object() ? ack.find("status") : ack.end();
-        if (id == ack.end() || status == ack.end() || !id->is_string() || !status->is_string()) {
-            out.malformed = "acks[" + std::to_string(i) + "] has no text clientEventId or status";
-            break;
-        }
-        const std::string &word = status->get_ref<const std::string &>();
-        const bool held = word == "APPLIED" || word == "DUPLICATE";
-        out.marks.emplace_back(QString::fromStdString(id->get<std::string>()), held);
-        if (held)
-            ++out.synced;
-        else
-            ++out.failed;
-    }
-    return out;
 }
 
 // The pass itself holds no reference to the worker, which may be gone when it resumes.

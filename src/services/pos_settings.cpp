@@ -210,6 +210,38 @@ int clampCopies(qint64 copies)
 
 } // namespace
 
+PosTerminalSettings readTerminalSettings(const QSettings &stored)
+{
+    const PosTerminalSettings defaults;
+    return PosTerminalSettings{
+        .autoPrintReceipts
+        = readBool(stored, Key::autoPrintReceipts).value_or(defaults.autoPrintReceipts),
+        .printerType = parseReceiptPrinterType(readText(stored, Key::printerType, {})),
+        .paperWidth = receiptPaperWidthFromMillimetres(
+            readInteger(stored, Key::paperWidth).value_or(millimetres(defaults.paperWidth))),
+        .copies = clampCopies(readInteger(stored, Key::copies).value_or(defaults.copies)),
+        .receiptHeader = readText(stored, Key::receiptHeader, defaults.receiptHeader),
+        .networkHost = readText(stored, Key::networkHost, defaults.networkHost),
+        .networkPort = readInt(stored, Key::networkPort, defaults.networkPort),
+        .serialPort = readText(stored, Key::serialPort, defaults.serialPort),
+        .serialBaudRate = readInt(stored, Key::serialBaudRate, defaults.serialBaudRate),
+        .bluetoothAddress = readText(stored, Key::bluetoothAddress, defaults.bluetoothAddress),
+        .bluetoothDeviceName
+        = readText(stored, Key::bluetoothDeviceName, defaults.bluetoothDeviceName),
+        .windowsPrinterName
+        = readText(stored, Key::windowsPrinterName, defaults.windowsPrinterName),
+        .fileOutputDirectory
+        = readText(stored, Key::fileOutputDirectory, defaults.fileOutputDirectory),
+        .tillVarianceThresholdMinor = readInteger(stored, Key::tillVarianceThreshold)
+                                          .value_or(defaults.tillVarianceThresholdMinor),
+    };
+}
+
+ThemeMode readThemeMode(const QSettings &stored)
+{
+    return parseThemeMode(readText(stored, Key::themeMode, {}));
+}
+
 PosSettingsStore::PosSettingsStore(QObject *parent)
     : QObject(parent)
 {
@@ -246,31 +278,8 @@ void PosSettingsStore::load()
 {
     // Syncing first picks up the file as it is now and surfaces an unreadable one.
     flush();
-    const QSettings &stored = storage();
-    const PosTerminalSettings defaults;
-    m_settings = PosTerminalSettings{
-        .autoPrintReceipts
-        = readBool(stored, Key::autoPrintReceipts).value_or(defaults.autoPrintReceipts),
-        .printerType = parseReceiptPrinterType(readText(stored, Key::printerType, {})),
-        .paperWidth = receiptPaperWidthFromMillimetres(
-            readInteger(stored, Key::paperWidth).value_or(millimetres(defaults.paperWidth))),
-        .copies = clampCopies(readInteger(stored, Key::copies).value_or(defaults.copies)),
-        .receiptHeader = readText(stored, Key::receiptHeader, defaults.receiptHeader),
-        .networkHost = readText(stored, Key::networkHost, defaults.networkHost),
-        .networkPort = readInt(stored, Key::networkPort, defaults.networkPort),
-        .serialPort = readText(stored, Key::serialPort, defaults.serialPort),
-        .serialBaudRate = readInt(stored, Key::serialBaudRate, defaults.serialBaudRate),
-        .bluetoothAddress = readText(stored, Key::bluetoothAddress, defaults.bluetoothAddress),
-        .bluetoothDeviceName
-        = readText(stored, Key::bluetoothDeviceName, defaults.bluetoothDeviceName),
-        .windowsPrinterName
-        = readText(stored, Key::windowsPrinterName, defaults.windowsPrinterName),
-        .fileOutputDirectory
-        = readText(stored, Key::fileOutputDirectory, defaults.fileOutputDirectory),
-        .tillVarianceThresholdMinor = readInteger(stored, Key::tillVarianceThreshold)
-                                          .value_or(defaults.tillVarianceThresholdMinor),
-    };
-    m_themeMode = parseThemeMode(readText(stored, Key::themeMode, {}));
+    m_settings = readTerminalSettings(storage());
+    m_themeMode = readThemeMode(storage());
     Q_EMIT changed();
 }
 

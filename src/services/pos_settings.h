@@ -101,6 +101,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The settings as stored: a value that is missing, or that reads as neither its kind nor text of
+// it, is the default; copies are held to 1–3.
+PosTerminalSettings readTerminalSettings(const QSettings &stored);
+ThemeMode readThemeMode(const QSettings &stored);
+
 class PosSettingsStore : public QObject
 {
     Q_OBJECT

@@ -13,10 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The bytes of a data URL ("data:image/png;base64,iVBOR…"); nothing without a comma. The media
-// type plays no part: whatever the bytes are, the image decoder decides later.
+// The media type plays no part: whatever the bytes are, the image decoder decides later.
 std::optional<QByteArray> decodeDataUrl(const QString &dataUrl)
 {
     const qsizetype comma = dataUrl.indexOf(u',');
@@ -31,6 +28,8 @@ std::optional<QByteArray> decodeDataUrl(const QString &dataUrl)
         throw LogoFormatError("The company logo sent by the back office is not valid Base64.");
     return std::move(*decoded);
 }
+
+namespace {
 
 std::optional<QString> logoDataUrl(const Json &reply)
 {

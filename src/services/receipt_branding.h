@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 // The logo in the bootstrap reply claims Base64 but is not.
@@ -26,6 +27,10 @@ class LogoStorageError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The bytes of a data URL ("data:image/png;base64,iVBOR…"); none without a comma. Throws
+// LogoFormatError when it claims Base64 and is not.
+std::optional<QByteArray> decodeDataUrl(const QString &dataUrl);
 
 class ReceiptBrandingStore
 {

@@ -34,8 +34,10 @@ QUrl withPath(QUrl origin, const QString &path)
     return origin;
 }
 
+} // namespace
+
 std::optional<AvailableUpdate> offerFromManifest(
-    const QByteArray &body, const QString &running, const QUrl &origin)
+    const QByteArray &body, const QString &running, const QUrl &downloadsOrigin)
 {
     const Json manifest = requireObject(parseJson(body.toStdString()), "versions.json");
     const auto pos = manifest.find("pos");
@@ -49,10 +51,9 @@ std::optional<AvailableUpdate> offerFromManifest(
     QString text = QStringLiteral("Version %1 is ready.").arg(*version);
     if (notes)
         text += QStringLiteral("\n\n") + *notes;
-    return AvailableUpdate{*version, notes, text, withPath(origin, QStringLiteral("/downloads"))};
+    return AvailableUpdate{
+        *version, notes, text, withPath(downloadsOrigin, QStringLiteral("/downloads"))};
 }
-
-} // namespace
 
 bool isNewer(const QString &published, const QString &running)
 {

@@ -26,6 +26,11 @@ struct AvailableUpdate {
 // as 0, so "1.2" equals "1.2.0".
 bool isNewer(const QString &published, const QString &running);
 
+// The offer a downloaded manifest (versions.json) makes to a terminal running `running`: none
+// when it names no newer version. Throws for text that is not JSON or has the wrong shape.
+std::optional<AvailableUpdate> offerFromManifest(
+    const QByteArray &body, const QString &running, const QUrl &downloadsOrigin);
+
 // Lives as long as the checks it starts: its network manager owns the replies they wait on.
 class UpdateChecker
 {

@@ -127,7 +127,13 @@ Json parseJson(std::string_view text)
         }
         return true;
     };
-    return Json::parse(text, withinDepth);
+    try {
+        return Json::parse(text, withinDepth);
+    } catch (const Json::out_of_range &number) {
+        // A number past a double's range (1E400) is text the terminal cannot read, like any
+        // other malformed text.
+        throw Json::parse_error::create(101, 0, number.what(), nullptr);
+    }
 }
 
 Json parseJsonOrDiscarded(std::string_view text)

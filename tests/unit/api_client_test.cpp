@@ -277,6 +277,14 @@ TEST_F(ApiClientWireTest, DeeplyNestedRepliesAreRefusedAsMalformed)
     EXPECT_TRUE(parseJsonOrDiscarded(deep.toStdString()).is_discarded());
 }
 
+// A number no double holds is malformed text like any other, refused the same way.
+TEST_F(ApiClientWireTest, NumbersPastADoublesRangeAreRefusedAsMalformed)
+{
+    server.setReply({.body = "[1E400]"});
+    EXPECT_TRUE(errorAs<Json::parse_error>(settle(api.fiscalStatus({s("a-1")})).error));
+    EXPECT_TRUE(errorAs<Json::parse_error>(settle(manager.listProducts()).error));
+}
+
 // Limits small enough to reach in a test; the real ones differ only in size.
 class ApiClientLimitsTest : public testing::Test
 {

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "settle.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
@@ -196,6 +197,25 @@ TEST(DatabaseSchemaTest, FileIsOpenedOnFirstQueryOnly)
         await(database.allProducts());
         EXPECT_TRUE(QFile::exists(path));
     }
+}
+
+// SQLite's in-memory database has no folder: the one the process runs in keeps its mode.
+TEST(DatabaseSchemaTest, InMemoryDatabaseLeavesTheWorkingFolderAlone)
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), shared));
+    {
+        AppDatabase database(QStringLiteral(":memory:"));
+        EXPECT_TRUE(await(database.allProducts()).isEmpty());
+    }
+    EXPECT_TRUE(QFile::permissions(dir.path()).testFlags(shared));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    QDir::setCurrent(previous);
 }
 
 TEST(DatabaseSchemaTest, DefaultFileLivesInApplicationData)
