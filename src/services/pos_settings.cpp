@@ -1,5 +1,7 @@
 #include "pos_settings.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -242,6 +244,49 @@ ThemeMode readThemeMode(const QSettings &stored)
     return parseThemeMode(readText(stored, Key::themeMode, {}));
 }
 
+namespace {
+
+// "@@" is an escaped text that starts with "@"; "@ByteArray(" holds text too.
+bool isSerializedValue(const QByteArray &line)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return false;
+    QByteArrayView value = QByteArrayView(line).sliced(equals + 1).trimmed();
+    if (value.startsWith('"'))
+        value = value.sliced(1);
+    return value.startsWith('@') && !value.startsWith("@@") && !value.startsWith("@ByteArray(");
+}
+
+} // namespace
+
+void dropSerializedValues(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray stored = file.readAll();
+    file.close();
+    QByteArray kept;
+    bool dropped = false;
+    for (const QByteArray &line : stored.split('\n')) {
+        if (isSerializedValue(line)) {
+            dropped = true;
+            continue;
+        }
+        kept += line;
+        kept += '\n';
+    }
+    if (!dropped)
+        return;
+    kept.chop(1); // the line break after the last line, which split() gave back
+    QSaveFile cleaned(path);
+    if (cleaned.open(QIODevice::WriteOnly)) {
+        cleaned.write(kept);
+        cleaned.commit();
+    }
+}
+
 PosSettingsStore::PosSettingsStore(QObject *parent)
     : QObject(parent)
 {
@@ -251,8 +296,10 @@ PosSettingsStore::~PosSettingsStore() = default;
 
 QSettings &PosSettingsStore::storage()
 {
-    if (!m_storage)
+    if (!m_storage) {
+        dropSerializedValues(QSettings().fileName());
         m_storage = std::make_unique<QSettings>();
+    }
     return *m_storage;
 }
 

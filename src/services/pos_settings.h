@@ -106,6 +106,11 @@ public:
 PosTerminalSettings readTerminalSettings(const QSettings &stored);
 ThemeMode readThemeMode(const QSettings &stored);
 
+// Removes from a preferences file the values Qt would rebuild as serialized objects
+// ("@Variant(…)", "@Rect(…)"): the terminal writes only text and numbers, and Qt's decoder can
+// spend minutes on a damaged one. A file that needs no change, or cannot be read, is left alone.
+void dropSerializedValues(const QString &path);
+
 class PosSettingsStore : public QObject
 {
     Q_OBJECT

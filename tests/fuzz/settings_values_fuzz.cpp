@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             __builtin_trap();
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
+    dropSerializedValues(path);
     {
         const QSettings stored(path, QSettings::IniFormat);
         readTerminalSettings(stored);

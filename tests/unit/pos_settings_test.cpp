@@ -294,6 +294,29 @@ TEST_F(PosSettingsStoreTest, ListenersAreToldAfterTheNewValueIsInPlace)
     EXPECT_EQ(seen, expected);
 }
 
+// Qt decodes "@Variant(" values with its stream reader, which a damaged list count keeps
+// busy for minutes; the terminal never writes one, so such a value counts as never written.
+TEST_F(PosSettingsStoreTest, SerializedValuesInTheFileAreDroppedBeforeReading)
+{
+    {
+        QFile file(QSettings().fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n"
+                   "pos.paper_width_mm=@Variant(\\0\\0\\0\\v1\\0\\0\\0:)\n"
+                   "pos.serial_port=\"@Rect(1 2 3 4)\"\n"
+                   "pos.receipt_header=@@Shop\n"
+                   "pos.network_host=@ByteArray(printer.local)\n"
+                   "pos.receipt_copies=2\n");
+    }
+    const PosTerminalSettings expected = PosTerminalSettings{}.copyWith({
+        .copies = 2,
+        .receiptHeader = u"@Shop"_s,
+        .networkHost = u"printer.local"_s,
+    });
+    EXPECT_EQ(loadedSettings(), expected);
+    EXPECT_FALSE(QSettings().contains("pos.paper_width_mm"));
+}
+
 TEST_F(PosSettingsStoreTest, StorageFailureReachesTheCaller)
 {
     // A directory where the preference file belongs cannot be written, even by root.
