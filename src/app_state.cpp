@@ -4,6 +4,7 @@
 #include "data/api_exception.h"
 #include "data/database.h"
 #include "data/manager_api_client.h"
+#include "data/pin_throttle.h"
 #include "data/pos_repository.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
@@ -25,6 +26,8 @@ std::optional<QString> nestedText(const Json &reply, const char *object, const c
         return std::nullopt;
     return optionalText(*found, key, object);
 }
+
+const QString kPinPadLocked = QStringLiteral("Too many wrong PINs: the PIN pad is locked.");
 
 } // namespace
 
@@ -51,6 +54,7 @@ AppState::AppState(Services services, QObject *parent)
     , m_syncWorker(services.syncWorker)
     , m_settingsStore(services.settingsStore)
     , m_brandingStore(services.brandingStore)
+    , m_pinThrottle(services.pinThrottle)
 {
 }
 
@@ -137,8 +141,14 @@ QCoro::Task<> AppState::activate(QString code)
 QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
 {
     setError(std::nullopt);
+    if (co_await m_pinThrottle.lockedUntil(PinPad::signIn)) {
+        setError(kPinPadLocked);
+        Q_EMIT changed();
+        co_return false;
+    }
     const std::optional<Employee> employee = co_await m_database.employeeById(employeeId);
     if (employee && co_await firstMatchingPinHash(pin, {employee->pinHash})) {
+        co_await m_pinThrottle.recordSuccess(PinPad::signIn);
         m_cashier = employee;
         m_stage = TerminalStage::ready;
         Q_EMIT changed();
@@ -146,7 +156,8 @@ QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
         m_syncWorker.requestDrain();
         co_return true;
     }
-    setError(QStringLiteral("Invalid PIN"));
+    const PinFailure failure = co_await m_pinThrottle.recordFailure(PinPad::signIn);
+    setError(failure.lockedUntil ? kPinPadLocked : QStringLiteral("Invalid PIN"));
     Q_EMIT changed();
     co_return false;
 }
@@ -312,12 +323,19 @@ QCoro::Task<> AppState::refreshCatalog()
 
 QCoro::Task<std::optional<Employee>> AppState::verifySupervisorPin(QString pin)
 {
+    if (co_await m_pinThrottle.lockedUntil(PinPad::approval))
+        co_return std::nullopt;
     const QList<Employee> candidates = co_await m_database.approvers();
     QStringList hashes;
     for (const Employee &e : candidates)
         hashes << e.pinHash;
     const std::optional<qsizetype> match = co_await firstMatchingPinHash(pin, hashes);
-    co_return match ? std::optional(candidates[*match]) : std::nullopt;
+    if (!match) {
+        co_await m_pinThrottle.recordFailure(PinPad::approval);
+        co_return std::nullopt;
+    }
+    co_await m_pinThrottle.recordSuccess(PinPad::approval);
+    co_return candidates[*match];
 }
 
 QCoro::Task<> AppState::toggleThemeMode()

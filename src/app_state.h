@@ -18,6 +18,7 @@ class AppDatabase;
 class ApiClient;
 class ManagerApiClient;
 class PosRepository;
+class PinThrottle;
 class PosSettingsStore;
 class ReceiptBrandingStore;
 class SyncWorker;
@@ -58,6 +59,7 @@ public:
         SyncWorker &syncWorker;
         PosSettingsStore &settingsStore;
         ReceiptBrandingStore &brandingStore;
+        PinThrottle &pinThrottle;
     };
 
     explicit AppState(Services services, QObject *parent = nullptr);
@@ -70,6 +72,7 @@ public:
     PosSettingsStore &settingsStore() const { return m_settingsStore; }
     ReceiptBrandingStore &brandingStore() const { return m_brandingStore; }
     ManagerApiClient &managerApi() const { return m_managerApi; }
+    PinThrottle &pinThrottle() const { return m_pinThrottle; }
 
     TerminalStage stage() const { return m_stage; }
     ActivationPhase activationPhase() const { return m_activationPhase; }
@@ -86,6 +89,7 @@ public:
     QCoro::Task<> init();
     // Enrolment with the trimmed six-digit code; never fails (the error text says why).
     QCoro::Task<> activate(QString code);
+    // False for a wrong PIN and, without checking it, while the sign-in pad is locked.
     QCoro::Task<bool> loginWithPin(QString employeeId, QString pin);
     Q_INVOKABLE void logout();
     QCoro::Task<> loginManager(QString email, QString password);
@@ -103,6 +107,7 @@ public:
     QCoro::Task<SyncDrainResult> pushPendingSales();
     QCoro::Task<> refreshCatalog();
     // The first supervisor or manager whose PIN this is, in table order; cashiers cannot approve.
+    // Nobody, without checking the PIN, while the approval pad is locked.
     QCoro::Task<std::optional<Employee>> verifySupervisorPin(QString pin);
     QCoro::Task<> toggleThemeMode();
     Q_INVOKABLE void clearError();
@@ -146,6 +151,7 @@ private:
     SyncWorker &m_syncWorker;
     PosSettingsStore &m_settingsStore;
     ReceiptBrandingStore &m_brandingStore;
+    PinThrottle &m_pinThrottle;
 
     TerminalStage m_stage = TerminalStage::loading;
     ActivationPhase m_activationPhase = ActivationPhase::idle;

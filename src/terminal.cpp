@@ -9,7 +9,8 @@ Terminal::Terminal(TerminalOptions options)
     , managerApi(session, options.apiBaseUrl, options.caFile)
     , repository(database)
     , syncWorker(database, api)
+    , pinThrottle(database)
     , state({database, session, api, managerApi, repository, syncWorker, settingsStore,
-          brandingStore})
+          brandingStore, pinThrottle})
 {
 }

@@ -7,6 +7,7 @@
 #include "data/api_client.h"
 #include "data/database.h"
 #include "data/manager_api_client.h"
+#include "data/pin_throttle.h"
 #include "data/pos_repository.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
@@ -37,5 +38,6 @@ struct Terminal {
     SyncWorker syncWorker;
     PosSettingsStore settingsStore;
     ReceiptBrandingStore brandingStore;
+    PinThrottle pinThrottle;
     AppState state;
 };

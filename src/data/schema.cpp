@@ -94,6 +94,8 @@ void upgrade(SQLite::Database &db, int from)
         createTable(db, Tables::refunds);
         backfillRefunds(db);
     }
+    if (from < 8)
+        createTable(db, Tables::pinThrottles);
 }
 
 } // namespace
@@ -106,6 +108,8 @@ void migrateSchema(SQLite::Database &db)
     SQLite::Transaction transaction(db);
     if (version == 0) {
         for (const TableDef *table : Tables::all)
+            createTable(db, *table);
+        for (const TableDef *table : Tables::kept)
             createTable(db, *table);
     } else {
         upgrade(db, version);

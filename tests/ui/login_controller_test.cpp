@@ -145,6 +145,34 @@ TEST_F(LoginControllerTest, WrongPinEmptiesThePadAndShakesItOnce)
     ASSERT_TRUE(waitUntil([&] { return terminal.state.stage() == Stage::ready; }));
 }
 
+TEST_F(LoginControllerTest, FifthWrongPinLocksThePadWithACountdown)
+{
+    addEmployee("amy", "CASHIER", "1234");
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    terminal.pinThrottle.setClock([&now] { return now; });
+    const auto screen = startedScreen();
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_FALSE(screen->pinLocked()) << round;
+        typePin(*screen, "9999");
+        ASSERT_TRUE(waitUntil([&] { return !screen->signingIn(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return screen->pinLocked(); }));
+    EXPECT_EQ(screen->pinLockText(), QStringLiteral("Too many wrong PINs. Try again in 0:30."));
+    typePin(*screen, "1234"); // the pad takes nothing while locked
+    EXPECT_EQ(screen->pin(), QString());
+    EXPECT_FALSE(screen->canSignIn());
+
+    now = now.addSecs(29);
+    const auto reopened = startedScreen(); // a restart finds the lock where it was
+    ASSERT_TRUE(waitUntil([&] { return reopened->pinLocked(); }));
+    now = now.addMSecs(500);
+    EXPECT_EQ(reopened->pinLockText(), QStringLiteral("Too many wrong PINs. Try again in 0:01."));
+    now = now.addSecs(1);
+    ASSERT_TRUE(waitUntil([&] { return !reopened->pinLocked(); })); // the countdown ends it
+    typePin(*reopened, "1234");
+    ASSERT_TRUE(waitUntil([&] { return terminal.state.stage() == Stage::ready; }));
+}
+
 TEST_F(LoginControllerTest, KeyboardDigitsBackspaceAndRepeats)
 {
     addEmployee("amy", "CASHIER");
