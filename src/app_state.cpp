@@ -2,6 +2,7 @@
 
 #include "data/api_client.h"
 #include "data/api_exception.h"
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/manager_api_client.h"
 #include "data/pin_throttle.h"
@@ -13,8 +14,11 @@
 #include "utils/api_errors.h"
 #include "utils/caught.h"
 #include "utils/pin_check.h"
+#include "utils/vocabulary.h"
 
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -55,6 +59,7 @@ AppState::AppState(Services services, QObject *parent)
     , m_settingsStore(services.settingsStore)
     , m_brandingStore(services.brandingStore)
     , m_pinThrottle(services.pinThrottle)
+    , m_auditTrail(services.auditTrail)
 {
 }
 
@@ -149,6 +154,7 @@ QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
     const std::optional<Employee> employee = co_await m_database.employeeById(employeeId);
     if (employee && co_await firstMatchingPinHash(pin, {employee->pinHash})) {
         co_await m_pinThrottle.recordSuccess(PinPad::signIn);
+        co_await m_auditTrail.append(AuditKind::signIn, employee->fullName);
         m_cashier = employee;
         m_stage = TerminalStage::ready;
         Q_EMIT changed();
@@ -157,6 +163,7 @@ QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
         co_return true;
     }
     const PinFailure failure = co_await m_pinThrottle.recordFailure(PinPad::signIn);
+    co_await auditLockout(PinPad::signIn, employee ? employee->fullName : employeeId, failure);
     setError(failure.lockedUntil ? kPinPadLocked : QStringLiteral("Invalid PIN"));
     Q_EMIT changed();
     co_return false;
@@ -164,6 +171,8 @@ QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
 
 void AppState::logout()
 {
+    if (m_cashier)
+        m_auditTrail.append(AuditKind::signOut, m_cashier->fullName); // never throws
     m_cashier.reset();
     m_stage = TerminalStage::needsLogin;
     Q_EMIT changed();
@@ -191,6 +200,8 @@ QCoro::Task<> AppState::loginManager(QString email, QString password)
     } else if (!*signedIn.value) {
         setError(QStringLiteral("This account is not authorized for the manager tablet."));
     } else {
+        co_await m_auditTrail.append(AuditKind::signIn, m_session.managerName().value_or(email),
+            std::nullopt, u"Branch manager"_s);
         m_stage = TerminalStage::managerHub;
     }
     Q_EMIT changed();
@@ -198,6 +209,9 @@ QCoro::Task<> AppState::loginManager(QString email, QString password)
 
 QCoro::Task<> AppState::logoutManager()
 {
+    if (m_session.hasManagerSession())
+        co_await m_auditTrail.append(AuditKind::signOut,
+            m_session.managerName().value_or(QString()), std::nullopt, u"Branch manager"_s);
     co_await m_session.clearManager();
     setError(std::nullopt);
     m_stage = m_session.isActivated() ? TerminalStage::needsLogin : TerminalStage::needsActivation;
@@ -233,8 +247,11 @@ QCoro::Task<> AppState::unenrol()
     co_await m_database.clearLocalData();
 }
 
-QCoro::Task<> AppState::resetTerminal()
+QCoro::Task<> AppState::resetTerminal(std::optional<QString> approvedBy)
 {
+    const Caught<qint64> unsent = co_await caught(m_database.pendingOutboxCount());
+    co_await m_auditTrail.append(AuditKind::terminalReset, QString(), approvedBy,
+        unsent.value ? u"%1 unsent event(s) deleted"_s.arg(*unsent.value) : QString());
     setError(std::nullopt);
     m_activationPhase = ActivationPhase::idle;
     m_cashier.reset();
@@ -331,11 +348,24 @@ QCoro::Task<std::optional<Employee>> AppState::verifySupervisorPin(QString pin)
         hashes << e.pinHash;
     const std::optional<qsizetype> match = co_await firstMatchingPinHash(pin, hashes);
     if (!match) {
-        co_await m_pinThrottle.recordFailure(PinPad::approval);
+        const PinFailure failure = co_await m_pinThrottle.recordFailure(PinPad::approval);
+        co_await auditLockout(PinPad::approval, cashierName(), failure);
         co_return std::nullopt;
     }
     co_await m_pinThrottle.recordSuccess(PinPad::approval);
     co_return candidates[*match];
+}
+
+QCoro::Task<> AppState::auditLockout(PinPad pad, QString actor, PinFailure failure)
+{
+    if (!failure.lockedUntil)
+        co_return;
+    co_await m_auditTrail.append(AuditKind::pinLockout, actor, std::nullopt,
+        u"%1 locked for %2 s after %3 wrong PINs in a row (round %4)"_s
+            .arg(pad == PinPad::signIn ? u"Cashier sign-in"_s : u"Supervisor approval"_s)
+            .arg(PinThrottle::lockFor(failure.round).count())
+            .arg(PinThrottle::attemptsPerRound)
+            .arg(failure.round));
 }
 
 QCoro::Task<> AppState::toggleThemeMode()
@@ -350,6 +380,13 @@ void AppState::clearError()
 {
     setError(std::nullopt);
     Q_EMIT changed();
+}
+
+QString AppState::operatorName() const
+{
+    if (m_session.hasManagerSession())
+        return m_session.managerName().value_or(QString());
+    return cashierName();
 }
 
 QString AppState::receiptHeader()

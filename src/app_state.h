@@ -5,6 +5,7 @@
 // error text of the sign-in screens. Every user action that changes one of them goes through
 // an operation here, which changes the fields and then emits `changed()`.
 
+#include "data/pin_throttle.h"
 #include "data/tables.h"
 
 #include <QCoroTask>
@@ -16,9 +17,9 @@
 
 class AppDatabase;
 class ApiClient;
+class AuditTrail;
 class ManagerApiClient;
 class PosRepository;
-class PinThrottle;
 class PosSettingsStore;
 class ReceiptBrandingStore;
 class SyncWorker;
@@ -60,6 +61,7 @@ public:
         PosSettingsStore &settingsStore;
         ReceiptBrandingStore &brandingStore;
         PinThrottle &pinThrottle;
+        AuditTrail &auditTrail;
     };
 
     explicit AppState(Services services, QObject *parent = nullptr);
@@ -73,11 +75,14 @@ public:
     ReceiptBrandingStore &brandingStore() const { return m_brandingStore; }
     ManagerApiClient &managerApi() const { return m_managerApi; }
     PinThrottle &pinThrottle() const { return m_pinThrottle; }
+    AuditTrail &auditTrail() const { return m_auditTrail; }
 
     TerminalStage stage() const { return m_stage; }
     ActivationPhase activationPhase() const { return m_activationPhase; }
     const std::optional<Employee> &cashier() const { return m_cashier; }
     QString cashierName() const { return m_cashier ? m_cashier->fullName : QString(); }
+    // Whoever is using the terminal now: the signed-in manager, else the cashier.
+    QString operatorName() const;
     const std::optional<DrawerSession> &drawerSession() const { return m_drawerSession; }
     bool tillOpen() const { return m_drawerSession.has_value(); }
     bool fiscalizationEnabled() const { return m_fiscalizationEnabled; }
@@ -97,7 +102,9 @@ public:
     Q_INVOKABLE void openManagerLogin();
     Q_INVOKABLE void backToActivation();
     Q_INVOKABLE void backToCashierLogin();
-    QCoro::Task<> resetTerminal();
+    // Wipes the store's data after recording who approved it, the last entry before the wipe.
+    // The screens ask for the approval; this only records it.
+    QCoro::Task<> resetTerminal(std::optional<QString> approvedBy = std::nullopt);
     // Returns the new till session's id; the repository's refusals reach the caller.
     QCoro::Task<QString> openTill(qint64 openingMinor);
     QCoro::Task<> closeTill(
@@ -142,6 +149,8 @@ private:
         QString cashierId;
     };
     TillOwner tillOwner() const;
+    // Records a locked pad in the audit trail, naming who was trying.
+    QCoro::Task<> auditLockout(PinPad pad, QString actor, PinFailure failure);
 
     AppDatabase &m_database;
     TerminalSession &m_session;
@@ -152,6 +161,7 @@ private:
     PosSettingsStore &m_settingsStore;
     ReceiptBrandingStore &m_brandingStore;
     PinThrottle &m_pinThrottle;
+    AuditTrail &m_auditTrail;
 
     TerminalStage m_stage = TerminalStage::loading;
     ActivationPhase m_activationPhase = ActivationPhase::idle;

@@ -10,7 +10,8 @@ Terminal::Terminal(TerminalOptions options)
     , repository(database)
     , syncWorker(database, api)
     , pinThrottle(database)
+    , auditTrail(database)
     , state({database, session, api, managerApi, repository, syncWorker, settingsStore,
-          brandingStore, pinThrottle})
+          brandingStore, pinThrottle, auditTrail})
 {
 }

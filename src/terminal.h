@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "data/api_client.h"
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/manager_api_client.h"
 #include "data/pin_throttle.h"
@@ -39,5 +40,6 @@ struct Terminal {
     PosSettingsStore settingsStore;
     ReceiptBrandingStore brandingStore;
     PinThrottle pinThrottle;
+    AuditTrail auditTrail;
     AppState state;
 };

@@ -123,6 +123,16 @@
     C(qint64, lockedRounds, "locked_rounds", "INTEGER NOT NULL DEFAULT 0")                         \
     C(std::optional<QDateTime>, lockedUntil, "locked_until", "INTEGER")
 
+// One sensitive action at this terminal, in the order it happened: who did it (a name, as staff
+// lists change), who approved it, and what it touched. Never updated, never deleted.
+#define ORVANE_AUDIT_ENTRY_COLUMNS(C)                                                              \
+    C(qint64, sequence, "sequence", "INTEGER NOT NULL")                                            \
+    C(QDateTime, occurredAt, "occurred_at", "INTEGER NOT NULL")                                    \
+    C(QString, kind, "kind", "TEXT NOT NULL")                                                      \
+    C(QString, actor, "actor", "TEXT NOT NULL DEFAULT ''")                                         \
+    C(std::optional<QString>, approver, "approver", "TEXT")                                        \
+    C(QString, detail, "detail", "TEXT NOT NULL DEFAULT ''")
+
 #define ORVANE_SYNC_CURSOR_COLUMNS(C)                                                              \
     C(qint64, id, "id", "INTEGER NOT NULL DEFAULT 1")                                              \
     C(qint64, lastServerSequence, "last_server_sequence", "INTEGER NOT NULL DEFAULT 0")
@@ -153,11 +163,11 @@ struct TableDef {
 
 namespace Tables {
 extern const TableDef products, inventoryStock, employees, currencies, sales, saleLines,
-    drawerSessions, heldSales, outboxEvents, syncCursor, refunds, pinThrottles;
+    drawerSessions, heldSales, outboxEvents, syncCursor, refunds, pinThrottles, auditEntries;
 // The store's data, which a reset empties, in creation order.
 extern const TableDef *const all[11];
 // The terminal's own record of its staff's conduct, which a reset keeps, in creation order.
-extern const TableDef *const kept[1];
+extern const TableDef *const kept[2];
 } // namespace Tables
 
 #define ORVANE_ROW_FIELD(Type, field, column, definition) Type field{};
@@ -196,6 +206,7 @@ ORVANE_DECLARE_ROW(OutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEvents)
 ORVANE_DECLARE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS, syncCursor)
 ORVANE_DECLARE_ROW(Refund, ORVANE_REFUND_COLUMNS, refunds)
 ORVANE_DECLARE_ROW(PinThrottleState, ORVANE_PIN_THROTTLE_COLUMNS, pinThrottles)
+ORVANE_DECLARE_ROW(AuditEntry, ORVANE_AUDIT_ENTRY_COLUMNS, auditEntries)
 
 ORVANE_DECLARE_PARTIAL(PartialProduct, ORVANE_PRODUCT_COLUMNS, products)
 ORVANE_DECLARE_PARTIAL(PartialInventoryStock, ORVANE_INVENTORY_STOCK_COLUMNS, inventoryStock)

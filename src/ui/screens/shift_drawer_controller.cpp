@@ -396,12 +396,14 @@ QCoro::Task<> ShiftDrawerController::runCloseShift(QString sessionId)
         .expectedMinor = expectedMinor(),
         .varianceMinor = varianceMinor()};
     const PosTerminalSettings settings = app.settingsStore().settings();
-    if (!co_await endShiftAgreed(count, settings.tillVarianceThresholdMinor) || !self)
+    const ShiftEndAnswer answer
+        = co_await endShiftAgreed(count, settings.tillVarianceThresholdMinor);
+    if (!answer.agreed || !self)
         co_return;
     // The close runs to its end even if this screen goes away meanwhile; only its notice needs
     // the screen.
     const Failure failure = co_await failureOf(closeTillWithZReport(
-        app, settings, buildReportData(u"Z-Report"_s, count), count, sessionId));
+        app, settings, buildReportData(u"Z-Report"_s, count), count, sessionId, answer.approver));
     if (!self)
         co_return;
     if (failure) {
@@ -418,11 +420,12 @@ QCoro::Task<> ShiftDrawerController::runCloseShift(QString sessionId)
     }
 }
 
-QCoro::Task<bool> ShiftDrawerController::endShiftAgreed(DrawerCount count, qint64 thresholdMinor)
+QCoro::Task<ShiftDrawerController::ShiftEndAnswer> ShiftDrawerController::endShiftAgreed(
+    DrawerCount count, qint64 thresholdMinor)
 {
     QPointer self(this);
     if (!dialogs())
-        co_return false;
+        co_return {};
     const bool confirmed = co_await dialogs()->confirm({.title = u"End shift"_s,
         .body = u"Counted %1 against %2 expected: %3."_s.arg(
             usd(count.countedMinor), usd(count.expectedMinor), varianceLabel(count.varianceMinor)),
@@ -430,11 +433,11 @@ QCoro::Task<bool> ShiftDrawerController::endShiftAgreed(DrawerCount count, qint6
         .confirmLabel = u"Print Z-Report and close"_s,
         .detail = u"The till closes for this shift once the Z-Report has printed."_s});
     if (!confirmed || !self || !dialogs())
-        co_return false;
+        co_return {};
     if (!closeNeedsApproval(count.varianceMinor, thresholdMinor))
-        co_return true;
+        co_return {.agreed = true};
     const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
-    co_return approver.has_value() && self;
+    co_return {.agreed = approver.has_value() && self, .approver = approver};
 }
 
 QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)

@@ -104,7 +104,11 @@ private:
     QCoro::Task<> runXReport();
     QCoro::Task<> runCloseShift(QString sessionId);
     // The cashier confirms the count and, when it is too far off, a supervisor approves.
-    QCoro::Task<bool> endShiftAgreed(DrawerCount count, qint64 thresholdMinor);
+    struct ShiftEndAnswer {
+        bool agreed = false;
+        std::optional<Employee> approver = std::nullopt; // when the variance needed one
+    };
+    QCoro::Task<ShiftEndAnswer> endShiftAgreed(DrawerCount count, qint64 thresholdMinor);
     // A till is open and its cash has been counted: the variance means something.
     bool counting() const;
 
