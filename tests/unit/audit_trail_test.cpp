@@ -1,13 +1,18 @@
 // The terminal's audit trail: append-only, newest first, filtered; and the entries that sign-ins,
-// locked pads and the reset leave behind.
+// locked pads, reprints and the reset leave behind.
 
 #include "canned_http_server.h"
 #include "data/audit_trail.h"
+#include "domain/receipt_reprint.h"
+#include "domain/sale_completion.h"
 #include "services/pos_settings.h"
+#include "services/receipt_layout.h"
 #include "terminal_fixture.h"
 #include "utils/vocabulary.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,6 +100,78 @@ TEST_F(AuditTrailTest, SettingsChangesNameTheFieldsNeverTheirValues)
     after.copies = 2;
     EXPECT_EQ(changedSettingNames(before, after), QStringList({"Copies", "Network host"}));
     EXPECT_TRUE(changedSettingNames(before, before).isEmpty());
+}
+
+// A copy reprints the stored sale byte for byte as the customer's receipt, with its mark under
+// the header; any sale but the latest needs a supervisor.
+TEST_F(AuditTrailTest, ReprintIsTheOriginalReceiptMarkedCopy)
+{
+    QTemporaryDir receipts;
+    PosTerminalSettings settings = terminal.settingsStore.settings();
+    settings.printerType = ReceiptPrinterType::fileReceipt;
+    settings.fileOutputDirectory = receipts.path();
+    settings.autoPrintReceipts = true;
+    terminal.settingsStore.update(settings);
+    ASSERT_TRUE(await(terminal.state.loginWithPin(u"Amy"_s, u"1234"_s)));
+    await(terminal.database.run([](SQLite::Database &db) {
+        insertRow(db,
+            PartialProduct{.id = u"p1"_s,
+                .sku = u"W-1"_s,
+                .description = u"Copper wire"_s,
+                .priceMinor = 500,
+                .costBaseMinor = 250});
+    }));
+    const auto sell = [&] {
+        return await(completeSale(terminal.state,
+                         {.lines = {{.productId = u"p1"_s,
+                              .sku = u"W-1"_s,
+                              .description = u"Copper wire"_s,
+                              .quantity = 2,
+                              .unitPriceMinor = 500}},
+                             .totalMinor = 1000,
+                             .baseCurrency = u"USD"_s,
+                             .currencyCode = u"USD"_s,
+                             .rateText = u"1000000"_s,
+                             .payments = {{u"CASH"_s, 1000}}}))
+            .saleId;
+    };
+    const QString older = sell();
+    const QString latest = sell();
+    EXPECT_TRUE(await(reprintNeedsApproval(terminal.state, older)));
+    EXPECT_FALSE(await(reprintNeedsApproval(terminal.state, latest)));
+
+    const auto printed = [&] {
+        QStringList texts;
+        const QDir folder(receipts.path());
+        for (const QFileInfo &file :
+            folder.entryInfoList({u"*.txt"_s}, QDir::Files, QDir::Time | QDir::Reversed)) {
+            QFile text(file.filePath());
+            EXPECT_TRUE(text.open(QIODevice::ReadOnly));
+            texts << QString::fromUtf8(text.readAll());
+        }
+        return texts;
+    };
+    const QStringList originals = printed();
+    ASSERT_EQ(originals.size(), 2);
+    settings.autoPrintReceipts = false; // a reprint ignores the switch
+    terminal.settingsStore.update(settings);
+    EXPECT_EQ(
+        await(reprintSaleReceipt(terminal.state, latest, std::nullopt)), ReprintResult::printed);
+
+    QStringList copyLines = printed().filter(u"COPY"_s).value(0).split(u'\n');
+    ASSERT_GT(copyLines.size(), 2);
+    EXPECT_EQ(copyLines.takeAt(1), receiptlayout::center(u"*** COPY ***"_s, 42));
+    EXPECT_TRUE(originals.contains(copyLines.join(u'\n')));
+
+    settings.printerType = ReceiptPrinterType::disabled;
+    terminal.settingsStore.update(settings);
+    EXPECT_EQ(await(reprintSaleReceipt(terminal.state, older, std::nullopt)),
+        ReprintResult::printingDisabled);
+    const QList<AuditEntry> reprints
+        = await(terminal.auditTrail.entries({.kind = QString(AuditKind::receiptReprinted)}));
+    ASSERT_EQ(reprints.size(), 1);
+    EXPECT_EQ(reprints[0].actor, u"Amy"_s);
+    EXPECT_EQ(reprints[0].detail, u"Copy of sale "_s + latest.left(8));
 }
 
 } // namespace

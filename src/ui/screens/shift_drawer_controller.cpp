@@ -5,6 +5,7 @@
 #include "domain/register_catalog.h"
 #include "domain/till_close.h"
 #include "interface_context.h"
+#include "receipt_reprint_action.h"
 #include "services/shift_report.h"
 #include "utils/caught.h"
 #include "utils/json.h"
@@ -192,7 +193,7 @@ QVariantList ShiftDrawerController::saleRows() const
     QVariantList rows;
     for (const Sale &sale : m_totals.listedSales) {
         const bool returned = sale.status == SaleStatus::returned;
-        rows.append(QVariantMap{{u"time"_s, timeOfDay(sale.completedAt)},
+        rows.append(QVariantMap{{u"id"_s, sale.id}, {u"time"_s, timeOfDay(sale.completedAt)},
             {u"detail"_s,
                 sale.id.left(8) + u"… · "_s + sale.paymentMethod
                     + (returned ? u" · RETURNED"_s : QString())},
@@ -438,6 +439,21 @@ QCoro::Task<ShiftDrawerController::ShiftEndAnswer> ShiftDrawerController::endShi
         co_return {.agreed = true};
     const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
     co_return {.agreed = approver.has_value() && self, .approver = approver};
+}
+
+void ShiftDrawerController::reprintReceipt(const QString &saleId)
+{
+    launch(reprintReceiptNow(saleId));
+}
+
+QCoro::Task<> ShiftDrawerController::reprintReceiptNow(QString saleId)
+{
+    QPointer self(this);
+    if (busy())
+        co_return;
+    const std::optional<QString> notice = co_await reprintWithApproval(state(), dialogs(), saleId);
+    if (self && notice)
+        showNotice(*notice);
 }
 
 QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)
