@@ -249,7 +249,7 @@ TEST_F(LoginControllerTest, ResetQuestionNamesTheStoreAndTheUnsentEvents)
         u"\n\n3 events have not been sent to the back office yet and will be lost."));
 }
 
-TEST_F(LoginControllerTest, ResetHappensOnlyWhenConfirmed)
+TEST_F(LoginControllerTest, ResetHappensOnlyWhenConfirmedAndApproved)
 {
     await(terminal.database.transaction([](SQLite::Database &db) {
         for (int i = 0; i < 2; ++i)
@@ -264,10 +264,27 @@ TEST_F(LoginControllerTest, ResetHappensOnlyWhenConfirmed)
     EXPECT_EQ(terminal.state.stage(), Stage::loading); // nothing happened
     EXPECT_TRUE(terminal.session.isActivated());
 
+    // Confirmed, but nobody on this terminal can approve: the manager resets from the hub.
     ScriptedDialogHost yes({true});
     screen->setDialogs(&yes);
     screen->resetTerminal();
+    ASSERT_TRUE(waitUntil([&] { return notices.current().startsWith(u"No supervisor"); }));
+    EXPECT_EQ(yes.approvalsAsked, 0);
+
+    addEmployee("sue", "SUPERVISOR", "2468");
+    ScriptedDialogHost cancelled({true});
+    screen->setDialogs(&cancelled);
+    screen->resetTerminal();
+    ASSERT_TRUE(waitUntil([&] { return cancelled.approvalsAsked == 1; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(terminal.session.isActivated()); // the supervisor cancelled
+
+    ScriptedDialogHost approved({true});
+    approved.approvals = {Employee{.id = QStringLiteral("sue"), .fullName = QStringLiteral("sue")}};
+    screen->setDialogs(&approved);
+    screen->resetTerminal();
     ASSERT_TRUE(waitUntil([&] { return terminal.state.stage() == Stage::needsActivation; }));
+    EXPECT_EQ(await(terminal.auditTrail.entries()).value(0).approver, QStringLiteral("sue"));
     EXPECT_FALSE(terminal.session.isActivated());
     EXPECT_EQ(await(terminal.database.pendingOutboxCount()), 0);
 }

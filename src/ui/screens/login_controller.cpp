@@ -208,7 +208,19 @@ QCoro::Task<> LoginController::confirmReset()
     const bool confirmed = co_await dialogs()->confirm(resetQuestion(storeName(), unsent));
     if (!self || !confirmed)
         co_return;
-    co_await state().resetTerminal(); // reports its own failure in the banner
+    // Nothing is deleted until a supervisor or manager stands behind it.
+    const QList<Employee> approvers = co_await state().database().approvers();
+    if (!self || !dialogs())
+        co_return;
+    if (approvers.isEmpty()) {
+        showNotice(QStringLiteral("No supervisor or manager is stored on this terminal: the branch "
+                                  "manager signs in and resets it from the manager hub."));
+        co_return;
+    }
+    const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
+    if (!self || !approver)
+        co_return;
+    co_await state().resetTerminal(approver->fullName); // reports its own failure in the banner
 }
 
 void LoginController::openManagerLogin()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The cashier sign-in screen: the cashiers stored on this terminal, the PIN typed so far on
-// the pad or the keyboard, the PIN check, the cashier refresh and the terminal reset.
+// the pad or the keyboard, the PIN check, the cashier refresh and the terminal reset, which a
+// supervisor or manager approves with a PIN.
 
 #include "screen_controller.h"
 #include "widgets/pin_lock_countdown.h"

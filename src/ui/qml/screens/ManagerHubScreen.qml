@@ -64,6 +64,13 @@ Rectangle {
                 }
 
                 OrvaneButton {
+                    objectName: "hubResetButton"
+                    variant: OrvaneButton.Ghost
+                    text: "Reset terminal"
+                    onClicked: controller.resetTerminal()
+                }
+
+                OrvaneButton {
                     objectName: "hubSignOutButton"
                     variant: OrvaneButton.Ghost
                     text: "Sign out"
