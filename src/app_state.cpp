@@ -2,8 +2,10 @@
 
 #include "data/api_client.h"
 #include "data/api_exception.h"
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/manager_api_client.h"
+#include "data/pin_throttle.h"
 #include "data/pos_repository.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
@@ -12,8 +14,17 @@
 #include "utils/api_errors.h"
 #include "utils/caught.h"
 #include "utils/pin_check.h"
+#include "utils/vocabulary.h"
 
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPinPadLocked = QStringLiteral("Too many wrong PINs: the PIN pad is locked.");
+
+} // namespace
 
 QString wordedFailure(const std::exception_ptr &failure)
 {
@@ -38,6 +49,8 @@ AppState::AppState(Services services, QObject *parent)
     , m_syncWorker(services.syncWorker)
     , m_settingsStore(services.settingsStore)
     , m_brandingStore(services.brandingStore)
+    , m_pinThrottle(services.pinThrottle)
+    , m_auditTrail(services.auditTrail)
 {
 }
 
@@ -115,8 +128,15 @@ QCoro::Task<> AppState::activate(QString code)
 QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
 {
     setError(std::nullopt);
+    if (co_await m_pinThrottle.lockedUntil(PinPad::signIn)) {
+        setError(kPinPadLocked);
+        Q_EMIT changed();
+        co_return false;
+    }
     const std::optional<Employee> employee = co_await m_database.employeeById(employeeId);
     if (employee && co_await firstMatchingPinHash(pin, {employee->pinHash})) {
+        co_await m_pinThrottle.recordSuccess(PinPad::signIn);
+        co_await m_auditTrail.append(AuditKind::signIn, employee->fullName);
         m_cashier = employee;
         m_stage = TerminalStage::ready;
         Q_EMIT changed();
@@ -124,13 +144,17 @@ QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
         m_syncWorker.requestDrain();
         co_return true;
     }
-    setError(QStringLiteral("Invalid PIN"));
+    const PinFailure failure = co_await m_pinThrottle.recordFailure(PinPad::signIn);
+    co_await auditLockout(PinPad::signIn, employee ? employee->fullName : employeeId, failure);
+    setError(failure.lockedUntil ? kPinPadLocked : QStringLiteral("Invalid PIN"));
     Q_EMIT changed();
     co_return false;
 }
 
 void AppState::logout()
 {
+    if (m_cashier)
+        m_auditTrail.append(AuditKind::signOut, m_cashier->fullName); // never throws
     m_cashier.reset();
     m_stage = TerminalStage::needsLogin;
     Q_EMIT changed();
@@ -158,6 +182,8 @@ QCoro::Task<> AppState::loginManager(QString email, QString password)
     } else if (!*signedIn.value) {
         setError(QStringLiteral("This account is not authorized for the manager tablet."));
     } else {
+        co_await m_auditTrail.append(AuditKind::signIn, m_session.managerName().value_or(email),
+            std::nullopt, u"Branch manager"_s);
         m_stage = TerminalStage::managerHub;
     }
     Q_EMIT changed();
@@ -165,6 +191,9 @@ QCoro::Task<> AppState::loginManager(QString email, QString password)
 
 QCoro::Task<> AppState::logoutManager()
 {
+    if (m_session.hasManagerSession())
+        co_await m_auditTrail.append(AuditKind::signOut,
+            m_session.managerName().value_or(QString()), std::nullopt, u"Branch manager"_s);
     co_await m_session.clearManager();
     setError(std::nullopt);
     m_stage = m_session.isActivated() ? TerminalStage::needsLogin : TerminalStage::needsActivation;
@@ -200,8 +229,11 @@ QCoro::Task<> AppState::unenrol()
     co_await m_database.clearLocalData();
 }
 
-QCoro::Task<> AppState::resetTerminal()
+QCoro::Task<> AppState::resetTerminal(std::optional<QString> approvedBy)
 {
+    const Caught<qint64> unsent = co_await caught(m_database.pendingOutboxCount());
+    co_await m_auditTrail.append(AuditKind::terminalReset, QString(), approvedBy,
+        unsent.value ? u"%1 unsent event(s) deleted"_s.arg(*unsent.value) : QString());
     setError(std::nullopt);
     m_activationPhase = ActivationPhase::idle;
     m_cashier.reset();
@@ -290,12 +322,32 @@ QCoro::Task<> AppState::refreshCatalog()
 
 QCoro::Task<std::optional<Employee>> AppState::verifySupervisorPin(QString pin)
 {
+    if (co_await m_pinThrottle.lockedUntil(PinPad::approval))
+        co_return std::nullopt;
     const QList<Employee> candidates = co_await m_database.approvers();
     QStringList hashes;
     for (const Employee &e : candidates)
         hashes << e.pinHash;
     const std::optional<qsizetype> match = co_await firstMatchingPinHash(pin, hashes);
-    co_return match ? std::optional(candidates[*match]) : std::nullopt;
+    if (!match) {
+        const PinFailure failure = co_await m_pinThrottle.recordFailure(PinPad::approval);
+        co_await auditLockout(PinPad::approval, cashierName(), failure);
+        co_return std::nullopt;
+    }
+    co_await m_pinThrottle.recordSuccess(PinPad::approval);
+    co_return candidates[*match];
+}
+
+QCoro::Task<> AppState::auditLockout(PinPad pad, QString actor, PinFailure failure)
+{
+    if (!failure.lockedUntil)
+        co_return;
+    co_await m_auditTrail.append(AuditKind::pinLockout, actor, std::nullopt,
+        u"%1 locked for %2 s after %3 wrong PINs in a row (round %4)"_s
+            .arg(pad == PinPad::signIn ? u"Cashier sign-in"_s : u"Supervisor approval"_s)
+            .arg(PinThrottle::lockFor(failure.round).count())
+            .arg(PinThrottle::attemptsPerRound)
+            .arg(failure.round));
 }
 
 QCoro::Task<> AppState::toggleThemeMode()
@@ -310,6 +362,13 @@ void AppState::clearError()
 {
     setError(std::nullopt);
     Q_EMIT changed();
+}
+
+QString AppState::operatorName() const
+{
+    if (m_session.hasManagerSession())
+        return m_session.managerName().value_or(QString());
+    return cashierName();
 }
 
 QString AppState::receiptHeader()

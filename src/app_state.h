@@ -5,6 +5,7 @@
 // error text of the sign-in screens. Every user action that changes one of them goes through
 // an operation here, which changes the fields and then emits `changed()`.
 
+#include "data/pin_throttle.h"
 #include "data/tables.h"
 
 #include <QCoroTask>
@@ -16,6 +17,7 @@
 
 class AppDatabase;
 class ApiClient;
+class AuditTrail;
 class ManagerApiClient;
 class PosRepository;
 class PosSettingsStore;
@@ -58,6 +60,8 @@ public:
         SyncWorker &syncWorker;
         PosSettingsStore &settingsStore;
         ReceiptBrandingStore &brandingStore;
+        PinThrottle &pinThrottle;
+        AuditTrail &auditTrail;
     };
 
     explicit AppState(Services services, QObject *parent = nullptr);
@@ -70,11 +74,15 @@ public:
     PosSettingsStore &settingsStore() const { return m_settingsStore; }
     ReceiptBrandingStore &brandingStore() const { return m_brandingStore; }
     ManagerApiClient &managerApi() const { return m_managerApi; }
+    PinThrottle &pinThrottle() const { return m_pinThrottle; }
+    AuditTrail &auditTrail() const { return m_auditTrail; }
 
     TerminalStage stage() const { return m_stage; }
     ActivationPhase activationPhase() const { return m_activationPhase; }
     const std::optional<Employee> &cashier() const { return m_cashier; }
     QString cashierName() const { return m_cashier ? m_cashier->fullName : QString(); }
+    // Whoever is using the terminal now: the signed-in manager, else the cashier.
+    QString operatorName() const;
     const std::optional<DrawerSession> &drawerSession() const { return m_drawerSession; }
     bool tillOpen() const { return m_drawerSession.has_value(); }
     bool fiscalizationEnabled() const { return m_fiscalizationEnabled; }
@@ -86,6 +94,7 @@ public:
     QCoro::Task<> init();
     // Enrolment with the trimmed six-digit code; never fails (the error text says why).
     QCoro::Task<> activate(QString code);
+    // False for a wrong PIN and, without checking it, while the sign-in pad is locked.
     QCoro::Task<bool> loginWithPin(QString employeeId, QString pin);
     Q_INVOKABLE void logout();
     QCoro::Task<> loginManager(QString email, QString password);
@@ -93,7 +102,9 @@ public:
     Q_INVOKABLE void openManagerLogin();
     Q_INVOKABLE void backToActivation();
     Q_INVOKABLE void backToCashierLogin();
-    QCoro::Task<> resetTerminal();
+    // Wipes the store's data after recording who approved it, the last entry before the wipe.
+    // The screens ask for the approval; this only records it.
+    QCoro::Task<> resetTerminal(std::optional<QString> approvedBy = std::nullopt);
     // Returns the new till session's id; the repository's refusals reach the caller.
     QCoro::Task<QString> openTill(qint64 openingMinor);
     QCoro::Task<> closeTill(
@@ -103,6 +114,7 @@ public:
     QCoro::Task<SyncDrainResult> pushPendingSales();
     QCoro::Task<> refreshCatalog();
     // The first supervisor or manager whose PIN this is, in table order; cashiers cannot approve.
+    // Nobody, without checking the PIN, while the approval pad is locked.
     QCoro::Task<std::optional<Employee>> verifySupervisorPin(QString pin);
     QCoro::Task<> toggleThemeMode();
     Q_INVOKABLE void clearError();
@@ -137,6 +149,8 @@ private:
         QString cashierId;
     };
     TillOwner tillOwner() const;
+    // Records a locked pad in the audit trail, naming who was trying.
+    QCoro::Task<> auditLockout(PinPad pad, QString actor, PinFailure failure);
 
     AppDatabase &m_database;
     TerminalSession &m_session;
@@ -146,6 +160,8 @@ private:
     SyncWorker &m_syncWorker;
     PosSettingsStore &m_settingsStore;
     ReceiptBrandingStore &m_brandingStore;
+    PinThrottle &m_pinThrottle;
+    AuditTrail &m_auditTrail;
 
     TerminalStage m_stage = TerminalStage::loading;
     ActivationPhase m_activationPhase = ActivationPhase::idle;

@@ -6,10 +6,8 @@
 #include "data/api_client.h"
 #include "data/database.h"
 #include "data/pos_repository.h"
-#include "domain/register_catalog.h"
-#include "domain/sale_receipts.h"
+#include "domain/receipt_reprint.h"
 #include "services/pos_settings.h"
-#include "services/receipt_branding.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
 #include "utils/vocabulary.h"
@@ -44,28 +42,9 @@ QCoro::Task<bool> AppState::reprintFiscalReceipt(QString saleId, QString header)
         || sale->fiscalNumber.value_or(QString()).isEmpty())
         co_return false;
 
-    const QList<SaleLine> lines = co_await m_database.linesForSale(saleId);
-    QHash<QString, QString> descriptions;
-    for (const Product &product : co_await m_database.productsOfSale(saleId))
-        descriptions.insert(product.id, product.description);
-    const QString baseCurrency = baseCurrencyOf(co_await m_database.allCurrencies());
-    ReceiptData receipt{.saleId = saleId,
-        .totalMinor = sale->totalMinor,
-        .currencyCode = baseCurrency,
-        .createdAt = sale->completedAt,
-        .header = header,
-        .logoBytes = co_await m_brandingStore.resolveLogoBytes(),
-        .fiscalPending = false,
-        .fiscalNumber = sale->fiscalNumber,
-        .fiscalQrUrl = sale->fiscalQrUrl,
-        .payments
-        = salePaymentLines(storedPayments(*sale), sale->currencyCode, sale->exchangeRate)};
-    for (const SaleLine &line : lines) {
-        // A product since removed from the catalog is named by its id.
-        receipt.lines.append({.description = descriptions.value(line.productId, line.productId),
-            .quantity = line.quantity,
-            .unitPriceMinor = line.unitPriceMinor});
-    }
-    co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
+    const std::optional<ReceiptData> receipt = co_await storedSaleReceipt(*this, saleId, header);
+    if (!receipt)
+        co_return false;
+    co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(*receipt);
     co_return true;
 }

@@ -10,7 +10,9 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Orvane_PosPlugin)
 
@@ -23,26 +25,67 @@ void describeApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
 }
 
+struct CommandLineOptions {
+    QCommandLineOption apiBaseUrl{QStringLiteral("api-base-url"),
+        QStringLiteral("Back-office API base URL (overrides ORVANE_API_BASE_URL)."),
+        QStringLiteral("url")};
+    QCommandLineOption downloadsOrigin{QStringLiteral("downloads-origin"),
+        QStringLiteral("Origin of the update manifest (overrides ORVANE_DOWNLOADS_ORIGIN)."),
+        QStringLiteral("url")};
+    QCommandLineOption caFile{QStringLiteral("ca-file"),
+        QStringLiteral("Extra certificate authority to trust, for a development back office "
+                       "(overrides ORVANE_CA_FILE)."),
+        QStringLiteral("pem")};
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        parser.setApplicationDescription(QStringLiteral("Orvane Rurore point-of-sale terminal"));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({apiBaseUrl, downloadsOrigin, caFile});
+    }
+};
+
 // Exits the process for --help, --version and unknown options.
 AppConfigOptions parseCommandLine(const QCoreApplication &app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Orvane Rurore point-of-sale terminal"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption apiBaseUrl(QStringLiteral("api-base-url"),
-        QStringLiteral("Back-office API base URL (overrides ORVANE_API_BASE_URL)."),
-        QStringLiteral("url"));
-    const QCommandLineOption downloadsOrigin(QStringLiteral("downloads-origin"),
-        QStringLiteral("Origin of the update manifest (overrides ORVANE_DOWNLOADS_ORIGIN)."),
-        QStringLiteral("url"));
-    const QCommandLineOption caFile(QStringLiteral("ca-file"),
-        QStringLiteral("Extra certificate authority to trust, for a development back office "
-                       "(overrides ORVANE_CA_FILE)."),
-        QStringLiteral("pem"));
-    parser.addOptions({apiBaseUrl, downloadsOrigin, caFile});
+    const CommandLineOptions options;
+    options.addTo(parser);
     parser.process(app);
-    return {parser.value(apiBaseUrl), parser.value(downloadsOrigin), parser.value(caFile)};
+    return {parser.value(options.apiBaseUrl), parser.value(options.downloadsOrigin),
+        parser.value(options.caFile)};
+}
+
+// The options QGuiApplication takes off the command line for itself, written with one dash.
+bool isQtGuiOption(const QString &name)
+{
+    static const QStringList names{QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qmljsdebugger"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("reverse"), QStringLiteral("session"),
+        QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("style"),
+        QStringLiteral("stylesheet")};
+    return names.contains(name);
+}
+
+// What is wrong with the command line, read before anything needs a display: a console without
+// one gets the usage instead of a platform plugin failure.
+std::optional<QString> commandLineMistake(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    // As Qt reads its own: "-platform" is one option, not eight letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    CommandLineOptions().addTo(parser);
+    if (parser.parse(arguments))
+        return std::nullopt;
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty() && std::all_of(unknown.begin(), unknown.end(), isQtGuiOption))
+        return std::nullopt;
+    return parser.errorText();
 }
 
 // --help and --version answer without a display, so they work on a bare console too.
@@ -78,6 +121,14 @@ int main(int argc, char *argv[])
         QCoreApplication console(argc, argv);
         parseCommandLine(console);
         return 0;
+    }
+    if (const std::optional<QString> mistake = commandLineMistake(argc, argv)) {
+        QCoreApplication console(argc, argv); // names the program in the usage
+        QCommandLineParser usage;
+        CommandLineOptions().addTo(usage);
+        std::fprintf(
+            stderr, "%s\n\n%s", qUtf8Printable(*mistake), qUtf8Printable(usage.helpText()));
+        return 2;
     }
 
     QGuiApplication app(argc, argv);

@@ -9,7 +9,9 @@ Terminal::Terminal(TerminalOptions options)
     , managerApi(session, options.apiBaseUrl, options.caFile)
     , repository(database)
     , syncWorker(database, api)
+    , pinThrottle(database)
+    , auditTrail(database)
     , state({database, session, api, managerApi, repository, syncWorker, settingsStore,
-          brandingStore})
+          brandingStore, pinThrottle, auditTrail})
 {
 }

@@ -5,8 +5,10 @@
 
 #include "app_state.h"
 #include "data/api_client.h"
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/manager_api_client.h"
+#include "data/pin_throttle.h"
 #include "data/pos_repository.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
@@ -37,5 +39,7 @@ struct Terminal {
     SyncWorker syncWorker;
     PosSettingsStore settingsStore;
     ReceiptBrandingStore brandingStore;
+    PinThrottle pinThrottle;
+    AuditTrail auditTrail;
     AppState state;
 };

@@ -261,7 +261,8 @@ QCoro::Task<QList<SaleLine>> AppDatabase::linesForSale(QString saleId)
 QCoro::Task<QList<Sale>> AppDatabase::recentSales(qint64 limit)
 {
     co_return co_await run([limit](SQLite::Database &db) {
-        SQLite::Statement st(db, selectFrom(Tables::sales, "ORDER BY completed_at DESC LIMIT ?"));
+        SQLite::Statement st(
+            db, selectFrom(Tables::sales, "ORDER BY completed_at DESC, rowid DESC LIMIT ?"));
         sqlvalue::bind(st, 1, limit);
         return readRows<Sale>(st);
     });

@@ -92,7 +92,8 @@ public:
     // not do alone.
     QCoro::Task<QList<Employee>> approvers();
 
-    // Empties all eleven tables in one transaction: all of them or, on a failure, none.
+    // Empties the store's eleven tables in one transaction: all of them or, on a failure, none.
+    // The terminal's own records (Tables::kept: PIN locks, the audit trail) stay.
     QCoro::Task<> clearLocalData();
 
 private:

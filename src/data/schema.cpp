@@ -69,6 +69,17 @@ void createIndexes(SQLite::Database &db)
     db.exec("CREATE INDEX IF NOT EXISTS refunds_by_drawer_session ON refunds (drawer_session_id)");
 }
 
+// The audit trail is append-only in the file itself, whatever code opens it.
+void keepAuditAppendOnly(SQLite::Database &db)
+{
+    for (const char *change : {"UPDATE", "DELETE"}) {
+        db.exec(std::string("CREATE TRIGGER IF NOT EXISTS audit_entries_no_") + change + " BEFORE "
+            + change
+            + " ON audit_entries BEGIN SELECT RAISE(ABORT, 'The audit trail is append-only'); "
+              "END");
+    }
+}
+
 void upgrade(SQLite::Database &db, int from)
 {
     if (from < 2) {
@@ -94,6 +105,10 @@ void upgrade(SQLite::Database &db, int from)
         createTable(db, Tables::refunds);
         backfillRefunds(db);
     }
+    if (from < 8)
+        createTable(db, Tables::pinThrottles);
+    if (from < 9)
+        createTable(db, Tables::auditEntries);
 }
 
 } // namespace
@@ -107,10 +122,13 @@ void migrateSchema(SQLite::Database &db)
     if (version == 0) {
         for (const TableDef *table : Tables::all)
             createTable(db, *table);
+        for (const TableDef *table : Tables::kept)
+            createTable(db, *table);
     } else {
         upgrade(db, version);
     }
     createIndexes(db);
+    keepAuditAppendOnly(db);
     db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     transaction.commit();
 }

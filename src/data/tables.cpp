@@ -67,6 +67,9 @@ ORVANE_DEFINE_TABLE(
     outboxEvents, "outbox_events", ORVANE_OUTBOX_EVENT_COLUMNS, "\"client_event_id\"")
 ORVANE_DEFINE_TABLE(syncCursor, "sync_cursor", ORVANE_SYNC_CURSOR_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(refunds, "refunds", ORVANE_REFUND_COLUMNS, "\"return_id\", \"position\"")
+ORVANE_DEFINE_TABLE(pinThrottles, "pin_throttles", ORVANE_PIN_THROTTLE_COLUMNS, "\"pad\"")
+// An INTEGER primary key of one column numbers the rows itself.
+ORVANE_DEFINE_TABLE(auditEntries, "audit_entries", ORVANE_AUDIT_ENTRY_COLUMNS, "\"sequence\"")
 
 const TableDef *const Tables::all[11] = {
     &products,
@@ -80,6 +83,11 @@ const TableDef *const Tables::all[11] = {
     &outboxEvents,
     &syncCursor,
     &refunds,
+};
+
+const TableDef *const Tables::kept[2] = {
+    &pinThrottles,
+    &auditEntries,
 };
 
 #define ORVANE_READ_FIELD(Type, field, column, definition)                                         \
@@ -126,3 +134,5 @@ ORVANE_DEFINE_ROW(HeldSale, ORVANE_HELD_SALE_COLUMNS)
 ORVANE_DEFINE_ROW(OutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS)
 ORVANE_DEFINE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS)
 ORVANE_DEFINE_ROW(Refund, ORVANE_REFUND_COLUMNS)
+ORVANE_DEFINE_ROW(PinThrottleState, ORVANE_PIN_THROTTLE_COLUMNS)
+ORVANE_DEFINE_ROW(AuditEntry, ORVANE_AUDIT_ENTRY_COLUMNS)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The eleven tables of the local database, each described once as a column list from which the
-// row record, the partial row, the CREATE TABLE text and the readers are all generated.
+// The tables of the local database, each described once as a column list from which the row
+// record, the partial row, the CREATE TABLE text and the readers are all generated.
 
 #include <QDateTime>
 #include <QDebug>
@@ -114,6 +114,25 @@
     C(qint64, amountBaseMinor, "amount_base_minor", "INTEGER NOT NULL")                            \
     C(QDateTime, returnedAt, "returned_at", "INTEGER NOT NULL")
 
+// Wrong PINs in a row at one pad of this terminal (cashier sign-in or supervisor approval): those
+// since the last lock, how many rounds of them have locked the pad since the last right PIN, and
+// until when the pad stays locked.
+#define ORVANE_PIN_THROTTLE_COLUMNS(C)                                                             \
+    C(QString, pad, "pad", "TEXT NOT NULL")                                                        \
+    C(qint64, failures, "failures", "INTEGER NOT NULL DEFAULT 0")                                  \
+    C(qint64, lockedRounds, "locked_rounds", "INTEGER NOT NULL DEFAULT 0")                         \
+    C(std::optional<QDateTime>, lockedUntil, "locked_until", "INTEGER")
+
+// One sensitive action at this terminal, in the order it happened: who did it (a name, as staff
+// lists change), who approved it, and what it touched. Never updated, never deleted.
+#define ORVANE_AUDIT_ENTRY_COLUMNS(C)                                                              \
+    C(qint64, sequence, "sequence", "INTEGER NOT NULL")                                            \
+    C(QDateTime, occurredAt, "occurred_at", "INTEGER NOT NULL")                                    \
+    C(QString, kind, "kind", "TEXT NOT NULL")                                                      \
+    C(QString, actor, "actor", "TEXT NOT NULL DEFAULT ''")                                         \
+    C(std::optional<QString>, approver, "approver", "TEXT")                                        \
+    C(QString, detail, "detail", "TEXT NOT NULL DEFAULT ''")
+
 #define ORVANE_SYNC_CURSOR_COLUMNS(C)                                                              \
     C(qint64, id, "id", "INTEGER NOT NULL DEFAULT 1")                                              \
     C(qint64, lastServerSequence, "last_server_sequence", "INTEGER NOT NULL DEFAULT 0")
@@ -144,9 +163,11 @@ struct TableDef {
 
 namespace Tables {
 extern const TableDef products, inventoryStock, employees, currencies, sales, saleLines,
-    drawerSessions, heldSales, outboxEvents, syncCursor, refunds;
-// In creation order.
+    drawerSessions, heldSales, outboxEvents, syncCursor, refunds, pinThrottles, auditEntries;
+// The store's data, which a reset empties, in creation order.
 extern const TableDef *const all[11];
+// The terminal's own record of its staff's conduct, which a reset keeps, in creation order.
+extern const TableDef *const kept[2];
 } // namespace Tables
 
 #define ORVANE_ROW_FIELD(Type, field, column, definition) Type field{};
@@ -184,6 +205,8 @@ ORVANE_DECLARE_ROW(HeldSale, ORVANE_HELD_SALE_COLUMNS, heldSales)
 ORVANE_DECLARE_ROW(OutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEvents)
 ORVANE_DECLARE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS, syncCursor)
 ORVANE_DECLARE_ROW(Refund, ORVANE_REFUND_COLUMNS, refunds)
+ORVANE_DECLARE_ROW(PinThrottleState, ORVANE_PIN_THROTTLE_COLUMNS, pinThrottles)
+ORVANE_DECLARE_ROW(AuditEntry, ORVANE_AUDIT_ENTRY_COLUMNS, auditEntries)
 
 ORVANE_DECLARE_PARTIAL(PartialProduct, ORVANE_PRODUCT_COLUMNS, products)
 ORVANE_DECLARE_PARTIAL(PartialInventoryStock, ORVANE_INVENTORY_STOCK_COLUMNS, inventoryStock)
@@ -195,6 +218,7 @@ ORVANE_DECLARE_PARTIAL(PartialDrawerSession, ORVANE_DRAWER_SESSION_COLUMNS, draw
 ORVANE_DECLARE_PARTIAL(PartialHeldSale, ORVANE_HELD_SALE_COLUMNS, heldSales)
 ORVANE_DECLARE_PARTIAL(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEvents)
 ORVANE_DECLARE_PARTIAL(PartialRefund, ORVANE_REFUND_COLUMNS, refunds)
+ORVANE_DECLARE_PARTIAL(PartialPinThrottle, ORVANE_PIN_THROTTLE_COLUMNS, pinThrottles)
 
 #define ORVANE_VISIT_PRESENT(Type, field, column, definition)                                      \
     if (field)                                                                                     \
@@ -216,3 +240,4 @@ ORVANE_DEFINE_FOR_EACH_PRESENT(PartialDrawerSession, ORVANE_DRAWER_SESSION_COLUM
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialHeldSale, ORVANE_HELD_SALE_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialRefund, ORVANE_REFUND_COLUMNS)
+ORVANE_DEFINE_FOR_EACH_PRESENT(PartialPinThrottle, ORVANE_PIN_THROTTLE_COLUMNS)

@@ -1,5 +1,6 @@
 #include "return_completion.h"
 
+#include "data/audit_trail.h"
 #include "data/database.h"
 #include "data/sync_worker.h"
 #include "domain/register_catalog.h"
@@ -9,6 +10,7 @@
 #include "services/receipt_printer.h"
 #include "utils/failure_text.h"
 #include "utils/money.h"
+#include "utils/vocabulary.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,10 +22,15 @@ QCoro::Task<CompletedReturn> completeReturn(AppState &state, RecordReturnInput i
     const Sale sale = in.sale;
     const QList<ReturnLineInput> lines = in.lines;
     const QHash<QString, Product> products = in.productsById;
+    const std::optional<Employee> approver = co_await state.database().employeeById(in.approverId);
+    const QString approverName = approver ? approver->fullName : in.approverId;
 
     CompletedReturn done{.returnId = co_await state.repository().recordReturn(std::move(in)),
         .refunds = refundShares(sale, refundTotal.value().value_or(0))};
     state.syncWorker().requestDrain();
+    co_await state.auditTrail().append(AuditKind::returnApproved, state.cashierName(), approverName,
+        u"Return %1 of sale %2: %3 handed back"_s.arg(done.returnId.left(8), sale.id.left(8),
+            formatMoney(sale.currencyCode, refundHandedBack(done.refunds))));
 
     const PosTerminalSettings settings = state.settingsStore().settings();
     if (!printsReceipts(settings))

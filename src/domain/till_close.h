@@ -9,6 +9,8 @@
 #include "services/pos_settings.h"
 #include "services/receipt_models.h"
 
-// The state outlasts any screen that asked; failures reach the caller.
+// The state outlasts any screen that asked; failures reach the caller. A close whose variance a
+// supervisor approved names them in the audit trail.
 QCoro::Task<> closeTillWithZReport(AppState &state, PosTerminalSettings settings,
-    ShiftReportData report, DrawerCount count, QString sessionId);
+    ShiftReportData report, DrawerCount count, QString sessionId,
+    std::optional<Employee> approver = std::nullopt);

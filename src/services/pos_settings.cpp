@@ -362,3 +362,27 @@ void PosSettingsStore::setThemeMode(ThemeMode mode)
     flush();
     Q_EMIT changed();
 }
+
+QStringList changedSettingNames(const PosTerminalSettings &before, const PosTerminalSettings &after)
+{
+    QStringList names;
+    const auto compare = [&](bool differs, const char *name) {
+        if (differs)
+            names.append(QString::fromLatin1(name));
+    };
+    compare(before.autoPrintReceipts != after.autoPrintReceipts, "Automatic printing");
+    compare(before.printerType != after.printerType, "Printer type");
+    compare(before.paperWidth != after.paperWidth, "Paper width");
+    compare(before.copies != after.copies, "Copies");
+    compare(before.receiptHeader != after.receiptHeader, "Receipt header");
+    compare(before.networkHost != after.networkHost, "Network host");
+    compare(before.networkPort != after.networkPort, "Network port");
+    compare(before.serialPort != after.serialPort, "Serial port");
+    compare(before.serialBaudRate != after.serialBaudRate, "Baud rate");
+    compare(before.bluetoothAddress != after.bluetoothAddress, "Bluetooth printer");
+    compare(before.windowsPrinterName != after.windowsPrinterName, "System printer");
+    compare(before.fileOutputDirectory != after.fileOutputDirectory, "Receipt folder");
+    compare(before.tillVarianceThresholdMinor != after.tillVarianceThresholdMinor,
+        "Till variance threshold");
+    return names;
+}

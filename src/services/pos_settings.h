@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -93,6 +94,11 @@ struct PosTerminalSettings {
     PosTerminalSettings copyWith(const PosTerminalSettingsChanges &changes) const;
     bool operator==(const PosTerminalSettings &) const = default;
 };
+
+// The names of the fields that differ, as the device options label them ("Printer type",
+// "Network host"); never their values.
+QStringList changedSettingNames(
+    const PosTerminalSettings &before, const PosTerminalSettings &after);
 
 // The preference storage itself failed (unwritable or malformed file); what() is shown to the user.
 class SettingsStorageError : public std::runtime_error

@@ -42,6 +42,19 @@ inline constexpr QLatin1StringView open{"OPEN"};
 inline constexpr QLatin1StringView closed{"CLOSED"};
 } // namespace DrawerStatus
 
+// What an entry of the local audit trail records. The Activity page names each kind; another
+// kind stored by a later version is shown by its word.
+namespace AuditKind {
+inline constexpr QLatin1StringView signIn{"SIGN_IN"};
+inline constexpr QLatin1StringView signOut{"SIGN_OUT"};
+inline constexpr QLatin1StringView pinLockout{"PIN_LOCKOUT"};
+inline constexpr QLatin1StringView returnApproved{"RETURN_APPROVED"};
+inline constexpr QLatin1StringView varianceApproved{"VARIANCE_APPROVED"};
+inline constexpr QLatin1StringView receiptReprinted{"RECEIPT_REPRINTED"};
+inline constexpr QLatin1StringView terminalReset{"TERMINAL_RESET"};
+inline constexpr QLatin1StringView settingsChanged{"SETTINGS_CHANGED"};
+} // namespace AuditKind
+
 // Kept with its words rather than with the receipts: storage files payments under the words, the
 // counter sums them and the payment dialog offers the methods, and all of them may include utils.
 // Declaration order is the order the payment dialog offers them.

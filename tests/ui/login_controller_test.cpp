@@ -145,6 +145,34 @@ TEST_F(LoginControllerTest, WrongPinEmptiesThePadAndShakesItOnce)
     ASSERT_TRUE(waitUntil([&] { return terminal.state.stage() == Stage::ready; }));
 }
 
+TEST_F(LoginControllerTest, FifthWrongPinLocksThePadWithACountdown)
+{
+    addEmployee("amy", "CASHIER", "1234");
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    terminal.pinThrottle.setClock([&now] { return now; });
+    const auto screen = startedScreen();
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_FALSE(screen->pinLocked()) << round;
+        typePin(*screen, "9999");
+        ASSERT_TRUE(waitUntil([&] { return !screen->signingIn(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return screen->pinLocked(); }));
+    EXPECT_EQ(screen->pinLockText(), QStringLiteral("Too many wrong PINs. Try again in 0:30."));
+    typePin(*screen, "1234"); // the pad takes nothing while locked
+    EXPECT_EQ(screen->pin(), QString());
+    EXPECT_FALSE(screen->canSignIn());
+
+    now = now.addSecs(29);
+    const auto reopened = startedScreen(); // a restart finds the lock where it was
+    ASSERT_TRUE(waitUntil([&] { return reopened->pinLocked(); }));
+    now = now.addMSecs(500);
+    EXPECT_EQ(reopened->pinLockText(), QStringLiteral("Too many wrong PINs. Try again in 0:01."));
+    now = now.addSecs(1);
+    ASSERT_TRUE(waitUntil([&] { return !reopened->pinLocked(); })); // the countdown ends it
+    typePin(*reopened, "1234");
+    ASSERT_TRUE(waitUntil([&] { return terminal.state.stage() == Stage::ready; }));
+}
+
 TEST_F(LoginControllerTest, KeyboardDigitsBackspaceAndRepeats)
 {
     addEmployee("amy", "CASHIER");
@@ -221,7 +249,7 @@ TEST_F(LoginControllerTest, ResetQuestionNamesTheStoreAndTheUnsentEvents)
         u"\n\n3 events have not been sent to the back office yet and will be lost."));
 }
 
-TEST_F(LoginControllerTest, ResetHappensOnlyWhenConfirmed)
+TEST_F(LoginControllerTest, ResetHappensOnlyWhenConfirmedAndApproved)
 {
     await(terminal.database.transaction([](SQLite::Database &db) {
         for (int i = 0; i < 2; ++i)
@@ -236,10 +264,27 @@ TEST_F(LoginControllerTest, ResetHappensOnlyWhenConfirmed)
     EXPECT_EQ(terminal.state.stage(), Stage::loading); // nothing happened
     EXPECT_TRUE(terminal.session.isActivated());
 
+    // Confirmed, but nobody on this terminal can approve: the manager resets from the hub.
     ScriptedDialogHost yes({true});
     screen->setDialogs(&yes);
     screen->resetTerminal();
+    ASSERT_TRUE(waitUntil([&] { return notices.current().startsWith(u"No supervisor"); }));
+    EXPECT_EQ(yes.approvalsAsked, 0);
+
+    addEmployee("sue", "SUPERVISOR", "2468");
+    ScriptedDialogHost cancelled({true});
+    screen->setDialogs(&cancelled);
+    screen->resetTerminal();
+    ASSERT_TRUE(waitUntil([&] { return cancelled.approvalsAsked == 1; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(terminal.session.isActivated()); // the supervisor cancelled
+
+    ScriptedDialogHost approved({true});
+    approved.approvals = {Employee{.id = QStringLiteral("sue"), .fullName = QStringLiteral("sue")}};
+    screen->setDialogs(&approved);
+    screen->resetTerminal();
     ASSERT_TRUE(waitUntil([&] { return terminal.state.stage() == Stage::needsActivation; }));
+    EXPECT_EQ(await(terminal.auditTrail.entries()).value(0).approver, QStringLiteral("sue"));
     EXPECT_FALSE(terminal.session.isActivated());
     EXPECT_EQ(await(terminal.database.pendingOutboxCount()), 0);
 }

@@ -184,6 +184,12 @@ TEST_F(ReturnsTest, APrinterFailureAfterTheReturnSaysItWasRecorded)
         QStringList(
             {"Return recorded: hand back USD 25.00 — receipt not printed: Enter the printer IP "
              "address or hostname."}));
+    const QList<AuditEntry> audited = await(terminal.auditTrail.entries());
+    ASSERT_EQ(audited.size(), 1);
+    EXPECT_EQ(audited[0].kind, QStringLiteral("RETURN_APPROVED"));
+    EXPECT_EQ(audited[0].approver, QStringLiteral("Farai Ncube"));
+    EXPECT_TRUE(audited[0].detail.endsWith(
+        QStringLiteral(" of sale %1: USD 25.00 handed back").arg(id.left(8))));
     // The card shows what is stored, so the same units are not offered again.
     EXPECT_FALSE(screen.canReturn());
     EXPECT_EQ(screen.saleView().value("status").toString(), QStringLiteral("RETURNED"));

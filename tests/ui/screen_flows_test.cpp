@@ -372,7 +372,7 @@ TEST_F(ScreenFlowsTest, ManagerSignsInUsesTheHubAndSignsOut)
     ASSERT_NE(window.waitForItem(QStringLiteral("loginScreen")), nullptr);
 }
 
-TEST_F(ScreenFlowsTest, ResetIsConfirmedInADialog)
+TEST_F(ScreenFlowsTest, ResetIsConfirmedInADialogAndApprovedWithAPin)
 {
     enrol();
     window.click(QStringLiteral("resetTerminalButton"));
@@ -392,6 +392,12 @@ TEST_F(ScreenFlowsTest, ResetIsConfirmedInADialog)
     window.click(QStringLiteral("resetTerminalButton"));
     ASSERT_NE(window.waitForItem(QStringLiteral("dialogConfirmButton")), nullptr);
     window.key(Qt::Key_Return);
+    // Nothing is deleted until a supervisor approves, here with the keyboard.
+    ASSERT_NE(window.waitForItem(QStringLiteral("supervisorPinPad")), nullptr);
+    window.nextFrame();
+    EXPECT_TRUE(terminal.session.isActivated());
+    for (const Qt::Key digit : {Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_8})
+        window.key(digit);
     ASSERT_NE(window.waitForItem(QStringLiteral("activationScreen")), nullptr);
     EXPECT_FALSE(terminal.session.isActivated());
 }

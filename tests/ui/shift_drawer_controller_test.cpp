@@ -11,6 +11,7 @@
 #include "scripted_dialog_host.h"
 #include "terminal_fixture.h"
 #include "utils/json.h"
+#include "utils/vocabulary.h"
 
 #include <QDir>
 #include <QSettings>
@@ -434,6 +435,14 @@ TEST_F(ShiftDrawerTest, TheThresholdDecidesWhenASupervisorMustApprove)
         EXPECT_FALSE(terminal.state.drawerSession()) << c.counted;
         EXPECT_FALSE(tillOpenInDatabase());
     }
+    // Each approved variance names its cashier and its supervisor, newest first.
+    const QList<AuditEntry> approved
+        = await(terminal.auditTrail.entries({.kind = QString(AuditKind::varianceApproved)}));
+    ASSERT_EQ(approved.size(), 3);
+    EXPECT_EQ(approved[0].actor, u"Amy Moyo"_s);
+    EXPECT_EQ(approved[0].approver, u"Farai Ncube"_s);
+    EXPECT_TRUE(approved[0].detail.endsWith(u"variance of 0.00 (counted 50.00, expected 50.00)"_s))
+        << approved[0].detail.toStdString();
 }
 
 TEST_F(ShiftDrawerTest, ACancelledApprovalWritesNothingAndSaysNothing)

@@ -1,6 +1,7 @@
 #include "login_controller.h"
 
 #include "data/database.h"
+#include "data/pin_throttle.h"
 #include "data/session.h"
 #include "interface_context.h"
 
@@ -28,11 +29,23 @@ LoginController::LoginController(AppState &state, QObject *parent)
     : ScreenController(state, parent)
 {
     connect(&state, &AppState::changed, this, &LoginController::changed);
+    m_lock.setClock([&throttle = state.pinThrottle()] { return throttle.now(); });
+    connect(&m_lock, &PinLockCountdown::changed, this, &LoginController::changed);
 }
 
 void LoginController::start()
 {
     launch(loadCashiers());
+    launch(loadPinLock());
+}
+
+QCoro::Task<> LoginController::loadPinLock()
+{
+    QPointer self(this);
+    const std::optional<QDateTime> until
+        = co_await state().pinThrottle().lockedUntil(PinPad::signIn);
+    if (self)
+        m_lock.lockUntil(until);
 }
 
 QVariantList LoginController::cashiers() const
@@ -55,7 +68,7 @@ int LoginController::selectedIndex() const
 
 bool LoginController::canSignIn() const
 {
-    return m_selected && m_pin.size() >= requiredPinLength;
+    return m_selected && m_pin.size() >= requiredPinLength && !pinLocked();
 }
 
 QString LoginController::storeName() const
@@ -74,7 +87,7 @@ void LoginController::select(int index)
 
 void LoginController::appendDigit(const QString &digit)
 {
-    if (m_signingIn || m_pin.size() >= requiredPinLength)
+    if (m_signingIn || pinLocked() || m_pin.size() >= requiredPinLength)
         return;
     m_pin += digit;
     Q_EMIT changed();
@@ -114,8 +127,10 @@ QCoro::Task<> LoginController::checkPin(QString employeeId, QString pin)
         m_pin.clear(); // the dots stay on a success until the screen goes
     m_signingIn = false;
     Q_EMIT changed();
-    if (!signedIn)
+    if (!signedIn) {
         Q_EMIT shake();
+        co_await loadPinLock();
+    }
 }
 
 QCoro::Task<> LoginController::loadCashiers()
@@ -193,7 +208,19 @@ QCoro::Task<> LoginController::confirmReset()
     const bool confirmed = co_await dialogs()->confirm(resetQuestion(storeName(), unsent));
     if (!self || !confirmed)
         co_return;
-    co_await state().resetTerminal(); // reports its own failure in the banner
+    // Nothing is deleted until a supervisor or manager stands behind it.
+    const QList<Employee> approvers = co_await state().database().approvers();
+    if (!self || !dialogs())
+        co_return;
+    if (approvers.isEmpty()) {
+        showNotice(QStringLiteral("No supervisor or manager is stored on this terminal: the branch "
+                                  "manager signs in and resets it from the manager hub."));
+        co_return;
+    }
+    const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
+    if (!self || !approver)
+        co_return;
+    co_await state().resetTerminal(approver->fullName); // reports its own failure in the banner
 }
 
 void LoginController::openManagerLogin()

@@ -1,9 +1,11 @@
 #pragma once
 
 // The cashier sign-in screen: the cashiers stored on this terminal, the PIN typed so far on
-// the pad or the keyboard, the PIN check, the cashier refresh and the terminal reset.
+// the pad or the keyboard, the PIN check, the cashier refresh and the terminal reset, which a
+// supervisor or manager approves with a PIN.
 
 #include "screen_controller.h"
+#include "widgets/pin_lock_countdown.h"
 
 #include <QVariantList>
 
@@ -22,6 +24,9 @@ class LoginController : public ScreenController
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY changed)
     Q_PROPERTY(bool canSignIn READ canSignIn NOTIFY changed)
     Q_PROPERTY(QString storeName READ storeName NOTIFY changed)
+    // Too many wrong PINs: the pad takes no digits until the wait is over.
+    Q_PROPERTY(bool pinLocked READ pinLocked NOTIFY changed)
+    Q_PROPERTY(QString pinLockText READ pinLockText NOTIFY changed)
 
 public:
     explicit LoginController(QObject *parent = nullptr);
@@ -37,6 +42,8 @@ public:
     bool canSignIn() const;
     // Empty when the terminal does not know it.
     QString storeName() const;
+    bool pinLocked() const { return m_lock.locked(); }
+    QString pinLockText() const { return m_lock.text(); }
 
     Q_INVOKABLE void select(int index);
     Q_INVOKABLE void appendDigit(const QString &digit);
@@ -48,7 +55,7 @@ public:
     // A key from the physical keyboard; true when the screen used it.
     Q_INVOKABLE bool pressKey(int key, bool autoRepeat);
 
-    // Loads the cashier list.
+    // Loads the cashier list and the pad's lock, which a restart keeps.
     void start() override;
 
     static ConfirmRequest resetQuestion(const QString &storeName, qint64 unsentEvents);
@@ -67,10 +74,12 @@ private:
     QCoro::Task<> checkPin(QString employeeId, QString pin);
     QCoro::Task<> refresh();
     QCoro::Task<> confirmReset();
+    QCoro::Task<> loadPinLock();
 
     QList<Employee> m_cashiers;
     std::optional<QString> m_selected;
     QString m_pin;
     bool m_refreshing = false;
     bool m_signingIn = false;
+    PinLockCountdown m_lock;
 };

@@ -1,7 +1,10 @@
 #include "manager_hub_controller.h"
 
+#include "data/database.h"
 #include "data/manager_api_client.h"
+#include "data/session.h"
 #include "interface_context.h"
+#include "login_controller.h"
 #include "utils/caught.h"
 #include "utils/money.h"
 
@@ -94,4 +97,22 @@ QCoro::Task<> ManagerHubController::load()
 void ManagerHubController::signOut()
 {
     launch(state().logoutManager(), QStringLiteral("Could not sign out: "));
+}
+
+void ManagerHubController::resetTerminal()
+{
+    launch(confirmReset());
+}
+
+QCoro::Task<> ManagerHubController::confirmReset()
+{
+    QPointer self(this);
+    const qint64 unsent = co_await state().database().pendingOutboxCount();
+    if (!self || !dialogs())
+        co_return;
+    const QString store = state().session().storeName().value_or(QString());
+    if (!co_await dialogs()->confirm(LoginController::resetQuestion(store, unsent)) || !self)
+        co_return;
+    co_await state().resetTerminal(
+        state().session().managerName().value_or(QStringLiteral("Branch manager")));
 }

@@ -37,6 +37,8 @@ public:
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void signOut();
+    // The signed-in manager approves the reset by being signed in; it still asks first.
+    Q_INVOKABLE void resetTerminal();
 
     // Loads the hub's data.
     void start() override;
@@ -51,6 +53,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> load();
+    QCoro::Task<> confirmReset();
 
     bool m_loading = true;
     std::optional<QString> m_error;

@@ -5,6 +5,7 @@
 #include "domain/register_catalog.h"
 #include "domain/return_completion.h"
 #include "interface_context.h"
+#include "receipt_reprint_action.h"
 #include "utils/caught.h"
 #include "utils/money.h"
 #include "utils/vocabulary.h"
@@ -173,6 +174,19 @@ void ReturnsController::lookup(const QString &saleId)
 void ReturnsController::processReturn()
 {
     launch(processReturnNow());
+}
+
+void ReturnsController::reprintReceipt(const QString &saleId)
+{
+    launch(reprintReceiptNow(saleId));
+}
+
+QCoro::Task<> ReturnsController::reprintReceiptNow(QString saleId)
+{
+    QPointer self(this);
+    const std::optional<QString> notice = co_await reprintWithApproval(state(), dialogs(), saleId);
+    if (self && notice)
+        showNotice(*notice);
 }
 
 QCoro::Task<> ReturnsController::loadRecent()

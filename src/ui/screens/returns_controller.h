@@ -60,11 +60,14 @@ public:
     Q_INVOKABLE void stepReturn(const QString &lineId, int step);
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void processReturn();
+    // A copy of a recent invoice's receipt; any but the latest sale needs a supervisor.
+    Q_INVOKABLE void reprintReceipt(const QString &saleId);
 
     void start() override;
     QCoro::Task<> loadRecent();
     QCoro::Task<> lookupNow(QString saleId = {});
     QCoro::Task<> processReturnNow();
+    QCoro::Task<> reprintReceiptNow(QString saleId);
 
 Q_SIGNALS:
     void changed();

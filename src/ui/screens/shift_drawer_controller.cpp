@@ -5,6 +5,7 @@
 #include "domain/register_catalog.h"
 #include "domain/till_close.h"
 #include "interface_context.h"
+#include "receipt_reprint_action.h"
 #include "services/shift_report.h"
 #include "utils/caught.h"
 #include "utils/json.h"
@@ -192,7 +193,7 @@ QVariantList ShiftDrawerController::saleRows() const
     QVariantList rows;
     for (const Sale &sale : m_totals.listedSales) {
         const bool returned = sale.status == SaleStatus::returned;
-        rows.append(QVariantMap{{u"time"_s, timeOfDay(sale.completedAt)},
+        rows.append(QVariantMap{{u"id"_s, sale.id}, {u"time"_s, timeOfDay(sale.completedAt)},
             {u"detail"_s,
                 sale.id.left(8) + u"… · "_s + sale.paymentMethod
                     + (returned ? u" · RETURNED"_s : QString())},
@@ -396,12 +397,14 @@ QCoro::Task<> ShiftDrawerController::runCloseShift(QString sessionId)
         .expectedMinor = expectedMinor(),
         .varianceMinor = varianceMinor()};
     const PosTerminalSettings settings = app.settingsStore().settings();
-    if (!co_await endShiftAgreed(count, settings.tillVarianceThresholdMinor) || !self)
+    const ShiftEndAnswer answer
+        = co_await endShiftAgreed(count, settings.tillVarianceThresholdMinor);
+    if (!answer.agreed || !self)
         co_return;
     // The close runs to its end even if this screen goes away meanwhile; only its notice needs
     // the screen.
     const Failure failure = co_await failureOf(closeTillWithZReport(
-        app, settings, buildReportData(u"Z-Report"_s, count), count, sessionId));
+        app, settings, buildReportData(u"Z-Report"_s, count), count, sessionId, answer.approver));
     if (!self)
         co_return;
     if (failure) {
@@ -418,11 +421,12 @@ QCoro::Task<> ShiftDrawerController::runCloseShift(QString sessionId)
     }
 }
 
-QCoro::Task<bool> ShiftDrawerController::endShiftAgreed(DrawerCount count, qint64 thresholdMinor)
+QCoro::Task<ShiftDrawerController::ShiftEndAnswer> ShiftDrawerController::endShiftAgreed(
+    DrawerCount count, qint64 thresholdMinor)
 {
     QPointer self(this);
     if (!dialogs())
-        co_return false;
+        co_return {};
     const bool confirmed = co_await dialogs()->confirm({.title = u"End shift"_s,
         .body = u"Counted %1 against %2 expected: %3."_s.arg(
             usd(count.countedMinor), usd(count.expectedMinor), varianceLabel(count.varianceMinor)),
@@ -430,11 +434,26 @@ QCoro::Task<bool> ShiftDrawerController::endShiftAgreed(DrawerCount count, qint6
         .confirmLabel = u"Print Z-Report and close"_s,
         .detail = u"The till closes for this shift once the Z-Report has printed."_s});
     if (!confirmed || !self || !dialogs())
-        co_return false;
+        co_return {};
     if (!closeNeedsApproval(count.varianceMinor, thresholdMinor))
-        co_return true;
+        co_return {.agreed = true};
     const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
-    co_return approver.has_value() && self;
+    co_return {.agreed = approver.has_value() && self, .approver = approver};
+}
+
+void ShiftDrawerController::reprintReceipt(const QString &saleId)
+{
+    launch(reprintReceiptNow(saleId));
+}
+
+QCoro::Task<> ShiftDrawerController::reprintReceiptNow(QString saleId)
+{
+    QPointer self(this);
+    if (busy())
+        co_return;
+    const std::optional<QString> notice = co_await reprintWithApproval(state(), dialogs(), saleId);
+    if (self && notice)
+        showNotice(*notice);
 }
 
 QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)

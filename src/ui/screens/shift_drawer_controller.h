@@ -35,7 +35,7 @@ class ShiftDrawerController : public ScreenController
     // [{icon, label, caption, value, tone}].
     Q_PROPERTY(QVariantList metrics READ metrics NOTIFY changed)
     Q_PROPERTY(QString salesSummary READ salesSummary NOTIFY changed)
-    // [{time, detail, amount, returned}] in list order.
+    // [{id, time, detail, amount, returned}] in list order.
     Q_PROPERTY(QVariantList saleRows READ saleRows NOTIFY changed)
     // [{summary, time}], the newest first.
     Q_PROPERTY(QVariantList eventRows READ eventRows NOTIFY changed)
@@ -79,6 +79,8 @@ public:
     Q_INVOKABLE void openTill();
     Q_INVOKABLE void printXReport();
     Q_INVOKABLE void closeShift();
+    // A copy of a listed sale's receipt; any but the latest sale needs a supervisor.
+    Q_INVOKABLE void reprintReceipt(const QString &saleId);
 
     void start() override;
     // Each resolves when its action has finished and reports through notices, for tests.
@@ -86,6 +88,7 @@ public:
     QCoro::Task<> openTillNow();
     QCoro::Task<> printXReportNow();
     QCoro::Task<> closeShiftNow();
+    QCoro::Task<> reprintReceiptNow(QString saleId);
 
     // The events panel's line for one outbox event.
     static QString outboxSummary(const OutboxEvent &event);
@@ -104,7 +107,11 @@ private:
     QCoro::Task<> runXReport();
     QCoro::Task<> runCloseShift(QString sessionId);
     // The cashier confirms the count and, when it is too far off, a supervisor approves.
-    QCoro::Task<bool> endShiftAgreed(DrawerCount count, qint64 thresholdMinor);
+    struct ShiftEndAnswer {
+        bool agreed = false;
+        std::optional<Employee> approver = std::nullopt; // when the variance needed one
+    };
+    QCoro::Task<ShiftEndAnswer> endShiftAgreed(DrawerCount count, qint64 thresholdMinor);
     // A till is open and its cash has been counted: the variance means something.
     bool counting() const;
 

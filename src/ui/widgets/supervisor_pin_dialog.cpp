@@ -1,6 +1,14 @@
 #include "supervisor_pin_dialog.h"
 
+#include "data/pin_throttle.h"
+
 #include <QPointer>
+
+SupervisorPinController::SupervisorPinController(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_lock, &PinLockCountdown::changed, this, &SupervisorPinController::changed);
+}
 
 void SupervisorPinController::start(AppState &state, std::function<void(const Employee &)> approved)
 {
@@ -9,12 +17,29 @@ void SupervisorPinController::start(AppState &state, std::function<void(const Em
     m_pin.clear();
     m_error.clear();
     m_verifying = false;
+    m_lock.setClock([&throttle = state.pinThrottle()] { return throttle.now(); });
+    m_lock.lockUntil(std::nullopt);
     Q_EMIT changed();
+    loadLock();
+}
+
+QCoro::Task<> SupervisorPinController::loadLock()
+{
+    QPointer self(this);
+    AppState *state = m_state;
+    std::optional<QDateTime> until;
+    try {
+        until = co_await state->pinThrottle().lockedUntil(PinPad::approval);
+    } catch (...) {
+        // An unreadable lock locks nothing here: the check itself still refuses a locked pad.
+    }
+    if (self && m_state == state)
+        m_lock.lockUntil(until);
 }
 
 void SupervisorPinController::appendDigit(const QString &digit)
 {
-    if (m_verifying || !m_state)
+    if (m_verifying || !m_state || m_lock.locked())
         return;
     m_pin += digit;
     Q_EMIT changed();
@@ -64,6 +89,7 @@ QCoro::Task<> SupervisorPinController::submit()
         m_error = QStringLiteral("Invalid supervisor PIN");
         m_pin.clear();
         Q_EMIT changed();
+        co_await loadLock();
         co_return;
     }
     Q_EMIT changed();

@@ -5,6 +5,7 @@
 // with nothing when cancelled.
 
 #include "app_state.h"
+#include "pin_lock_countdown.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -19,15 +20,20 @@ class SupervisorPinController : public QObject
     Q_PROPERTY(QString pin READ pin NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool verifying READ verifying NOTIFY changed)
+    // Too many wrong PINs: the pad takes no digits until the wait is over.
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    explicit SupervisorPinController(QObject *parent = nullptr);
 
     QString pin() const { return m_pin; }
-    QString errorText() const { return m_error; }
+    // While the pad is locked, the wait.
+    QString errorText() const { return m_lock.locked() ? m_lock.text() : m_error; }
     bool verifying() const { return m_verifying; }
+    bool locked() const { return m_lock.locked(); }
 
-    // A fresh dialog: `approved` hears of the employee whose PIN is accepted.
+    // A fresh dialog: `approved` hears of the employee whose PIN is accepted. It opens locked
+    // when the approval pad still is.
     void start(AppState &state, std::function<void(const Employee &)> approved);
 
     // Four digits submit.
@@ -43,10 +49,12 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> submit();
+    QCoro::Task<> loadLock();
 
     AppState *m_state = nullptr;
     std::function<void(const Employee &)> m_approved;
     QString m_pin;
     QString m_error;
     bool m_verifying = false;
+    PinLockCountdown m_lock;
 };

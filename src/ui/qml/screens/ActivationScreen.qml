@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Orvane.Pos
 
-// The first screen of a terminal that is not enrolled: the branch's store activation code.
+// The first screen of a terminal that is not enrolled: the activation code issued for it.
 OrvaneAuthShell {
     id: screen
 
@@ -22,7 +22,7 @@ OrvaneAuthShell {
 
     OrvaneAuthHeading {
         title: "Activate terminal"
-        subtitle: "Enter your branch store activation code from the Orvane dashboard. The same code works on every POS at that branch."
+        subtitle: "Enter the activation code the Orvane dashboard issued for this terminal. A code enrols one terminal, once, unless the back office issued it for more."
         banner.objectName: "activationBanner"
         banner.title: "Couldn't activate this terminal"
         banner.message: controller.bannerMessage
@@ -56,7 +56,7 @@ OrvaneAuthShell {
 
         Label {
             Layout.fillWidth: true
-            text: "6 digits · one code per branch"
+            text: "6 digits · one code per terminal"
             color: OrvaneTheme.muted
             font.pixelSize: OrvaneTheme.smallSize
         }

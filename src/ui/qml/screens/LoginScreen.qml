@@ -114,6 +114,7 @@ OrvaneAuthShell {
             objectName: "pinPad"
             x: padHolder.shakeOffset
             width: padHolder.width
+            enabled: !controller.pinLocked
             pin: controller.pin
             pinLength: controller.pinLength
             onDigit: value => controller.appendDigit(value)
@@ -129,6 +130,16 @@ OrvaneAuthShell {
             NumberAnimation { target: padHolder; property: "shakeOffset"; from: 10; to: -6; duration: 133 }
             NumberAnimation { target: padHolder; property: "shakeOffset"; from: -6; to: 0; duration: 67 }
         }
+    }
+
+    Label {
+        objectName: "pinLockText"
+        Layout.fillWidth: true
+        visible: controller.pinLocked
+        text: controller.pinLockText
+        color: OrvaneTheme.error
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
     }
 
     OrvaneButton {

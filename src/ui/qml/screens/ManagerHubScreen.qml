@@ -42,6 +42,13 @@ Rectangle {
                 title: "Manager Hub"
 
                 OrvaneIconButton {
+                    objectName: "hubActivityButton"
+                    iconName: "report"
+                    tooltip: "Activity"
+                    onClicked: pages.push(activityPage)
+                }
+
+                OrvaneIconButton {
                     objectName: "hubSettingsButton"
                     iconName: "gear"
                     tooltip: "Settings"
@@ -54,6 +61,13 @@ Rectangle {
                     tooltip: "Refresh"
                     actionEnabled: !controller.loading
                     onClicked: controller.refresh()
+                }
+
+                OrvaneButton {
+                    objectName: "hubResetButton"
+                    variant: OrvaneButton.Ghost
+                    text: "Reset terminal"
+                    onClicked: controller.resetTerminal()
                 }
 
                 OrvaneButton {
@@ -190,6 +204,27 @@ Rectangle {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    Component {
+        id: activityPage
+
+        ColumnLayout {
+            spacing: 0
+
+            OrvaneTitleBar {
+                title: "Activity"
+                showBack: true
+                onBack: pages.pop()
+            }
+
+            ActivityScreen {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                notices: screen.notices
+                dialogs: screen.dialogs
             }
         }
     }

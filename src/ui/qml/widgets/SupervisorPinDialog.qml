@@ -51,6 +51,7 @@ OrvaneDialog {
         PinPad {
             objectName: "supervisorPinPad"
             Layout.fillWidth: true
+            enabled: !dialog.pin.locked
             pin: dialog.pin.pin
             pinLength: 4
             onDigit: value => dialog.pin.appendDigit(value)

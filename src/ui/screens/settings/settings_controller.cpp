@@ -1,5 +1,6 @@
 #include "settings_controller.h"
 
+#include "data/audit_trail.h"
 #include "data/session.h"
 #include "interface_context.h"
 #include "services/receipt_branding.h"
@@ -7,6 +8,7 @@
 #include "services/receipt_layout.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
+#include "utils/vocabulary.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -343,6 +345,7 @@ void SettingsController::refreshPrinters()
 void SettingsController::save()
 {
     const PosTerminalSettings next = draftFromFields();
+    const PosTerminalSettings before = state().settingsStore().settings();
     try {
         state().settingsStore().update(next);
     } catch (const std::exception &e) {
@@ -351,6 +354,10 @@ void SettingsController::save()
     }
     // The screen now shows what was stored: the port as read, the host and folder trimmed.
     m_draft = state().settingsStore().settings();
+    if (const QStringList changed = changedSettingNames(before, m_draft); !changed.isEmpty()) {
+        state().auditTrail().append(AuditKind::settingsChanged, state().operatorName(),
+            std::nullopt, u"Changed: "_s + changed.join(u", "_s)); // never throws
+    }
     fillFields();
     showNotice(u"Settings saved"_s);
     Q_EMIT changed();

@@ -149,6 +149,13 @@ Rectangle {
                             font.pixelSize: OrvaneTheme.smallSize
                         }
                     }
+
+                    OrvaneIconButton {
+                        objectName: "reprintReceiptButton"
+                        iconName: "printer"
+                        tooltip: "Reprint receipt"
+                        onClicked: panel.controller.reprintReceipt(row.modelData.id)
+                    }
                 }
             }
         }

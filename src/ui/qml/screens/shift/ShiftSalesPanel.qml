@@ -108,6 +108,14 @@ ShiftPanel {
                         font.pixelSize: OrvaneTheme.bodySize
                         font.weight: Font.DemiBold
                     }
+
+                    OrvaneIconButton {
+                        objectName: "reprintReceiptButton"
+                        iconName: "printer"
+                        tooltip: "Reprint receipt"
+                        actionEnabled: !panel.controller.busy
+                        onClicked: panel.controller.reprintReceipt(row.modelData.id)
+                    }
                 }
             }
         }

@@ -1,0 +1,40 @@
+#pragma once
+
+// The locked PIN pad's wait, counting down each second, for the sign-in screen and the
+// supervisor approval alike. The pad's owner hands it the lock the throttle reports.
+
+#include "utils/clock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+class PinLockCountdown : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PinLockCountdown(QObject *parent = nullptr);
+
+    // The throttle's clock, so that the wait shown agrees with the lock stored.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Starts counting down to `until`; nothing (or a past moment) opens the pad.
+    void lockUntil(std::optional<QDateTime> until);
+
+    bool locked() const { return m_until.has_value(); }
+    // "Too many wrong PINs. Try again in 0:27."; empty while the pad is open.
+    QString text() const;
+
+Q_SIGNALS:
+    // Each second of the wait, and once when the pad opens.
+    void changed();
+
+private:
+    void tick();
+
+    Clock m_clock = systemClock;
+    std::optional<QDateTime> m_until;
+    QTimer m_timer;
+};
