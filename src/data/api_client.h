@@ -27,7 +27,8 @@ public:
         TerminalSession &session, QUrl baseUrl, QString caFile = {}, ApiClientLimits limits = {});
 
     QCoro::Task<Json> activate(QString code);
-    QCoro::Task<Json> bootstrap();
+    // The catalog reply as UTF-8 text, for PosRepository::hydrate to read as it stores it.
+    QCoro::Task<QByteArray> bootstrap();
     // `events`: the array of outbox envelopes.
     QCoro::Task<Json> syncOutbox(Json events);
     // Empty without asking when there are no ids; a reply that is not an array gives none.
