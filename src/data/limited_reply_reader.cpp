@@ -44,7 +44,9 @@ void LimitedReplyReader::read()
     // over and, for a moment, hold it twice.
     if (announced <= limit && announced > m_body.capacity())
         m_body.reserve(announced);
-    m_body += m_reply.read(limit + 1 - m_body.size());
+    // No more than has arrived: read() sets aside all it is allowed, a gigabyte for a catalog,
+    // on every call.
+    m_body += m_reply.read(std::min(limit + 1 - m_body.size(), m_reply.bytesAvailable()));
     if (m_body.size() > limit || announced > limit)
         stop(Breach::TooLarge);
 }
