@@ -10,10 +10,11 @@
 
 class TerminalSession;
 
-// The bootstrap download is the whole catalog. The sandbox's comes to about 270 bytes a product
-// with its stock row, so a 1,000,000-product catalog is near 270 MB: 1 GiB leaves room for
-// longer descriptions, and 15 minutes lets it arrive over a slow shop line.
-inline constexpr ReplyLimits kCatalogLimits{std::chrono::minutes(15), qint64(1) << 30};
+// The bootstrap download is the whole catalog. The sandbox's measures 272,894,811 bytes at
+// 1,000,000 products (about 273 bytes a product with its stock row): 1 GiB leaves room for
+// longer descriptions, and 30 minutes lets that arrive over a 1.5 Mbit/s shop line. A link that
+// goes silent is still given up after the silence limit.
+inline constexpr ReplyLimits kCatalogLimits{std::chrono::minutes(30), qint64(1) << 30};
 
 struct ApiClientLimits {
     ReplyLimits calls = kCallLimits;
