@@ -1,5 +1,6 @@
-// Catalog hydration of a large tenant (100,000 products and stock rows, 200 employees) against
-// a bare prepared-statement insert loop of the same rows in one transaction.
+// Catalog hydration of a large tenant (100,000 products and stock rows by default, or the count
+// given as --products=N; 200 employees) from the reply's text against a bare prepared-statement
+// insert loop of the same rows, already in memory, in one transaction.
 
 #include "bench_support.h"
 #include "data/database.h"
@@ -13,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,11 +47,13 @@ struct Catalog {
     std::vector<CurrencyRow> currencies;
 };
 
+int productCount = 100000;
+
 const Catalog &catalog()
 {
     static const Catalog rows = [] {
         Catalog c;
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < productCount; ++i) {
             const std::string n = std::to_string(i);
             c.products.push_back({.id = "prod-" + n,
                 .sku = "SKU-" + n,
@@ -77,38 +81,45 @@ const Catalog &catalog()
     return rows;
 }
 
-// The same rows as the back office sends them.
-const Json &bootstrapReply()
+// Appends `"name":[...]` with one element per row, written out one at a time: a document of a
+// million products would not fit beside the rows.
+template <typename Row, typename ToJson>
+void appendArray(std::string &text, const char *name, const std::vector<Row> &rows, ToJson toJson)
 {
-    static const Json reply = [] {
+    text += std::string(text.size() > 1 ? "," : "") + "\"" + name + "\":[";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        text += (i ? "," : "") + toJson(rows[i]).dump();
+    text += ']';
+}
+
+// The same rows as the back office sends them.
+const QByteArray &bootstrapReply()
+{
+    static const QByteArray reply = [] {
         const Catalog &c = catalog();
-        Json products = Json::array();
-        for (const ProductRow &p : c.products) {
-            products.push_back({{"id", p.id}, {"sku", p.sku},
+        std::string text = "{";
+        appendArray(text, "products", c.products, [](const ProductRow &p) {
+            return Json{{"id", p.id}, {"sku", p.sku},
                 {"manufacturerPartNumber",
                     p.manufacturerPartNumber ? Json(*p.manufacturerPartNumber) : Json(nullptr)},
                 {"hsCode", p.hsCode ? Json(*p.hsCode) : Json(nullptr)},
                 {"description", p.description}, {"priceMinor", std::to_string(p.priceMinor)},
                 {"costBaseMinor", std::to_string(p.costBaseMinor)},
-                {"requiresSerial", p.requiresSerial}});
-        }
-        Json stock = Json::array();
-        for (const StockRow &s : c.stock) {
-            stock.push_back({{"productId", s.productId}, {"branchId", s.branchId},
-                {"quantity", s.quantity}, {"reorderThreshold", s.reorderThreshold}});
-        }
-        Json employees = Json::array();
-        for (const EmployeeRow &e : c.employees) {
-            employees.push_back(
-                {{"id", e.id}, {"fullName", e.fullName}, {"role", e.role}, {"pinHash", e.pinHash}});
-        }
-        Json currencies = Json::array();
-        for (const CurrencyRow &cur : c.currencies) {
-            currencies.push_back({{"code", cur.code}, {"name", cur.name}, {"isBase", cur.isBase},
-                {"rateToBase", cur.rateToBase}, {"minorUnitDigits", cur.minorUnitDigits}});
-        }
-        return Json{{"products", products}, {"stock", stock}, {"employees", employees},
-            {"currencies", currencies}};
+                {"requiresSerial", p.requiresSerial}};
+        });
+        appendArray(text, "stock", c.stock, [](const StockRow &s) {
+            return Json{{"productId", s.productId}, {"branchId", s.branchId},
+                {"quantity", s.quantity}, {"reorderThreshold", s.reorderThreshold}};
+        });
+        appendArray(text, "employees", c.employees, [](const EmployeeRow &e) {
+            return Json{
+                {"id", e.id}, {"fullName", e.fullName}, {"role", e.role}, {"pinHash", e.pinHash}};
+        });
+        appendArray(text, "currencies", c.currencies, [](const CurrencyRow &cur) {
+            return Json{{"code", cur.code}, {"name", cur.name}, {"isBase", cur.isBase},
+                {"rateToBase", cur.rateToBase}, {"minorUnitDigits", cur.minorUnitDigits}};
+        });
+        return QByteArray::fromStdString(text + "}");
     }();
     return reply;
 }
@@ -201,13 +212,11 @@ void BM_Hydrate(benchmark::State &state)
     ScratchFiles files;
     AppDatabase database(QString::fromStdString(files.path("orvane_pos.sqlite")));
     PosRepository repository(database);
-    const Json &reply = bootstrapReply();
     for (auto _ : state) {
         state.PauseTiming();
         await(database.run(emptyCatalogTables));
-        Json copy = reply; // hydrate takes the reply over
         state.ResumeTiming();
-        await(repository.hydrate(std::move(copy)));
+        await(repository.hydrate(bootstrapReply())); // shared, not copied
     }
 }
 
@@ -224,8 +233,18 @@ BENCHMARK(BM_Hydrate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 int main(int argc, char **argv)
 {
+    // Our own option, taken out before the benchmark library reads the rest.
+    std::vector<char *> args(argv, argv + argc);
+    const std::string_view productsOption = "--products=";
+    for (auto arg = args.begin(); arg != args.end(); ++arg) {
+        if (std::string_view(*arg).starts_with(productsOption)) {
+            productCount = std::stoi(*arg + productsOption.size());
+            args.erase(arg);
+            break;
+        }
+    }
     catalog(); // built before any timing starts
     bootstrapReply();
     return runBenchmarksWithBudgets(
-        argc, argv, {{"hydrate", "BM_Hydrate", "BM_BareCatalogInsert", 1.5}});
+        int(args.size()), args.data(), {{"hydrate", "BM_Hydrate", "BM_BareCatalogInsert", 1.2}});
 }

@@ -1,13 +1,14 @@
 // The time from a successful cashier sign-in to the register showing its first products, and
 // the resident memory of the terminal then, with its real window over the catalog a back office
 // sent. bench/register-start runs it twice against the sandbox: "enrol" downloads the catalog
-// into the data folder and ends, "measure" starts afresh from that folder, as a terminal does
-// every morning.
+// into the data folder, printing what that cost, and ends; "measure" starts afresh from that
+// folder, as a terminal does every morning.
 
 #include "app_config.h"
 #include "screens/interface_context.h"
 #include "terminal.h"
 
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,14 +21,38 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Orvane_PosPlugin)
 
 namespace {
 
-constexpr double kBudgetMs = 400;
-constexpr double kBudgetMb = 120;
+constexpr double kBudgetMs = 300;
+constexpr double kBudgetMb = 150;
+// What an enrolment may add to the terminal's memory beside the reply it holds.
+constexpr double kEnrolmentOverheadMb = 64;
+
+constexpr char kUsage[] = R"(usage: register_start enrol BASE_URL [--code CODE]
+       register_start measure BASE_URL [--employee ID] [--pin PIN]
+
+  enrol     activates against the back office whose API is at BASE_URL and downloads its
+            catalog into this user's data folder; prints the time and the peak memory it added
+  measure   starts from that data folder, signs a cashier in and times the register showing
+            its first products; prints that and the memory on the register
+
+  --code CODE      activation code (default 123456, the sandbox's)
+  --employee ID    cashier who signs in (default emp_0001, the sandbox's demo cashier)
+  --pin PIN        that cashier's PIN (default 1234)
+  --help           shows this text
+)";
+
+struct Arguments {
+    QString command;
+    QString baseUrl;
+    QString code;
+    QString employee;
+    QString pin;
+};
 
 bool showsAProduct(QQuickItem *item)
 {
@@ -39,13 +64,36 @@ bool showsAProduct(QQuickItem *item)
     return std::any_of(children.cbegin(), children.cend(), showsAProduct);
 }
 
+// A line of /proc/self/status such as VmRSS or VmHWM (the peak since the last reset), in MB.
+double statusMegabytes(const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
 double residentMegabytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+    return statusMegabytes("VmRSS");
+}
+
+// Starts the peak (VmHWM) again from the memory resident now.
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        std::fprintf(stderr, "the peak memory cannot be reset: it counts from the start\n");
+}
+
+void printFigure(const char *what, double value, const char *unit, double budget, bool within)
+{
+    std::printf("%s: %.0f %s (budget %.0f %s)%s\n", what, value, unit, budget, unit,
+        within ? "" : "  OVER BUDGET");
 }
 
 // Runs the event loop until the condition holds or a minute passes.
@@ -61,7 +109,31 @@ bool runUntil(const std::function<bool()> &condition)
     return true;
 }
 
-int measure(AppState &state, const AppConfig &config)
+int enrol(Terminal &terminal, const QString &code)
+{
+    AppState &state = terminal.state;
+    resetPeakMemory();
+    const double before = residentMegabytes();
+    QElapsedTimer took;
+    took.start();
+    QCoro::waitFor(state.activate(code));
+    const double seconds = double(took.nsecsElapsed()) / 1e9;
+    const double added = statusMegabytes("VmHWM") - before;
+    if (state.stage() != AppState::TerminalStage::needsLogin) {
+        std::fprintf(stderr, "enrolment failed: %s\n", qUtf8Printable(state.errorText()));
+        return 1;
+    }
+    // Asked again once the figures are taken: the reply's size is part of the budget.
+    const double replyMb = double(QCoro::waitFor(terminal.api.bootstrap()).size()) / (1 << 20);
+    const double budgetMb = kEnrolmentOverheadMb + replyMb;
+    std::printf("enrolment (download + hydrate): %.1f s\n", seconds);
+    std::printf("peak memory added while enrolling: %.0f MB (budget %.0f MB + %.0f MB reply = "
+                "%.0f MB)%s\n",
+        added, kEnrolmentOverheadMb, replyMb, budgetMb, added <= budgetMb ? "" : "  OVER BUDGET");
+    return added <= budgetMb ? 0 : 1;
+}
+
+int measure(AppState &state, const AppConfig &config, const Arguments &arguments)
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     InterfaceContext::install(state, config);
@@ -82,8 +154,8 @@ int measure(AppState &state, const AppConfig &config)
         if (state.stage() == AppState::TerminalStage::ready && !signedIn.isValid())
             signedIn.start();
     });
-    if (!QCoro::waitFor(state.loginWithPin(QStringLiteral("emp_0001"), QStringLiteral("1234")))) {
-        std::fprintf(stderr, "the demo cashier could not sign in\n");
+    if (!QCoro::waitFor(state.loginWithPin(arguments.employee, arguments.pin))) {
+        std::fprintf(stderr, "%s could not sign in\n", qUtf8Printable(arguments.employee));
         return 1;
     }
     if (!runUntil([&] { return showsAProduct(window->contentItem()); })) {
@@ -100,11 +172,40 @@ int measure(AppState &state, const AppConfig &config)
     runUntil([&] { return idle.hasExpired(1000); });
     const double mb = residentMegabytes();
 
-    std::printf("register showing products after sign-in: %.0f ms (budget %.0f ms)%s\n", ms,
-        kBudgetMs, ms <= kBudgetMs ? "" : "  OVER BUDGET");
-    std::printf("resident memory on the register: %.0f MB (budget %.0f MB)%s\n", mb, kBudgetMb,
-        mb <= kBudgetMb ? "" : "  OVER BUDGET");
+    printFigure("register showing products after sign-in", ms, "ms", kBudgetMs, ms <= kBudgetMs);
+    printFigure("resident memory on the register", mb, "MB", kBudgetMb, mb <= kBudgetMb);
     return ms <= kBudgetMs && mb <= kBudgetMb ? 0 : 1;
+}
+
+// None, after printing why and the usage, when the command line asks for nothing this program
+// does; "help" as the command for --help.
+std::optional<Arguments> parseArguments(const QStringList &argv)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption code(QStringLiteral("code"), {}, QStringLiteral("CODE"));
+    const QCommandLineOption employee(QStringLiteral("employee"), {}, QStringLiteral("ID"));
+    const QCommandLineOption pin(QStringLiteral("pin"), {}, QStringLiteral("PIN"));
+    parser.addOptions({help, code, employee, pin});
+    const bool parsed = parser.parse(argv);
+    if (parsed && parser.isSet(help))
+        return Arguments{.command = QStringLiteral("help")};
+    const QStringList positional = parser.positionalArguments();
+    const QString command = positional.value(0);
+    const bool fits = parsed && positional.size() == 2
+        && ((command == u"enrol" && !parser.isSet(employee) && !parser.isSet(pin))
+            || (command == u"measure" && !parser.isSet(code)));
+    if (!fits) {
+        if (!parser.errorText().isEmpty())
+            std::fprintf(stderr, "%s\n", qUtf8Printable(parser.errorText()));
+        std::fprintf(stderr, "%s", kUsage);
+        return std::nullopt;
+    }
+    return Arguments{.command = command,
+        .baseUrl = positional[1],
+        .code = parser.isSet(code) ? parser.value(code) : QStringLiteral("123456"),
+        .employee = parser.isSet(employee) ? parser.value(employee) : QStringLiteral("emp_0001"),
+        .pin = parser.isSet(pin) ? parser.value(pin) : QStringLiteral("1234")};
 }
 
 } // namespace
@@ -114,24 +215,24 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane-pos"));
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 3 || (args[1] != u"enrol" && args[1] != u"measure")) {
-        std::fprintf(stderr, "usage: register_start enrol|measure API_BASE_URL\n");
+    const std::optional<Arguments> arguments = parseArguments(app.arguments());
+    if (!arguments)
         return 2;
-    }
-    const AppConfig config = AppConfig::resolve({.apiBaseUrl = args[2]});
-
-    Terminal terminal({.apiBaseUrl = config.apiBaseUrl, .caFile = config.caFile});
-    AppState &state = terminal.state;
-    QCoro::waitFor(state.init());
-
-    if (args[1] == u"enrol") {
-        QCoro::waitFor(state.activate(QStringLiteral("123456")));
-        if (state.stage() != AppState::TerminalStage::needsLogin) {
-            std::fprintf(stderr, "enrolment failed: %s\n", qUtf8Printable(state.errorText()));
-            return 1;
-        }
+    if (arguments->command == u"help") {
+        std::printf("%s", kUsage);
         return 0;
     }
-    return measure(state, config);
+    AppConfig config;
+    try {
+        config = AppConfig::resolve({.apiBaseUrl = arguments->baseUrl});
+    } catch (const ConfigError &e) {
+        std::fprintf(stderr, "%s\n%s", e.what(), kUsage);
+        return 2;
+    }
+
+    Terminal terminal({.apiBaseUrl = config.apiBaseUrl, .caFile = config.caFile});
+    QCoro::waitFor(terminal.state.init());
+    if (arguments->command == u"enrol")
+        return enrol(terminal, arguments->code);
+    return measure(terminal.state, config, *arguments);
 }

@@ -94,8 +94,8 @@ void AppState::applyRuntimeSettings(const Json &reply)
 
 QCoro::Task<> AppState::refreshCatalogFromBackOffice()
 {
-    const Json reply = co_await m_api.bootstrap();
-    co_await m_repository.hydrate(reply);
+    // Only what is not the catalog comes back from the database thread.
+    const Json reply = co_await m_repository.hydrate(co_await m_api.bootstrap());
     co_await m_brandingStore.updateFromBootstrap(reply);
     applyRuntimeSettings(reply);
 }

@@ -29,9 +29,9 @@ QCoro::Task<Json> ApiClient::activate(QString code)
         m_limits.calls, Json{{"code", toStd(code)}});
 }
 
-QCoro::Task<Json> ApiClient::bootstrap()
+QCoro::Task<QByteArray> ApiClient::bootstrap()
 {
-    return m_http.sendForObject(
+    return m_http.sendForUtf8(
         "GET", QStringLiteral("/sync/bootstrap"), m_session.terminalToken(), m_limits.catalog);
 }
 

@@ -12,10 +12,11 @@
 
 class TerminalSession;
 
-// The bootstrap download is the whole catalog. The sandbox's comes to about 270 bytes a product
-// with its stock row, so a 1,000,000-product catalog is near 270 MB: 1 GiB leaves room for
-// longer descriptions, and 15 minutes lets it arrive over a slow shop line.
-inline constexpr ReplyLimits kCatalogLimits{std::chrono::minutes(15), qint64(1) << 30};
+// The bootstrap download is the whole catalog. The sandbox's measures 272,894,811 bytes at
+// 1,000,000 products (about 273 bytes a product with its stock row): 1 GiB leaves room for
+// longer descriptions, and 30 minutes lets that arrive over a 1.5 Mbit/s shop line. A link that
+// goes silent is still given up after the silence limit.
+inline constexpr ReplyLimits kCatalogLimits{std::chrono::minutes(30), qint64(1) << 30};
 
 struct ApiClientLimits {
     ReplyLimits calls = kCallLimits;
@@ -29,7 +30,8 @@ public:
         TerminalSession &session, QUrl baseUrl, QString caFile = {}, ApiClientLimits limits = {});
 
     QCoro::Task<Json> activate(QString code);
-    QCoro::Task<Json> bootstrap();
+    // The catalog reply as UTF-8 text, for PosRepository::hydrate to read as it stores it.
+    QCoro::Task<QByteArray> bootstrap();
     // `events`: the array of outbox envelopes.
     QCoro::Task<Json> syncOutbox(Json events);
     // Empty without asking when there are no ids; a reply that is not an array gives none.

@@ -16,8 +16,8 @@ namespace {
 // this long, so one silent request cannot hold the outbox forever.
 constexpr int kSilenceLimitMs = 60'000;
 
-// UTF-8 for JSON without a charset, the named charset when Qt knows it, else Latin-1.
-QString decodeBody(const QByteArray &bytes, const QString &contentType)
+// The named charset when Qt knows it, else Latin-1; UTF-8 for JSON without a charset.
+QStringConverter::Encoding bodyEncoding(const QString &contentType)
 {
     const QStringList parts = contentType.split(u';');
     const QString mediaType = parts.value(0).trimmed().toLower();
@@ -26,14 +26,16 @@ QString decodeBody(const QByteArray &bytes, const QString &contentType)
         if (parameter.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
             QString charset = parameter.mid(8).trimmed();
             charset.remove(u'"');
-            if (const auto encoding = QStringConverter::encodingForName(charset.toLatin1()))
-                return QStringDecoder(*encoding).decode(bytes);
-            return QString::fromLatin1(bytes);
+            return QStringConverter::encodingForName(charset.toLatin1())
+                .value_or(QStringConverter::Latin1);
         }
     }
-    if (mediaType == u"application/json")
-        return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
+    return mediaType == u"application/json" ? QStringConverter::Utf8 : QStringConverter::Latin1;
+}
+
+QString decodeBody(const QByteArray &bytes, const QString &contentType)
+{
+    return QStringDecoder(bodyEncoding(contentType)).decode(bytes);
 }
 
 QString hostAndPort(const QNetworkReply &reply)
@@ -86,7 +88,7 @@ BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
     }
 }
 
-QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuery,
+QCoro::Task<BackOfficeHttp::Body> BackOfficeHttp::receive(QByteArray method, QString pathAndQuery,
     std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body)
 {
     QNetworkRequest request(QUrl(m_baseUrl.toString() + pathAndQuery));
@@ -115,11 +117,28 @@ QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuer
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(describeTransportFailure(*reply).toStdString());
-    const QString text = decodeBody(
-        reader.takeBody(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    Body received{reader.takeBody(), reply->header(QNetworkRequest::ContentTypeHeader).toString()};
     if (status.toInt() >= 400)
-        throw ApiException(status.toInt(), text);
-    co_return text;
+        throw ApiException(status.toInt(), decodeBody(received.bytes, received.contentType));
+    co_return received;
+}
+
+QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuery,
+    std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body)
+{
+    const Body received = co_await receive(std::move(method), std::move(pathAndQuery),
+        std::move(bearerToken), limits, std::move(body));
+    co_return decodeBody(received.bytes, received.contentType);
+}
+
+QCoro::Task<QByteArray> BackOfficeHttp::sendForUtf8(
+    QByteArray method, QString pathAndQuery, std::optional<QString> bearerToken, ReplyLimits limits)
+{
+    Body received = co_await receive(
+        std::move(method), std::move(pathAndQuery), std::move(bearerToken), limits, std::nullopt);
+    if (bodyEncoding(received.contentType) == QStringConverter::Utf8)
+        co_return std::move(received.bytes);
+    co_return decodeBody(received.bytes, received.contentType).toUtf8();
 }
 
 QCoro::Task<Json> BackOfficeHttp::sendForObject(QByteArray method, QString path,

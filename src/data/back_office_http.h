@@ -41,6 +41,11 @@ public:
         std::optional<QString> bearerToken, ReplyLimits limits,
         std::optional<Json> body = std::nullopt);
 
+    // Like send, but the body as UTF-8 bytes, not copied when it arrived as UTF-8: a catalog
+    // download is held in memory once.
+    QCoro::Task<QByteArray> sendForUtf8(QByteArray method, QString pathAndQuery,
+        std::optional<QString> bearerToken, ReplyLimits limits);
+
     // Like send, then decodes the text as JSON of the expected kind (JsonShapeError otherwise).
     QCoro::Task<Json> sendForObject(QByteArray method, QString path,
         std::optional<QString> bearerToken, ReplyLimits limits,
@@ -49,6 +54,14 @@ public:
         QByteArray method, QString path, std::optional<QString> bearerToken, ReplyLimits limits);
 
 private:
+    struct Body {
+        QByteArray bytes;
+        QString contentType;
+    };
+    // Sends and checks the status; the body as it arrived.
+    QCoro::Task<Body> receive(QByteArray method, QString pathAndQuery,
+        std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body);
+
     QUrl m_baseUrl;
     QNetworkAccessManager m_network;
     std::optional<QSslConfiguration> m_tls;

@@ -40,7 +40,13 @@ void LimitedReplyReader::read()
     const bool refused = m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
     const qint64 limit = refused ? std::min(m_maxBytes, kErrorBodyLimit) : m_maxBytes;
     const qint64 announced = m_reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    m_body += m_reply.read(limit + 1 - m_body.size());
+    // Room for an announced body at once: growing step by step would copy a catalog over and
+    // over and, for a moment, hold it twice.
+    if (announced <= limit && announced > m_body.capacity())
+        m_body.reserve(announced);
+    // No more than has arrived: read() sets aside all it is allowed, a gigabyte for a catalog,
+    // on every call.
+    m_body += m_reply.read(std::min(limit + 1 - m_body.size(), m_reply.bytesAvailable()));
     if (m_body.size() > limit || announced > limit)
         stop(Breach::TooLarge);
 }

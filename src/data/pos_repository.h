@@ -7,6 +7,7 @@
 #include "data/tables.h"
 #include "utils/clock.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -111,9 +112,11 @@ class PosRepository
 public:
     explicit PosRepository(AppDatabase &database, Clock clock = systemClock);
 
-    // Replaces products, stock, employees and currencies with those of a bootstrap reply, all
-    // or nothing. Throws JsonShapeError for a reply of the wrong shape.
-    QCoro::Task<> hydrate(nlohmann::ordered_json reply);
+    // Replaces products, stock, employees and currencies with those of a bootstrap reply's
+    // UTF-8 text, all or nothing, reading it as it is inserted. Returns the reply's other
+    // members (tenant, runtime settings). Throws Json::parse_error for malformed text and
+    // JsonShapeError for a reply of the wrong shape.
+    QCoro::Task<nlohmann::ordered_json> hydrate(QByteArray reply);
 
     // Returns the new sale's id.
     QCoro::Task<QString> recordSale(RecordSaleInput in);

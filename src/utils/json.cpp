@@ -1,15 +1,12 @@
 #include "json.h"
 
+#include "json_reading.h"
+
 #include "money.h"
 
 #include <charconv>
 
 namespace {
-
-[[noreturn]] void fail(JsonPlace where, const char *key, const char *expected)
-{
-    throw JsonShapeError(where.text() + "." + key + " is missing or not " + expected);
-}
 
 // ordered_json's const find makes a std::string of the key first; this compares in place.
 const Json *member(const Json &object, std::string_view key)
@@ -25,6 +22,22 @@ const Json *member(const Json &object, std::string_view key)
 
 } // namespace
 
+void failMember(JsonPlace where, std::string_view key, const char *expected)
+{
+    throw JsonShapeError(where.text() + "." + std::string(key) + " is missing or not " + expected);
+}
+
+std::optional<std::int64_t> wholeNumberFromText(std::string_view text)
+{
+    // from_chars takes exactly an optional minus and digits, and refuses what overflows.
+    const char *end = text.data() + text.size();
+    std::int64_t number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return number;
+}
+
 std::string JsonPlace::text() const
 {
     std::string out(m_name);
@@ -37,7 +50,7 @@ const std::string &requireUtf8(const Json &object, const char *key, JsonPlace wh
 {
     const Json *value = member(object, key);
     if (!value || !value->is_string())
-        fail(where, key, "text");
+        failMember(where, key, "text");
     return value->get_ref<const std::string &>();
 }
 
@@ -47,7 +60,7 @@ const std::string *optionalUtf8(const Json &object, const char *key, JsonPlace w
     if (!value || value->is_null())
         return nullptr;
     if (!value->is_string())
-        fail(where, key, "text");
+        failMember(where, key, "text");
     return &value->get_ref<const std::string &>();
 }
 
@@ -67,7 +80,7 @@ qint64 requireInteger(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);
     if (!value || !value->is_number_integer())
-        fail(where, key, "an integer");
+        failMember(where, key, "an integer");
     return value->get<qint64>();
 }
 
@@ -75,27 +88,23 @@ bool requireBool(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);
     if (!value || !value->is_boolean())
-        fail(where, key, "true or false");
+        failMember(where, key, "true or false");
     return value->get<bool>();
 }
 
 qint64 requireDecimalText(const Json &object, const char *key, JsonPlace where)
 {
-    // from_chars takes exactly an optional minus and digits, and refuses what overflows.
-    const std::string &text = requireUtf8(object, key, where);
-    const char *end = text.data() + text.size();
-    std::int64_t number = 0;
-    const auto [stop, error] = std::from_chars(text.data(), end, number);
-    if (error != std::errc() || stop != end)
-        fail(where, key, "a whole number written as text");
-    return number;
+    const std::optional<std::int64_t> number = wholeNumberFromText(requireUtf8(object, key, where));
+    if (!number)
+        failMember(where, key, "a whole number written as text");
+    return *number;
 }
 
 const Json &requireArray(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);
     if (!value || !value->is_array())
-        fail(where, key, "a list");
+        failMember(where, key, "a list");
     return *value;
 }
 
@@ -118,13 +127,17 @@ qint64 lenientInteger(const Json &object, const char *key)
     return 0;
 }
 
+Json::parse_error nestedTooDeepError()
+{
+    return Json::parse_error::create(
+        101, 0, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
+}
+
 Json parseJson(std::string_view text)
 {
     const Json::parser_callback_t withinDepth = [](int depth, Json::parse_event_t, Json &) {
-        if (depth >= kMaxJsonDepth) {
-            throw Json::parse_error::create(
-                101, 0, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
-        }
+        if (depth >= kMaxJsonDepth)
+            throw nestedTooDeepError();
         return true;
     };
     try {

@@ -69,7 +69,7 @@ public:
             return db.execAndGet("SELECT COUNT(*) FROM products").getInt64();
         });
         if (products == 0)
-            co_await m_repository->hydrate(bootstrapReply());
+            co_await m_repository->hydrate(QByteArray::fromStdString(bootstrapReply().dump()));
         const QList<Product> catalog = co_await m_database->allProducts();
         for (const Product &p : catalog)
             m_catalog.insert(p.id, p);

@@ -21,6 +21,9 @@ struct CannedReply {
     QByteArray body;
     std::chrono::milliseconds delay{0};
     QByteArray contentType = "application/json";
+    // When set, the body leaves in pieces this large, one per turn of the event loop, as a large
+    // reply does over a real network.
+    qsizetype pieceBytes = 0;
 };
 
 class CannedHttpServer : public QObject
@@ -84,10 +87,23 @@ private:
         m_buffers.remove(socket);
         QTimer::singleShot(m_reply.delay, socket, [socket, reply = m_reply] {
             socket->write("HTTP/1.1 " + QByteArray::number(reply.status)
-                + " Canned\r\nContent-Type: " + reply.contentType
-                + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
-                + "\r\nConnection: close\r\n\r\n" + reply.body);
+                + " Canned\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
+                + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n");
+            writePieces(
+                socket, reply.body, reply.pieceBytes ? reply.pieceBytes : reply.body.size());
+        });
+    }
+
+    static void writePieces(QTcpSocket *socket, QByteArray rest, qsizetype pieceBytes)
+    {
+        socket->write(rest.left(pieceBytes));
+        socket->flush();
+        if (rest.size() <= pieceBytes) {
             socket->disconnectFromHost();
+            return;
+        }
+        QTimer::singleShot(0, socket, [socket, rest = rest.mid(pieceBytes), pieceBytes] {
+            writePieces(socket, rest, pieceBytes);
         });
     }
 

@@ -42,7 +42,7 @@ TEST_P(ApiClientTest, EnrolsDownloadsSyncsAndAsksForFiscalStatus)
         .terminalId = QString::fromStdString(enrolment["terminalId"]),
         .terminalToken = QString::fromStdString(enrolment["terminalToken"])}));
 
-    const Json catalog = await(api.bootstrap());
+    const Json catalog = parseJson(await(api.bootstrap()).toStdString());
     EXPECT_FALSE(catalog["products"].empty());
     EXPECT_TRUE(catalog["products"][0]["priceMinor"].is_string());
 
@@ -115,7 +115,7 @@ TEST(ApiClientNetworkTest, UnreachableServersCarrySocketWording)
     TerminalSession session(std::make_unique<MemorySecureStore>());
     for (const char *base : {"http://127.0.0.1:9/api", "http://nowhere.invalid/api"}) {
         ApiClient api(session, QUrl(s(base)));
-        const Outcome<Json> outcome = settle(api.bootstrap());
+        const Outcome<QByteArray> outcome = settle(api.bootstrap());
         EXPECT_NE(errorText(outcome.error).find("SocketException"), std::string::npos)
             << base << ": " << errorText(outcome.error);
     }
@@ -198,7 +198,7 @@ TEST_F(ApiClientWireTest, StatusDecidesBetweenSuccessAndApiException)
         EXPECT_EQ(error->userMessage().toStdString(), sentence);
     }
     server.setReply({.status = 399, .body = R"({"ok":true})"});
-    EXPECT_EQ(await(api.bootstrap())["ok"], true);
+    EXPECT_EQ(await(api.bootstrap()), R"({"ok":true})");
 }
 
 TEST_F(ApiClientWireTest, BodiesAreDecodedByTheirCharset)
@@ -218,17 +218,20 @@ TEST_F(ApiClientWireTest, BodiesAreDecodedByTheirCharset)
         ASSERT_TRUE(error) << contentType.toStdString();
         EXPECT_EQ(error->body(), QStringLiteral("Caf\u00e9")) << contentType.toStdString();
     }
+    // The catalog is handed on as UTF-8 whatever charset it came in.
+    server.setReply({.body = "\"" + latin1 + "\"", .contentType = "text/plain; charset=latin1"});
+    EXPECT_EQ(await(api.bootstrap()), "\"" + utf8 + "\"");
 }
 
 TEST_F(ApiClientWireTest, SuccessfulRepliesOfTheWrongKindFail)
 {
     server.setReply({.body = "<html>portal login</html>"});
-    const Outcome<Json> notJson = settle(api.bootstrap());
+    const Outcome<Json> notJson = settle(api.activate(s("123456")));
     EXPECT_TRUE(notJson.error);
     EXPECT_FALSE(errorAs<ApiException>(notJson.error));
 
     server.setReply({.body = "[1,2]"});
-    EXPECT_TRUE(errorAs<JsonShapeError>(settle(api.bootstrap()).error));
+    EXPECT_TRUE(errorAs<JsonShapeError>(settle(api.activate(s("123456"))).error));
     server.setReply({.body = R"({"products":[]})"});
     EXPECT_TRUE(errorAs<JsonShapeError>(settle(manager.listProducts()).error));
     EXPECT_TRUE(await(api.fiscalStatus({s("a-1")})).isEmpty()); // an object, not a list
@@ -268,7 +271,7 @@ TEST_F(ApiClientWireTest, DeeplyNestedRepliesAreRefusedAsMalformed)
 {
     const QByteArray deep = QByteArray(20000, '[') + QByteArray(20000, ']');
     server.setReply({.body = deep});
-    EXPECT_TRUE(errorAs<Json::parse_error>(settle(api.bootstrap()).error));
+    EXPECT_TRUE(errorAs<Json::parse_error>(settle(api.activate(s("123456"))).error));
     EXPECT_TRUE(errorAs<Json::parse_error>(settle(api.fiscalStatus({s("a-1")})).error));
     EXPECT_TRUE(errorAs<Json::parse_error>(settle(manager.listProducts()).error));
     // Nesting within the limit reads as before.
@@ -299,7 +302,7 @@ TEST_F(ApiClientLimitsTest, AReplyStillArrivingAtTheDeadlineFailsLikeASilentOne)
 {
     EndlessHttpServer server(EndlessHttpServer::Pace::Trickle);
     ApiClient api(session, server.url(s("/api")), {}, {.calls = small, .catalog = small});
-    const Outcome<Json> outcome = settle(api.bootstrap());
+    const Outcome<QByteArray> outcome = settle(api.bootstrap());
     ASSERT_TRUE(errorAs<NetworkError>(outcome.error));
     EXPECT_EQ(errorText(outcome.error),
         "SocketException: No complete reply from 127.0.0.1:" + std::to_string(server.url().port())
@@ -313,7 +316,7 @@ TEST_F(ApiClientLimitsTest, AnEndlessBodyIsCutOffAtTheCap)
 {
     EndlessHttpServer server(EndlessHttpServer::Pace::Flood);
     ApiClient api(session, server.url(s("/api")), {}, {.calls = small, .catalog = small});
-    const Outcome<Json> catalog = settle(api.bootstrap());
+    const Outcome<QByteArray> catalog = settle(api.bootstrap());
     ASSERT_TRUE(errorAs<NetworkError>(catalog.error));
     EXPECT_EQ(errorText(catalog.error), "The server's reply was too large.");
     EXPECT_EQ(errorText(settle(api.syncOutbox(Json::array())).error),

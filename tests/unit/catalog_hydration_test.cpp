@@ -1,8 +1,12 @@
 // Replacing the local catalog from a bootstrap reply: all of it, or nothing.
 
+#include "canned_http_server.h"
+#include "data/api_client.h"
 #include "data/database.h"
 #include "data/pos_repository.h"
 #include "data/row_writer.h"
+#include "data/secure_store.h"
+#include "data/session.h"
 #include "settle.h"
 #include "utils/json.h"
 
@@ -35,6 +39,12 @@ Json reply()
         {"runtimeSettings", {{"fiscalizationEnabled", true}}}};
 }
 
+// The reply as it arrives over the wire.
+QByteArray text(const Json &reply)
+{
+    return QByteArray::fromStdString(reply.dump());
+}
+
 class CatalogHydrationTest : public testing::Test
 {
 protected:
@@ -52,7 +62,7 @@ protected:
 
 TEST_F(CatalogHydrationTest, StoresEveryTableAsSent)
 {
-    await(repository.hydrate(reply()));
+    await(repository.hydrate(text(reply())));
 
     const QList<Product> products = await(database.allProducts());
     ASSERT_EQ(products.size(), 2);
@@ -78,7 +88,7 @@ TEST_F(CatalogHydrationTest, StoresEveryTableAsSent)
 
 TEST_F(CatalogHydrationTest, NextReplyReplacesCatalogButKeepsHistory)
 {
-    await(repository.hydrate(reply()));
+    await(repository.hydrate(text(reply())));
     await(database.run([](SQLite::Database &db) {
         insertRow(db,
             PartialSale{.id = QStringLiteral("s1"),
@@ -92,10 +102,37 @@ TEST_F(CatalogHydrationTest, NextReplyReplacesCatalogButKeepsHistory)
 
     Json empty = {{"products", Json::array()}, {"stock", Json::array()},
         {"employees", Json::array()}, {"currencies", Json::array()}};
-    await(repository.hydrate(empty));
+    await(repository.hydrate(text(empty)));
     for (const char *table : {"products", "inventory_stock", "employees", "currencies"})
         EXPECT_EQ(count(table), 0) << table;
     EXPECT_EQ(count("sales"), 1); // the removed cashier's sale stays
+}
+
+// A large catalog arrives in small pieces over a socket; one cut off in the middle of its
+// products fails whole and leaves the catalog that was there.
+TEST_F(CatalogHydrationTest, ReadsAReplyThatArrivesInPieces)
+{
+    Json large = reply();
+    for (int n = 3; n <= 2000; ++n)
+        large["products"].push_back(product(("p" + std::to_string(n)).c_str()));
+    large["tenant"] = {{"companyName", "Acme"}, {"logoDataUrl", nullptr}};
+    const QByteArray whole = text(large);
+    CannedHttpServer server({.body = whole, .pieceBytes = 700});
+    TerminalSession session(std::make_unique<MemorySecureStore>());
+    ApiClient api(session, server.url(QStringLiteral("/api")));
+
+    const Json others = await(repository.hydrate(await(api.bootstrap())));
+    EXPECT_EQ(count("products"), 2000);
+    EXPECT_EQ(
+        others, (Json{{"runtimeSettings", large["runtimeSettings"]}, {"tenant", large["tenant"]}}));
+
+    server.setReply({.body = whole.left(whole.size() / 2), .pieceBytes = 700});
+    const Outcome<Json> cut = settle(repository.hydrate(await(api.bootstrap())));
+    EXPECT_TRUE(errorAs<Json::parse_error>(cut.error)) << errorText(cut.error);
+    EXPECT_EQ(count("products"), 2000);
+    EXPECT_EQ(count("inventory_stock"), 2);
+    EXPECT_EQ(count("employees"), 1);
+    EXPECT_EQ(count("currencies"), 2);
 }
 
 struct BadReply {
@@ -110,11 +147,11 @@ class BadReplyTest : public CatalogHydrationTest, public testing::WithParamInter
 
 TEST_P(BadReplyTest, FailsWholeAndKeepsOldCatalog)
 {
-    await(repository.hydrate(reply()));
+    await(repository.hydrate(text(reply())));
     Json bad = reply();
     GetParam().spoil(bad);
 
-    const Outcome<void> outcome = settle(repository.hydrate(bad));
+    const Outcome<Json> outcome = settle(repository.hydrate(text(bad)));
     EXPECT_NE(errorText(outcome.error).find(GetParam().message), std::string::npos)
         << errorText(outcome.error);
     EXPECT_EQ(count("products"), 2);
@@ -143,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadReplyTest,
         BadReply{"DuplicateCurrency",
             [](Json &r) { r["currencies"].push_back(r["currencies"][0]); },
             "UNIQUE constraint failed: currencies.code"},
-        BadReply{"NotAnObject", [](Json &r) { r = Json::array(); }, "not an object"}),
+        BadReply{"NotAnObject", [](Json &r) { r = Json::array(); }, "not an object"},
+        BadReply{"NestedTooDeep",
+            [](Json &r) {
+                for (int level = 0; level < kMaxJsonDepth; ++level)
+                    r["tenant"] = Json::array({r["tenant"]});
+            },
+            "nested deeper"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -86,6 +86,9 @@ public:
         server.Get("/__control/events", bind(&Routes::events));
     }
 
+    // Written before the first terminal asks: a million products take seconds to write out.
+    void prepareBootstrap() { bootstrapReply(); }
+
 private:
     // The terminal a bearer token was issued to; answers 401 when there is none.
     std::optional<TerminalIdentity> terminal(const Request &request, Response &response)
@@ -123,17 +126,28 @@ private:
         sendJson(response, 201, *reply);
     }
 
+    std::shared_ptr<const std::string> bootstrapReply()
+    {
+        const TenantRecord tenant = m_store.tenant();
+        return m_store.bootstrapReply({{"runtimeSettings",
+                                           {{"fiscalizationEnabled", m_options.fiscalization},
+                                               {"defaultVatPercent", m_options.vatPercent}}},
+            {"tenant",
+                {{"id", tenant.id}, {"companyName", tenant.companyName},
+                    {"logoDataUrl", tenant.logoDataUrl}}}});
+    }
+
     void bootstrap(const Request &request, Response &response)
     {
         if (!terminal(request, response))
             return;
-        Json reply = m_store.catalog();
-        reply["runtimeSettings"] = {{"fiscalizationEnabled", m_options.fiscalization},
-            {"defaultVatPercent", m_options.vatPercent}};
-        const TenantRecord tenant = m_store.tenant();
-        reply["tenant"] = {{"id", tenant.id}, {"companyName", tenant.companyName},
-            {"logoDataUrl", tenant.logoDataUrl}};
-        sendJson(response, 200, reply);
+        // A body of known length is sent as it is: httplib neither copies nor compresses it
+        // (gzip of a million products would take longer than the download on loopback).
+        const std::shared_ptr<const std::string> reply = bootstrapReply();
+        response.set_content_provider(reply->size(), "application/json",
+            [reply](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                return sink.write(reply->data() + offset, length);
+            });
     }
 
     void outbox(const Request &request, Response &response)
@@ -337,6 +351,7 @@ void addRoutes(httplib::Server &server, SandboxContext &context)
 {
     auto routes = std::make_shared<Routes>(context);
     Routes::add(routes, server);
+    routes->prepareBootstrap();
 
     // Unknown paths and other bare errors answer in the same JSON shape as the API.
     server.set_error_handler(

@@ -273,68 +273,97 @@ std::optional<std::string> SandboxStore::managerForToken(const std::string &toke
     return query.getColumn(0).getString();
 }
 
-Json SandboxStore::catalog()
+namespace {
+
+// Appends `"name":[...]`, each row written out as soon as it is read: a document of the whole
+// catalog would take seconds and gigabytes at a million products.
+template <typename WriteRow>
+void appendArray(std::string &text, const char *name, SQLite::Statement &rows, WriteRow row)
+{
+    text += '"';
+    text += name;
+    text += "\":[";
+    bool first = true;
+    while (rows.executeStep()) {
+        if (!first)
+            text += ',';
+        first = false;
+        text += row(rows).dump();
+    }
+    text += ']';
+}
+
+} // namespace
+
+std::shared_ptr<const std::string> SandboxStore::bootstrapReply(const Json &extras)
 {
     std::lock_guard lock(m_mutex);
-    Json products = Json::array();
+    if (m_bootstrap && m_bootstrapExtras == extras)
+        return m_bootstrap;
+    std::string text = "{";
     SQLite::Statement productRows(m_db,
         "SELECT id, sku, manufacturer_part_number, hs_code, "
         "description, price_minor, cost_base_minor, "
         "requires_serial FROM products ORDER BY rowid");
-    while (productRows.executeStep()) {
-        products.push_back({
-            {"id", productRows.getColumn(0).getString()},
-            {"sku", productRows.getColumn(1).getString()},
-            {"manufacturerPartNumber", optionalText(productRows.getColumn(2))},
-            {"hsCode", optionalText(productRows.getColumn(3))},
-            {"description", productRows.getColumn(4).getString()},
-            {"priceMinor", std::to_string(productRows.getColumn(5).getInt64())},
-            {"costBaseMinor", std::to_string(productRows.getColumn(6).getInt64())},
-            {"requiresSerial", productRows.getColumn(7).getInt() != 0},
-        });
-    }
+    appendArray(text, "products", productRows, [](SQLite::Statement &row) {
+        return Json{
+            {"id", row.getColumn(0).getString()},
+            {"sku", row.getColumn(1).getString()},
+            {"manufacturerPartNumber", optionalText(row.getColumn(2))},
+            {"hsCode", optionalText(row.getColumn(3))},
+            {"description", row.getColumn(4).getString()},
+            {"priceMinor", std::to_string(row.getColumn(5).getInt64())},
+            {"costBaseMinor", std::to_string(row.getColumn(6).getInt64())},
+            {"requiresSerial", row.getColumn(7).getInt() != 0},
+        };
+    });
 
-    Json stock = Json::array();
+    text += ',';
     SQLite::Statement stockRows(m_db,
         "SELECT product_id, branch_id, quantity, reorder_threshold "
         "FROM stock ORDER BY rowid");
-    while (stockRows.executeStep()) {
-        stock.push_back({
-            {"productId", stockRows.getColumn(0).getString()},
-            {"branchId", stockRows.getColumn(1).getString()},
-            {"quantity", stockRows.getColumn(2).getInt64()},
-            {"reorderThreshold", stockRows.getColumn(3).getInt64()},
-        });
-    }
+    appendArray(text, "stock", stockRows, [](SQLite::Statement &row) {
+        return Json{
+            {"productId", row.getColumn(0).getString()},
+            {"branchId", row.getColumn(1).getString()},
+            {"quantity", row.getColumn(2).getInt64()},
+            {"reorderThreshold", row.getColumn(3).getInt64()},
+        };
+    });
 
-    Json employees = Json::array();
+    text += ',';
     SQLite::Statement employeeRows(m_db,
         "SELECT id, full_name, role, pin_hash FROM employees "
         "ORDER BY rowid");
-    while (employeeRows.executeStep()) {
-        employees.push_back({
-            {"id", employeeRows.getColumn(0).getString()},
-            {"fullName", employeeRows.getColumn(1).getString()},
-            {"role", employeeRows.getColumn(2).getString()},
-            {"pinHash", employeeRows.getColumn(3).getString()},
-        });
-    }
+    appendArray(text, "employees", employeeRows, [](SQLite::Statement &row) {
+        return Json{
+            {"id", row.getColumn(0).getString()},
+            {"fullName", row.getColumn(1).getString()},
+            {"role", row.getColumn(2).getString()},
+            {"pinHash", row.getColumn(3).getString()},
+        };
+    });
 
-    Json currencies = Json::array();
+    text += ',';
     SQLite::Statement currencyRows(m_db,
         "SELECT code, name, is_base, rate_to_base, "
         "minor_unit_digits FROM currencies ORDER BY rowid");
-    while (currencyRows.executeStep()) {
-        currencies.push_back({
-            {"code", currencyRows.getColumn(0).getString()},
-            {"name", currencyRows.getColumn(1).getString()},
-            {"isBase", currencyRows.getColumn(2).getInt() != 0},
-            {"rateToBase", currencyRows.getColumn(3).getString()},
-            {"minorUnitDigits", currencyRows.getColumn(4).getInt()},
-        });
-    }
-    return Json{{"products", std::move(products)}, {"stock", std::move(stock)},
-        {"employees", std::move(employees)}, {"currencies", std::move(currencies)}};
+    appendArray(text, "currencies", currencyRows, [](SQLite::Statement &row) {
+        return Json{
+            {"code", row.getColumn(0).getString()},
+            {"name", row.getColumn(1).getString()},
+            {"isBase", row.getColumn(2).getInt() != 0},
+            {"rateToBase", row.getColumn(3).getString()},
+            {"minorUnitDigits", row.getColumn(4).getInt()},
+        };
+    });
+
+    for (const auto &[name, value] : extras.items())
+        text += ',' + Json(name).dump() + ':' + value.dump();
+    text += '}';
+    m_bootstrap = std::make_shared<const std::string>(std::move(text));
+    m_bootstrapExtras = extras;
+    return m_bootstrap;
 }
 
 TenantRecord SandboxStore::tenant()
@@ -413,6 +442,7 @@ ApplyResult SandboxStore::applyEvent(const Json &envelope)
 
 void SandboxStore::applyEffects(const std::string &type, const Json &payload)
 {
+    m_bootstrap.reset(); // the stock it shows may move
     // Stock follows the sales and returns, so the next bootstrap shows what was sold.
     auto moveStock = [&](std::int64_t sign) {
         SQLite::Statement update(m_db,

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,8 +102,10 @@ public:
     std::string issueManagerToken(const std::string &email);
     std::optional<std::string> managerForToken(const std::string &token);
 
-    // products, stock, employees and currencies as the terminal downloads them.
-    Json catalog();
+    // The bootstrap reply's text: products, stock, employees and currencies as the terminal
+    // downloads them, then the members of `extras`. Kept until the stock moves, so a large
+    // catalog is written once, not on every download.
+    std::shared_ptr<const std::string> bootstrapReply(const Json &extras);
     TenantRecord tenant();
     // The branch where terminals enrol and the manager works: the first one seeded.
     BranchRecord homeBranch();
@@ -125,4 +128,6 @@ private:
 
     std::mutex m_mutex;
     SQLite::Database m_db;
+    std::shared_ptr<const std::string> m_bootstrap;
+    Json m_bootstrapExtras;
 };
