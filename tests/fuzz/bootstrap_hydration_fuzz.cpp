@@ -1,5 +1,5 @@
-// The bootstrap reply: parsed as the client parses it, then hydrated into an in-memory database
-// through the repository's own entry point.
+// The bootstrap reply's bytes, read and hydrated into an in-memory database through the
+// repository's own entry point, as the terminal does with a download.
 
 #include "data/database.h"
 #include "data/pos_repository.h"
@@ -27,9 +27,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    readObjectReply(data, size, [](const Json &reply) {
+    refusingBadInput([&] {
         try {
-            await(repository().hydrate(reply));
+            await(repository().hydrate(
+                QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))));
         } catch (const SQLite::Exception &) {
             // rows the schema refuses (a repeated id) roll the whole reply back
         }
