@@ -119,17 +119,20 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 7);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 8);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
         else
             EXPECT_EQ(sortedByName(tableInfo(db, table)), sortedByName(columns)) << table;
     }
-    // Beside the primary keys only the refunds of a till are indexed; nothing refers to
-    // anything else.
-    EXPECT_EQ(
-        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 11);
+    // Beside the primary keys only the refunds of a till and the products' search are indexed;
+    // nothing refers to anything else.
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                            "AND name NOT LIKE 'product_search%'")
+                  .getInt(),
+        11);
+
     EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master "
                             "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
                   .getString(),
@@ -155,7 +158,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionSevenExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionEightExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -236,6 +239,12 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
     EXPECT_EQ(products[0].hsCode, std::nullopt);
 
     expectCurrentSchema(path, ColumnOrder::any);
+    // The products already there are found by the register's search.
+    SQLite::Database db(path.toStdString());
+    EXPECT_EQ(
+        db.execAndGet("SELECT COUNT(*) FROM product_search WHERE product_search MATCH 'MAIZE'")
+            .getInt(),
+        1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 7));
