@@ -165,6 +165,10 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
     CatalogCursor cursor = from;
     if (!branchId)
         cursor.soldOut = true;
+    // A first page keeps the sold-out matches it passes: where the in-stock group ends within
+    // it, the page goes on with them instead of reading the matches a second time.
+    const bool keepSoldOut = !cursor.soldOut && cursor.after == 0;
+    QList<RegisterProduct> soldOutPassed;
     for (;;) {
         SQLite::Statement rows
             = candidates(db, text, Searched::skuOrDescription, cursor.after, kCatalogEnd);
@@ -175,6 +179,8 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
             const qint64 quantity = stock.of(rows.getColumn(1).getText());
             if ((quantity < 1) == cursor.soldOut)
                 page.products.append(productAt(rows, quantity));
+            else if (keepSoldOut && soldOutPassed.size() < limit)
+                soldOutPassed.append(productAt(rows, quantity));
         }
         if (page.products.size() == limit) {
             page.next = cursor;
@@ -182,6 +188,15 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
         }
         if (cursor.soldOut)
             return page;
+        if (keepSoldOut) {
+            // Every sold-out match was passed; fewer than a page's worth were kept only when
+            // there are no more.
+            page.products.append(soldOutPassed.first(
+                std::min<qsizetype>(soldOutPassed.size(), limit - page.products.size())));
+            if (page.products.size() == limit)
+                page.next = CatalogCursor{.soldOut = true, .after = page.products.last().position};
+            return page;
+        }
         cursor = {.soldOut = true};
     }
 }

@@ -141,6 +141,7 @@ void RegisterProductModel::show(quint64 generation, QList<RegisterProduct> produ
         beginResetModel();
         m_rows = std::move(products);
         m_shownGeneration = generation;
+        m_loaded = true;
         endResetModel();
     } else if (!products.isEmpty()) {
         beginInsertRows({}, rowCount(), rowCount() + int(products.size()) - 1);
@@ -149,7 +150,6 @@ void RegisterProductModel::show(quint64 generation, QList<RegisterProduct> produ
     }
     if (!m_next)
         m_matchCount = m_rows.size(); // every match is read: nothing left to count
-    m_loaded = true;
     Q_EMIT shownChanged();
 }
 

@@ -64,7 +64,7 @@ public:
     // True once the first page of the first search is read.
     bool loaded() const { return m_loaded; }
     // The first page of the current search is shown.
-    bool current() const { return m_shownGeneration == m_generation; }
+    bool current() const { return m_loaded && m_shownGeneration == m_generation; }
     // How many products the current search matches, once counted.
     std::optional<qint64> matchCount() const { return m_matchCount; }
     // No page or count is being read.
