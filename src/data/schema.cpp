@@ -63,6 +63,27 @@ void backfillRefunds(SQLite::Database &db)
     backfill.exec();
 }
 
+// The register's search: every trigram of each product's SKU and description, ignoring case,
+// so that a text of three characters or more finds the products containing it without reading
+// the catalog. The triggers keep it in step with whatever writes the products table.
+void createProductSearch(SQLite::Database &db)
+{
+    db.exec("CREATE VIRTUAL TABLE product_search USING fts5(sku, description, "
+            "content='products', content_rowid='rowid', tokenize='trigram')");
+    db.exec("CREATE TRIGGER product_search_insert AFTER INSERT ON products BEGIN "
+            "INSERT INTO product_search (rowid, sku, description) "
+            "VALUES (new.rowid, new.sku, new.description); END");
+    db.exec("CREATE TRIGGER product_search_delete AFTER DELETE ON products BEGIN "
+            "INSERT INTO product_search (product_search, rowid, sku, description) "
+            "VALUES ('delete', old.rowid, old.sku, old.description); END");
+    db.exec("CREATE TRIGGER product_search_update AFTER UPDATE ON products BEGIN "
+            "INSERT INTO product_search (product_search, rowid, sku, description) "
+            "VALUES ('delete', old.rowid, old.sku, old.description); "
+            "INSERT INTO product_search (rowid, sku, description) "
+            "VALUES (new.rowid, new.sku, new.description); END");
+    db.exec("INSERT INTO product_search (product_search) VALUES ('rebuild')");
+}
+
 // The drawer reads the refunds of one till session at every load.
 void createIndexes(SQLite::Database &db)
 {
@@ -109,6 +130,8 @@ void upgrade(SQLite::Database &db, int from)
         createTable(db, Tables::pinThrottles);
     if (from < 9)
         createTable(db, Tables::auditEntries);
+    if (from < 10)
+        createProductSearch(db);
 }
 
 } // namespace
@@ -124,6 +147,7 @@ void migrateSchema(SQLite::Database &db)
             createTable(db, *table);
         for (const TableDef *table : Tables::kept)
             createTable(db, *table);
+        createProductSearch(db);
     } else {
         upgrade(db, version);
     }

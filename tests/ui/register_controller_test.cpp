@@ -83,6 +83,42 @@ protected:
     {
         screen.start();
         ASSERT_TRUE(waitUntil([this] { return screen.loaded(); }));
+        settleProducts();
+    }
+
+    // Waits until the rows of the current search are read and counted.
+    void settleProducts()
+    {
+        ASSERT_TRUE(waitUntil(
+            [this] { return screen.products()->current() && screen.products()->idle(); }));
+    }
+
+    void search(const char *text)
+    {
+        screen.setSearchText(QString::fromUtf8(text));
+        settleProducts();
+    }
+
+    void setStock(const char *productId, qint64 quantity)
+    {
+        await(terminal.database.run([=](SQLite::Database &db) {
+            SQLite::Statement update(
+                db, "UPDATE inventory_stock SET quantity = ? WHERE product_id = ?");
+            update.bind(1, static_cast<std::int64_t>(quantity));
+            update.bind(2, productId);
+            update.exec();
+        }));
+    }
+
+    QString stockTextOf(const char *sku)
+    {
+        RegisterProductModel &products = *screen.products();
+        for (int row = 0; row < products.rowCount(); ++row) {
+            const QModelIndex at = products.index(row);
+            if (at.data(RegisterProductModel::SkuRole).toString() == QString::fromUtf8(sku))
+                return at.data(RegisterProductModel::StockTextRole).toString();
+        }
+        return {};
     }
 
     QStringList shownSkus()
@@ -173,14 +209,14 @@ TEST_F(RegisterTest, StockBadgeTexts)
 TEST_F(RegisterTest, SearchMatchesSkuOrDescriptionButNotThePartNumber)
 {
     open();
-    screen.setSearchText(QStringLiteral("abc"));
+    search("abc");
     EXPECT_EQ(shownSkus(), QStringList({"ABC-1", "XABCY", "ZZZ-9"}));
     EXPECT_EQ(screen.resultCaption(), QStringLiteral("3 results for “abc”"));
 
-    screen.setSearchText(QStringLiteral("widget"));
+    search("widget");
     EXPECT_EQ(screen.resultCaption(), QStringLiteral("1 result for “widget”"));
 
-    screen.setSearchText(QStringLiteral(" widget")); // not trimmed
+    search(" widget"); // not trimmed
     EXPECT_EQ(screen.shownCount(), 0);
     EXPECT_EQ(screen.emptyTitle(), QStringLiteral("No matching products"));
     EXPECT_EQ(screen.emptySubtitle(), QStringLiteral("Try a different SKU or description."));
@@ -192,19 +228,82 @@ TEST_F(RegisterTest, EnterAddsAScannedSkuOrSaysItIsUnknownAndClearsTheField)
     addProduct("p6", "dup", "Second", 100, 9);
     open();
     screen.setSearchText(QStringLiteral("  xabcy "));
-    screen.submitSearch();
+    await(screen.submitSearchNow());
     EXPECT_EQ(screen.cart()->quantityOf(QStringLiteral("p2")), 1);
     EXPECT_EQ(screen.searchText(), QString());
 
     // A code two products share stays for a tap; a code nobody has says so and clears.
     screen.setSearchText(QStringLiteral("dup"));
-    screen.submitSearch();
+    await(screen.submitSearchNow());
     EXPECT_EQ(screen.searchText(), QStringLiteral("dup"));
     screen.setSearchText(QStringLiteral("XYZ-999 "));
-    screen.submitSearch();
+    await(screen.submitSearchNow());
     EXPECT_EQ(screen.searchText(), QString());
     EXPECT_EQ(screen.cartUnits(), 1);
     EXPECT_EQ(takeNotices(notices), QStringList({"No product with code XYZ-999"}));
+}
+
+// A large catalog is read a page at a time as the view asks for more, and counted apart.
+TEST_F(RegisterTest, ProductsArePagedAsTheViewScrolls)
+{
+    await(terminal.database.transaction([](SQLite::Database &db) {
+        for (int i = 0; i < 250; ++i) {
+            const QString id = QStringLiteral("bulk%1").arg(i);
+            insertRow(db,
+                PartialProduct{.id = id,
+                    .sku = QStringLiteral("BULK-%1").arg(i, 3, 10, QLatin1Char('0')),
+                    .description = QStringLiteral("Bulk item"),
+                    .priceMinor = 100,
+                    .costBaseMinor = 50});
+            insertRow(db,
+                PartialInventoryStock{
+                    .productId = id, .branchId = QStringLiteral("b1"), .quantity = 10});
+        }
+    }));
+    open();
+    RegisterProductModel &products = *screen.products();
+    EXPECT_EQ(products.rowCount(), RegisterProductModel::kPageSize);
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("Fast-moving catalog · 254 products"));
+    QList<int> pages{products.rowCount()};
+    while (products.canFetchMore({})) {
+        products.fetchMore({});
+        settleProducts();
+        pages.append(products.rowCount());
+    }
+    EXPECT_EQ(pages, QList<int>({120, 240, 254}));
+    // In stock first, each group in catalog order, across the pages.
+    const QStringList skus = shownSkus();
+    EXPECT_EQ(skus.mid(0, 4), QStringList({"ABC-1", "XABCY", "ZZZ-9", "BULK-000"}));
+    EXPECT_EQ(skus.last(), QStringLiteral("PN-ONLY"));
+
+    search("bulk-1");
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("100 results for “bulk-1”"));
+    search("BULK");
+    EXPECT_EQ(products.rowCount(), RegisterProductModel::kPageSize);
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("250 results for “BULK”"));
+}
+
+// A sale reads again only the products it sold; the rows stay where they are unless a product
+// sold out, which moves it behind the products in stock.
+TEST_F(RegisterTest, ASaleRereadsOnlyTheProductsItSold)
+{
+    open();
+    QSignalSpy resets(screen.products(), &QAbstractItemModel::modelReset);
+    setStock("p3", 1); // changed behind the register: not read again by the sale of p2
+    screen.adjustQty(QStringLiteral("p2"), 1);
+    dialogs.payments = {paidWith("USD", {{PaymentMethod::cash, 1150}})};
+    await(screen.checkoutNow());
+    EXPECT_EQ(stockTextOf("XABCY"), QStringLiteral("Low stock · 5 left"));
+    EXPECT_EQ(stockTextOf("ZZZ-9"), QStringLiteral("Low stock · 5 left"));
+    EXPECT_EQ(resets.size(), 0);
+
+    for (int i = 0; i < 3; ++i)
+        screen.addProduct(QStringLiteral("p1"));
+    dialogs.payments = {paidWith("USD", {{PaymentMethod::cash, 1500}})};
+    await(screen.checkoutNow());
+    settleProducts();
+    EXPECT_EQ(shownSkus(), QStringList({"XABCY", "ZZZ-9", "ABC-1", "PN-ONLY"}));
+    EXPECT_EQ(stockTextOf("ABC-1"), QStringLiteral("Out of stock"));
 }
 
 TEST_F(RegisterTest, CurrenciesChooseTheBaseAndTheAlternate)
@@ -228,7 +327,7 @@ TEST_F(RegisterTest, CurrenciesChooseTheBaseAndTheAlternate)
                 .isBase = isBase,
                 .rateToBase = QString::fromUtf8(rate)});
         }
-        const RegisterCatalog catalog({}, currencies, {});
+        const RegisterCatalog catalog(currencies);
         EXPECT_EQ(catalog.baseCurrency(), QString::fromUtf8(c.base));
         const std::optional<Currency> alt = catalog.altCurrency();
         EXPECT_EQ(alt ? std::optional(alt->code) : std::nullopt, c.alt);

@@ -53,10 +53,13 @@ protected:
     }
 
     // A barcode scanner types the code and Enter into whatever has the focus.
+    // The code is looked up in the database; the field clears once it has been.
     void scan(const QString &code)
     {
         window.type(code);
         window.key(Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return window.text(QStringLiteral("searchField")).isEmpty(); }))
+            << code.toStdString();
     }
 
     QString cartTotal() { return window.text(QStringLiteral("cartTotal")); }

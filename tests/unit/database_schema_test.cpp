@@ -127,21 +127,26 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 9);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 10);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
         else
             EXPECT_EQ(sortedByName(tableInfo(db, table)), sortedByName(columns)) << table;
     }
-    // Beside the primary keys only the refunds of a till are indexed; nothing refers to
-    // anything else.
-    EXPECT_EQ(
-        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 13);
-    // The audit trail refuses to be rewritten, whatever opens the file.
-    EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master WHERE type = 'trigger'")
+    // Beside the primary keys only the refunds of a till and the products' search are indexed;
+    // nothing refers to anything else.
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                            "AND name NOT LIKE 'product_search%'")
+                  .getInt(),
+        13);
+    // The audit trail refuses to be rewritten, whatever opens the file; the search follows the
+    // products.
+    EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                            "WHERE type = 'trigger' ORDER BY name)")
                   .getString(),
-        "audit_entries_no_UPDATE,audit_entries_no_DELETE");
+        "audit_entries_no_DELETE,audit_entries_no_UPDATE,product_search_delete,"
+        "product_search_insert,product_search_update");
     EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master "
                             "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
                   .getString(),
@@ -167,7 +172,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionNineExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionTenExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -267,9 +272,15 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
     EXPECT_EQ(products[0].hsCode, std::nullopt);
 
     expectCurrentSchema(path, ColumnOrder::any);
+    // The products already there are found by the register's search.
+    SQLite::Database db(path.toStdString());
+    EXPECT_EQ(
+        db.execAndGet("SELECT COUNT(*) FROM product_search WHERE product_search MATCH 'MAIZE'")
+            .getInt(),
+        1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 9));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 10));
 
 // Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
 // reads them back, putting each refund in the till that was open when it was handed back.

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/pos_repository.h"
 #include "data/session.h"
+#include "domain/catalog_pages.h"
 #include "domain/sale_completion.h"
 #include "interface_context.h"
 #include "utils/money.h"
@@ -56,6 +57,11 @@ PosScreenController::PosScreenController(AppState &state, QObject *parent)
     , m_catalog(std::make_shared<RegisterCatalog>())
 {
     setCart(nullptr);
+    connect(&m_products, &RegisterProductModel::shownChanged, this, [this] {
+        Q_EMIT catalogChanged();
+        Q_EMIT productsShownChanged();
+    });
+    connect(&m_products, &RegisterProductModel::failed, this, &PosScreenController::showNotice);
 }
 
 void PosScreenController::setCart(RegisterCartModel *cart)
@@ -85,10 +91,19 @@ void PosScreenController::setSearchText(const QString &text)
 
 QString PosScreenController::resultCaption() const
 {
-    if (m_searchText.isEmpty())
-        return u"Fast-moving catalog · %1 products"_s.arg(m_catalog->size());
-    const int matches = m_products.rowCount();
-    return u"%1 for “%2”"_s.arg(plural(matches, "result", "results"), m_searchText);
+    // Until a large search is counted, the rows read so far say it is at least that many.
+    const std::optional<qint64> count = m_products.matchCount();
+    if (m_searchText.isEmpty()) {
+        if (!m_products.current())
+            return u"Fast-moving catalog"_s;
+        return count ? u"Fast-moving catalog · %1 products"_s.arg(*count)
+                     : u"Fast-moving catalog · %1+ products"_s.arg(m_products.rowCount());
+    }
+    if (!m_products.current())
+        return u"Searching for “%1”…"_s.arg(m_searchText);
+    const QString matches
+        = count ? plural(*count, "result", "results") : u"%1+ results"_s.arg(m_products.rowCount());
+    return u"%1 for “%2”"_s.arg(matches, m_searchText);
 }
 
 QString PosScreenController::emptyTitle() const
@@ -151,52 +166,77 @@ void PosScreenController::applyPendingRecall()
     // The cart takes the products and quantities only: prices and descriptions come from
     // today's catalog, and checkout checks the quantities against today's stock.
     cart()->clear();
-    for (const CartLine &line : snapshot.lines)
+    for (const CartLine &line : snapshot.lines) {
+        if (const RegisterProduct *shown = m_products.product(line.productId))
+            m_catalog->remember(RegisterProduct(*shown));
         cart()->setQuantity(line.productId, line.quantity);
+    }
     Q_EMIT recallTaken();
     showNotice(u"Recalled \"%1\" to the register."_s.arg(snapshot.label));
+    launch(refreshProducts(cartProductIds()));
 }
 
 QCoro::Task<> PosScreenController::load()
 {
     QPointer self(this);
-    // One closure builds the whole catalog where the rows are read: a large catalog never
-    // passes through full row records, and the window keeps drawing meanwhile.
-    auto catalog = std::make_shared<const RegisterCatalog>(co_await state().database().run(
-        [branchId = state().session().branchId()](
-            SQLite::Database &db) { return RegisterCatalog::read(db, branchId); }));
-    if (self)
-        showCatalog(std::move(catalog));
+    QList<Currency> currencies = co_await state().database().allCurrencies();
+    if (!self)
+        co_return;
+    m_catalog->setCurrencies(std::move(currencies));
+    m_products.open(&state().database(), state().session().branchId(), m_catalog->baseCurrency());
+    co_await refreshProducts(cartProductIds());
 }
 
-void PosScreenController::showCatalog(std::shared_ptr<const RegisterCatalog> catalog)
+QCoro::Task<> PosScreenController::refreshProducts(QStringList productIds)
 {
-    m_catalog = std::move(catalog);
+    if (productIds.isEmpty())
+        co_return;
+    QPointer self(this);
+    const QList<RegisterProduct> read = co_await state().database().run(
+        [branchId = state().session().branchId(), productIds](
+            SQLite::Database &db) { return productsByIds(db, branchId, productIds); });
+    if (!self)
+        co_return;
+    m_catalog->replace(productIds, read);
     cart()->setCatalog(m_catalog);
-    m_products.setCatalog(m_catalog);
-    m_loaded = true;
-    Q_EMIT catalogChanged();
-    Q_EMIT productsShownChanged();
+    m_products.refresh(productIds, read);
+}
+
+QStringList PosScreenController::cartProductIds() const
+{
+    QStringList ids;
+    for (const RegisterCartModel::Entry &entry : cart()->entries())
+        ids.append(entry.productId);
+    return ids;
+}
+
+const RegisterProduct *PosScreenController::knownProduct(const QString &productId) const
+{
+    const RegisterProduct *product = m_catalog->product(productId);
+    return product ? product : m_products.product(productId);
 }
 
 void PosScreenController::addProduct(const QString &productId)
 {
     // A sold-out product has nothing to give; one whose stock is all in the cart says so, as
     // the cart's "+" does.
-    if (m_catalog->stockOf(productId) >= 1)
+    const RegisterProduct *product = knownProduct(productId);
+    if (product && product->stock >= 1)
         adjustQty(productId, 1);
 }
 
 void PosScreenController::adjustQty(const QString &productId, int step)
 {
     const qint64 quantity = cart()->quantityOf(productId);
-    const qint64 stock = m_catalog->stockOf(productId);
+    const RegisterProduct *product = knownProduct(productId);
+    const qint64 stock = product ? product->stock : 0;
     if (step > 0 && quantity >= stock) {
-        const RegisterProduct *product = m_catalog->product(productId);
         showNotice(
             u"%1 only has %2 in stock."_s.arg(product ? product->sku : productId).arg(stock));
         return;
     }
+    if (step > 0)
+        m_catalog->remember(RegisterProduct(*product)); // the cart prices it from now on
     if (step > 0 && !fitsEveryCurrency(cart()->totalWith(productId, quantity + step))) {
         showNotice(kTotalTooLarge);
         return;
@@ -206,19 +246,31 @@ void PosScreenController::adjustQty(const QString &productId, int step)
 
 void PosScreenController::submitSearch()
 {
-    const QString code = m_searchText.trimmed();
+    launch(submitSearchNow());
+}
+
+QCoro::Task<> PosScreenController::submitSearchNow()
+{
+    const QString typed = m_searchText;
+    const QString code = typed.trimmed();
     if (code.isEmpty())
-        return;
-    const QList<int> scanned = m_catalog->productsWithSku(code);
+        co_return;
+    QPointer self(this);
+    const QList<RegisterProduct> scanned = co_await state().database().run(
+        [branchId = state().session().branchId(), code](
+            SQLite::Database &db) { return productsWithSku(db, branchId, code); });
     // Several products sharing a code stay listed for a tap; anything else clears the field
     // for the next scan, which must not land behind a code nobody knows.
-    if (scanned.size() > 1)
-        return;
-    if (scanned.isEmpty())
+    if (!self || scanned.size() > 1)
+        co_return;
+    if (scanned.isEmpty()) {
         showNotice(u"No product with code %1"_s.arg(code));
-    else
-        adjustQty(m_catalog->at(scanned.first()).id, 1);
-    setSearchText({});
+    } else {
+        m_catalog->remember(scanned.first());
+        adjustQty(scanned.first().id, 1);
+    }
+    if (m_searchText == typed) // nothing typed since
+        setSearchText({});
 }
 
 void PosScreenController::checkout()
@@ -260,6 +312,10 @@ std::optional<QString> PosScreenController::unsellableReason() const
 QCoro::Task<> PosScreenController::runCheckout()
 {
     QPointer self(this);
+    // Checked against the products as they are now, not as they were when shown.
+    co_await refreshProducts(cartProductIds());
+    if (!self)
+        co_return;
     if (const std::optional<QString> reason = unsellableReason()) {
         showNotice(*reason);
         co_return;
@@ -300,6 +356,7 @@ QCoro::Task<> PosScreenController::runCheckout()
         payments.append({paymentMethodWord(line.method), line.amountMinor});
     AppState &app = state();
     const QPointer<RegisterCartModel> soldCart = cart();
+    const QStringList soldIds = cartProductIds();
     // The sale and its receipt run to their end even if this screen goes away meanwhile.
     const CompletedSale sold = co_await completeSale(app,
         {.lines = cart()->lines(),
@@ -319,7 +376,7 @@ QCoro::Task<> PosScreenController::runCheckout()
     Q_EMIT outboxChanged();
     showNotice(sold.printFailure ? u"Sale recorded — receipt not printed: "_s + *sold.printFailure
                                  : completionNotice(*payment, sold.printed));
-    co_await load();
+    co_await refreshProducts(soldIds); // only what the sale changed
 }
 
 QCoro::Task<> PosScreenController::runHold()

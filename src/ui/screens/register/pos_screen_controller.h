@@ -1,9 +1,9 @@
 #pragma once
 
-// The register: the catalog and the branch's stock from the local database, a cart kept
-// within that stock, and checkout (payment dialog, then the sale completed by the terminal: the
-// register is free once the receipt is out, the sync follows in the background) or holding the
-// cart for later. It also takes over carts recalled from held sales.
+// The register: the catalog and the branch's stock from the local database, read a page at a
+// time, a cart kept within that stock, and checkout (payment dialog, then the sale completed by the
+// terminal: the register is free once the receipt is out, the sync follows in the background) or
+// holding the cart for later. It also takes over carts recalled from held sales.
 
 #include "register_cart_model.h"
 #include "register_product_model.h"
@@ -47,7 +47,7 @@ public:
     const RegisterCatalog &catalog() const { return *m_catalog; }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
-    bool loaded() const { return m_loaded; }
+    bool loaded() const { return m_products.loaded(); }
     int shownCount() const { return m_products.rowCount(); }
     QString resultCaption() const;
     QString emptyTitle() const;
@@ -66,12 +66,14 @@ public:
     // Enter in the search field: a scanned SKU adds a unit, an unknown code says so; either
     // clears the field. A code several products share stays for the cashier to choose.
     Q_INVOKABLE void submitSearch();
+    QCoro::Task<> submitSearchNow();
     Q_INVOKABLE void checkout();
     Q_INVOKABLE void holdSale();
 
     // Loads the catalog and takes over a recalled cart the shell already holds.
     void start() override;
-    // Reads the catalog, currencies and stock again; the cart stays.
+    // Reads the currencies and the first page of products again, and the cart's products; the
+    // cart stays.
     QCoro::Task<> load();
     // Resolve when the action has finished, for tests.
     QCoro::Task<> checkoutNow();
@@ -99,19 +101,22 @@ private:
     QCoro::Task<> runCheckout();
     QCoro::Task<> runHold();
     void applyPendingRecall();
-    void showCatalog(std::shared_ptr<const RegisterCatalog> catalog);
+    // Reads these products and their stock again, for the cart and the rows shown.
+    QCoro::Task<> refreshProducts(QStringList productIds);
+    QStringList cartProductIds() const;
+    // The product as last read, from the cart's products or the rows shown.
+    const RegisterProduct *knownProduct(const QString &productId) const;
     // Why the cart cannot be sold or held as it stands, if it cannot.
     std::optional<QString> unsellableReason() const;
     // The total fits in 64 bits in the base currency and in the alternate one.
     bool fitsEveryCurrency(std::optional<qint64> totalMinor) const;
 
-    std::shared_ptr<const RegisterCatalog> m_catalog;
+    std::shared_ptr<RegisterCatalog> m_catalog;
     std::unique_ptr<RegisterCartModel> m_ownCart = std::make_unique<RegisterCartModel>();
     QPointer<RegisterCartModel> m_cart;
     QMetaObject::Connection m_cartWatch;
     RegisterProductModel m_products;
     QString m_searchText;
-    bool m_loaded = false;
     bool m_started = false;
     QVariant m_pendingRecall;
     std::optional<HeldCartSnapshot> m_appliedRecall;

@@ -1,0 +1,255 @@
+#include "catalog_pages.h"
+
+#include "data/sql_values.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr qint64 kCatalogEnd = std::numeric_limits<qint64>::max();
+
+// The trigram index finds texts of three characters or more; shorter ones are looked for by
+// reading the catalog in order, which a page of matches usually stops early.
+constexpr qsizetype kIndexedLength = 3;
+
+const std::string kProductColumns = "p.rowid, p.id, p.sku, p.description, "
+                                    "p.manufacturer_part_number, p.price_minor, p.cost_base_minor";
+
+std::string_view view(const SQLite::Column &column)
+{
+    const char *start = column.getText(); // before getBytes, as SQLite asks
+    return {start, static_cast<std::size_t>(column.getBytes())};
+}
+
+QString columnText(const SQLite::Column &column)
+{
+    const std::string_view bytes = view(column);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool isAscii(std::string_view bytes)
+{
+    return std::all_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A search text lower-cased once, and the test of a product's text against it.
+class FoldedText
+{
+public:
+    explicit FoldedText(const QString &typed)
+        : m_folded(typed.toLower())
+        , m_utf8(m_folded.toStdString())
+        , m_ascii(isAscii(m_utf8))
+    {
+    }
+
+    bool isEmpty() const { return m_folded.isEmpty(); }
+    // No product's text holds a NUL.
+    bool matchesNothing() const { return m_folded.contains(QChar(u'\0')); }
+    bool isIndexable() const { return m_folded.toUcs4().size() >= kIndexedLength; }
+    // The text as one FTS5 phrase: a quote inside is doubled, so nothing typed is query syntax.
+    QString phrase() const
+    {
+        return u'"' + QString(m_folded).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    }
+
+    bool foundIn(std::string_view bytes) const
+    {
+        if (!isAscii(bytes))
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+                .toLower()
+                .contains(m_folded);
+        // Lower-casing keeps ASCII text ASCII, where only an ASCII text can be found.
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return m_ascii
+            && std::search(bytes.begin(), bytes.end(), m_utf8.begin(), m_utf8.end(),
+                   [&lower](char a, char b) { return lower(a) == b; })
+            != bytes.end();
+    }
+
+private:
+    QString m_folded;
+    std::string m_utf8;
+    bool m_ascii;
+};
+
+enum class Searched { skuOrDescription, sku };
+
+// The products after one catalog position up to another, in catalog order: those the index
+// finds for the text when it is long enough for the index, else all of them. Each still has to
+// be tested against the text, as the index folds case its own way.
+SQLite::Statement candidates(
+    SQLite::Database &db, const FoldedText &text, Searched searched, qint64 after, qint64 upTo)
+{
+    const bool indexed = text.isIndexable();
+    SQLite::Statement rows(db,
+        indexed ? "SELECT " + kProductColumns
+                + " FROM product_search JOIN products p ON p.rowid = product_search.rowid "
+                  "WHERE product_search MATCH ? AND product_search.rowid > ? "
+                  "AND product_search.rowid <= ? ORDER BY product_search.rowid"
+                : "SELECT " + kProductColumns
+                + " FROM products p WHERE p.rowid > ? AND p.rowid <= ? ORDER BY p.rowid");
+    int index = 1;
+    if (indexed) {
+        const QString column = searched == Searched::sku ? QStringLiteral("sku : ") : QString();
+        sqlvalue::bind(rows, index++, column + text.phrase());
+    }
+    sqlvalue::bind(rows, index++, after);
+    sqlvalue::bind(rows, index, upTo);
+    return rows;
+}
+
+bool matches(SQLite::Statement &row, const FoldedText &text)
+{
+    return text.foundIn(view(row.getColumn(2))) || text.foundIn(view(row.getColumn(3)));
+}
+
+RegisterProduct productAt(SQLite::Statement &row, qint64 stock)
+{
+    return {.position = row.getColumn(0).getInt64(),
+        .id = columnText(row.getColumn(1)),
+        .sku = columnText(row.getColumn(2)),
+        .description = columnText(row.getColumn(3)),
+        .partNumber = columnText(row.getColumn(4)),
+        .priceMinor = row.getColumn(5).getInt64(),
+        .costBaseMinor = row.getColumn(6).getInt64(),
+        .stock = stock};
+}
+
+// The branch's quantity of one product at a time; without a branch nothing is in stock.
+class BranchStock
+{
+public:
+    BranchStock(SQLite::Database &db, const std::optional<QString> &branchId)
+        : m_branchId(branchId ? branchId->toStdString() : std::string())
+        , m_hasBranch(branchId.has_value())
+        , m_quantity(
+              db, "SELECT quantity FROM inventory_stock WHERE product_id = ? AND branch_id = ?")
+    {
+        m_quantity.bindNoCopy(2, m_branchId);
+    }
+
+    // The id as the product row holds it, valid until that row's statement steps on.
+    qint64 of(const char *productId)
+    {
+        if (!m_hasBranch)
+            return 0;
+        m_quantity.reset();
+        m_quantity.bindNoCopy(1, productId);
+        return m_quantity.executeStep() ? m_quantity.getColumn(0).getInt64() : 0;
+    }
+
+private:
+    std::string m_branchId;
+    bool m_hasBranch;
+    SQLite::Statement m_quantity;
+};
+
+} // namespace
+
+CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &branchId,
+    const QString &searchText, CatalogCursor from, int limit)
+{
+    const FoldedText text(searchText);
+    CatalogPage page;
+    if (text.matchesNothing())
+        return page;
+    BranchStock stock(db, branchId);
+    CatalogCursor cursor = from;
+    if (!branchId)
+        cursor.soldOut = true;
+    // A first page keeps the sold-out matches it passes: where the in-stock group ends within
+    // it, the page goes on with them instead of reading the matches a second time.
+    const bool keepSoldOut = !cursor.soldOut && cursor.after == 0;
+    QList<RegisterProduct> soldOutPassed;
+    for (;;) {
+        SQLite::Statement rows
+            = candidates(db, text, Searched::skuOrDescription, cursor.after, kCatalogEnd);
+        while (page.products.size() < limit && rows.executeStep()) {
+            cursor.after = rows.getColumn(0).getInt64();
+            if (!matches(rows, text))
+                continue;
+            const qint64 quantity = stock.of(rows.getColumn(1).getText());
+            if ((quantity < 1) == cursor.soldOut)
+                page.products.append(productAt(rows, quantity));
+            else if (keepSoldOut && soldOutPassed.size() < limit)
+                soldOutPassed.append(productAt(rows, quantity));
+        }
+        if (page.products.size() == limit) {
+            page.next = cursor;
+            return page;
+        }
+        if (cursor.soldOut)
+            return page;
+        if (keepSoldOut) {
+            // Every sold-out match was passed; fewer than a page's worth were kept only when
+            // there are no more.
+            page.products.append(soldOutPassed.first(
+                std::min<qsizetype>(soldOutPassed.size(), limit - page.products.size())));
+            if (page.products.size() == limit)
+                page.next = CatalogCursor{.soldOut = true, .after = page.products.last().position};
+            return page;
+        }
+        cursor = {.soldOut = true};
+    }
+}
+
+MatchCount countCatalogMatches(
+    SQLite::Database &db, const QString &searchText, qint64 after, qint64 span)
+{
+    const FoldedText text(searchText);
+    if (text.matchesNothing())
+        return {};
+    if (text.isEmpty())
+        return {.matches = db.execAndGet("SELECT COUNT(*) FROM products").getInt64()};
+    const qint64 last = db.execAndGet("SELECT IFNULL(MAX(rowid), 0) FROM products").getInt64();
+    const qint64 upTo = after < last - span ? after + span : last;
+    MatchCount count;
+    SQLite::Statement rows = candidates(db, text, Searched::skuOrDescription, after, upTo);
+    while (rows.executeStep()) {
+        if (matches(rows, text))
+            ++count.matches;
+    }
+    if (upTo < last)
+        count.resumeAfter = upTo;
+    return count;
+}
+
+QList<RegisterProduct> productsWithSku(
+    SQLite::Database &db, const std::optional<QString> &branchId, const QString &code)
+{
+    const QString wanted = code.trimmed();
+    const FoldedText text(wanted);
+    QList<RegisterProduct> found;
+    if (text.matchesNothing())
+        return found;
+    BranchStock stock(db, branchId);
+    SQLite::Statement rows = candidates(db, text, Searched::sku, 0, kCatalogEnd);
+    while (rows.executeStep()) {
+        if (columnText(rows.getColumn(2)).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            found.append(productAt(rows, stock.of(rows.getColumn(1).getText())));
+    }
+    return found;
+}
+
+QList<RegisterProduct> productsByIds(
+    SQLite::Database &db, const std::optional<QString> &branchId, const QStringList &productIds)
+{
+    BranchStock stock(db, branchId);
+    SQLite::Statement row(db, "SELECT " + kProductColumns + " FROM products p WHERE p.id = ?");
+    QList<RegisterProduct> found;
+    for (const QString &id : productIds) {
+        row.reset();
+        sqlvalue::bind(row, 1, id);
+        if (row.executeStep())
+            found.append(productAt(row, stock.of(row.getColumn(1).getText())));
+    }
+    return found;
+}
