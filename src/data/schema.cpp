@@ -94,6 +94,8 @@ void upgrade(SQLite::Database &db, int from)
         createTable(db, Tables::refunds);
         backfillRefunds(db);
     }
+    if (from < 8)
+        createTable(db, Tables::drawerOpenings);
 }
 
 } // namespace

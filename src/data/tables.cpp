@@ -67,8 +67,9 @@ ORVANE_DEFINE_TABLE(
     outboxEvents, "outbox_events", ORVANE_OUTBOX_EVENT_COLUMNS, "\"client_event_id\"")
 ORVANE_DEFINE_TABLE(syncCursor, "sync_cursor", ORVANE_SYNC_CURSOR_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(refunds, "refunds", ORVANE_REFUND_COLUMNS, "\"return_id\", \"position\"")
+ORVANE_DEFINE_TABLE(drawerOpenings, "drawer_openings", ORVANE_DRAWER_OPENING_COLUMNS, "\"id\"")
 
-const TableDef *const Tables::all[11] = {
+const TableDef *const Tables::all[12] = {
     &products,
     &inventoryStock,
     &employees,
@@ -80,6 +81,7 @@ const TableDef *const Tables::all[11] = {
     &outboxEvents,
     &syncCursor,
     &refunds,
+    &drawerOpenings,
 };
 
 #define ORVANE_READ_FIELD(Type, field, column, definition)                                         \
@@ -126,3 +128,4 @@ ORVANE_DEFINE_ROW(HeldSale, ORVANE_HELD_SALE_COLUMNS)
 ORVANE_DEFINE_ROW(OutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS)
 ORVANE_DEFINE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS)
 ORVANE_DEFINE_ROW(Refund, ORVANE_REFUND_COLUMNS)
+ORVANE_DEFINE_ROW(DrawerOpening, ORVANE_DRAWER_OPENING_COLUMNS)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The eleven tables of the local database, each described once as a column list from which the
+// The twelve tables of the local database, each described once as a column list from which the
 // row record, the partial row, the CREATE TABLE text and the readers are all generated.
 
 #include <QDateTime>
@@ -114,6 +114,17 @@
     C(qint64, amountBaseMinor, "amount_base_minor", "INTEGER NOT NULL")                            \
     C(QDateTime, returnedAt, "returned_at", "INTEGER NOT NULL")
 
+// Each time the cash drawer was opened without a sale, and on whose authority. Kept on the
+// terminal only; the shift reports count them.
+#define ORVANE_DRAWER_OPENING_COLUMNS(C)                                                           \
+    C(QString, id, "id", "TEXT NOT NULL")                                                          \
+    C(QString, terminalId, "terminal_id", "TEXT NOT NULL")                                         \
+    C(std::optional<QString>, drawerSessionId, "drawer_session_id", "TEXT")                        \
+    C(QString, cashierId, "cashier_id", "TEXT NOT NULL")                                           \
+    C(QString, approverId, "approver_id", "TEXT NOT NULL")                                         \
+    C(QString, reason, "reason", "TEXT NOT NULL")                                                  \
+    C(QDateTime, openedAt, "opened_at", "INTEGER NOT NULL")
+
 #define ORVANE_SYNC_CURSOR_COLUMNS(C)                                                              \
     C(qint64, id, "id", "INTEGER NOT NULL DEFAULT 1")                                              \
     C(qint64, lastServerSequence, "last_server_sequence", "INTEGER NOT NULL DEFAULT 0")
@@ -144,9 +155,9 @@ struct TableDef {
 
 namespace Tables {
 extern const TableDef products, inventoryStock, employees, currencies, sales, saleLines,
-    drawerSessions, heldSales, outboxEvents, syncCursor, refunds;
+    drawerSessions, heldSales, outboxEvents, syncCursor, refunds, drawerOpenings;
 // In creation order.
-extern const TableDef *const all[11];
+extern const TableDef *const all[12];
 } // namespace Tables
 
 #define ORVANE_ROW_FIELD(Type, field, column, definition) Type field{};
@@ -184,6 +195,7 @@ ORVANE_DECLARE_ROW(HeldSale, ORVANE_HELD_SALE_COLUMNS, heldSales)
 ORVANE_DECLARE_ROW(OutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEvents)
 ORVANE_DECLARE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS, syncCursor)
 ORVANE_DECLARE_ROW(Refund, ORVANE_REFUND_COLUMNS, refunds)
+ORVANE_DECLARE_ROW(DrawerOpening, ORVANE_DRAWER_OPENING_COLUMNS, drawerOpenings)
 
 ORVANE_DECLARE_PARTIAL(PartialProduct, ORVANE_PRODUCT_COLUMNS, products)
 ORVANE_DECLARE_PARTIAL(PartialInventoryStock, ORVANE_INVENTORY_STOCK_COLUMNS, inventoryStock)
@@ -195,6 +207,7 @@ ORVANE_DECLARE_PARTIAL(PartialDrawerSession, ORVANE_DRAWER_SESSION_COLUMNS, draw
 ORVANE_DECLARE_PARTIAL(PartialHeldSale, ORVANE_HELD_SALE_COLUMNS, heldSales)
 ORVANE_DECLARE_PARTIAL(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEvents)
 ORVANE_DECLARE_PARTIAL(PartialRefund, ORVANE_REFUND_COLUMNS, refunds)
+ORVANE_DECLARE_PARTIAL(PartialDrawerOpening, ORVANE_DRAWER_OPENING_COLUMNS, drawerOpenings)
 
 #define ORVANE_VISIT_PRESENT(Type, field, column, definition)                                      \
     if (field)                                                                                     \
@@ -216,3 +229,4 @@ ORVANE_DEFINE_FOR_EACH_PRESENT(PartialDrawerSession, ORVANE_DRAWER_SESSION_COLUM
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialHeldSale, ORVANE_HELD_SALE_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialRefund, ORVANE_REFUND_COLUMNS)
+ORVANE_DEFINE_FOR_EACH_PRESENT(PartialDrawerOpening, ORVANE_DRAWER_OPENING_COLUMNS)

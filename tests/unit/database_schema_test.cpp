@@ -95,6 +95,11 @@ const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
             {"method", "TEXT", 1, "", 0}, {"currency_code", "TEXT", 1, "", 0},
             {"amount_minor", "INTEGER", 1, "", 0}, {"amount_base_minor", "INTEGER", 1, "", 0},
             {"returned_at", "INTEGER", 1, "", 0}}},
+    {"drawer_openings",
+        {{"id", "TEXT", 1, "", 1}, {"terminal_id", "TEXT", 1, "", 0},
+            {"drawer_session_id", "TEXT", 0, "", 0}, {"cashier_id", "TEXT", 1, "", 0},
+            {"approver_id", "TEXT", 1, "", 0}, {"reason", "TEXT", 1, "", 0},
+            {"opened_at", "INTEGER", 1, "", 0}}},
 };
 
 // Opens the file through AppDatabase (which creates or upgrades it), then inspects it with a
@@ -119,7 +124,7 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 7);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 8);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
@@ -129,7 +134,7 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
     // Beside the primary keys only the refunds of a till are indexed; nothing refers to
     // anything else.
     EXPECT_EQ(
-        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 11);
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt(), 12);
     EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master "
                             "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
                   .getString(),
@@ -155,7 +160,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionSevenExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionEightExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -238,7 +243,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
     expectCurrentSchema(path, ColumnOrder::any);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 8));
 
 // Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
 // reads them back, putting each refund in the till that was open when it was handed back.

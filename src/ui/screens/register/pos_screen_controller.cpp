@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "domain/sale_completion.h"
 #include "interface_context.h"
+#include "services/cash_drawer.h"
 #include "utils/money.h"
 
 using namespace Qt::StringLiterals;
@@ -317,8 +318,9 @@ QCoro::Task<> PosScreenController::runCheckout()
     if (!self)
         co_return;
     Q_EMIT outboxChanged();
-    showNotice(sold.printFailure ? u"Sale recorded — receipt not printed: "_s + *sold.printFailure
-                                 : completionNotice(*payment, sold.printed));
+    showNotice((sold.printFailure ? u"Sale recorded — receipt not printed: "_s + *sold.printFailure
+                                  : completionNotice(*payment, sold.printed))
+        + drawerFailureNotice(sold.drawerFailure, sold.printFailure));
     co_await load();
 }
 
