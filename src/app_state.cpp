@@ -266,6 +266,23 @@ QCoro::Task<QString> AppState::openTill(qint64 openingMinor)
     co_return sessionId;
 }
 
+QCoro::Task<DrawerOpening> AppState::recordDrawerOpening(QString approverId, QString reason)
+{
+    const TillOwner owner = tillOwner();
+    const DrawerOpening opening = co_await m_repository.recordDrawerOpening({
+        .terminalId = owner.terminalId,
+        .drawerSessionId = m_drawerSession ? std::optional(m_drawerSession->id) : std::nullopt,
+        .cashierId = owner.cashierId,
+        .approverId = approverId,
+        .reason = reason,
+    });
+    const std::optional<Employee> approver = co_await m_database.employeeById(approverId);
+    co_await m_auditTrail.append(AuditKind::drawerOpened, operatorName(),
+        approver ? approver->fullName : approverId, reason);
+    Q_EMIT drawerOpenedWithoutSale(opening);
+    co_return opening;
+}
+
 QCoro::Task<> AppState::closeTill(
     qint64 closingMinor, qint64 expectedCashMinor, QString sessionId, qint64 varianceMinor)
 {

@@ -110,6 +110,9 @@ public:
     QCoro::Task<> closeTill(
         qint64 closingMinor, qint64 expectedCashMinor, QString sessionId, qint64 varianceMinor);
     QCoro::Task<> refreshDrawerSession();
+    // Keeps an opening of the cash drawer without a sale by the signed-in cashier on the
+    // approver's authority, in the open till if any, and announces it.
+    QCoro::Task<DrawerOpening> recordDrawerOpening(QString approverId, QString reason);
     QCoro::Task<SyncDrainResult> syncWithServer();
     QCoro::Task<SyncDrainResult> pushPendingSales();
     QCoro::Task<> refreshCatalog();
@@ -132,6 +135,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The one place a drawer opened without a sale is announced, once it is stored.
+    void drawerOpenedWithoutSale(const DrawerOpening &opening);
 
 private:
     // The throwing halves of the operations that report failures in the error text instead.

@@ -248,6 +248,22 @@ std::optional<DrawerSession> activeDrawerSessionIn(SQLite::Database &db, const Q
     return readFirstRow<DrawerSession>(st);
 }
 
+QCoro::Task<QStringList> AppDatabase::saleIdsStartingWith(QString prefix, qint64 limit)
+{
+    co_return co_await run([prefix, limit](SQLite::Database &db) {
+        // A comparison of the leading characters, so that "%" or "_" typed in a reference match
+        // only themselves.
+        SQLite::Statement st(
+            db, "SELECT id FROM sales WHERE substr(id, 1, length(?1)) = ?1 ORDER BY id LIMIT ?2");
+        sqlvalue::bind(st, 1, prefix);
+        st.bind(2, std::int64_t(limit));
+        QStringList ids;
+        while (st.executeStep())
+            ids.append(QString::fromStdString(st.getColumn(0).getString()));
+        return ids;
+    });
+}
+
 QCoro::Task<std::optional<Sale>> AppDatabase::saleById(QString saleId)
 {
     return run([id = saleId](SQLite::Database &db) { return saleByIdIn(db, id); });
@@ -285,6 +301,17 @@ QCoro::Task<QList<Refund>> AppDatabase::refundsForDrawerSession(QString drawerSe
                 Tables::refunds, "WHERE drawer_session_id = ? ORDER BY returned_at, position"));
         sqlvalue::bind(st, 1, id);
         return readRows<Refund>(st);
+    });
+}
+
+QCoro::Task<qint64> AppDatabase::drawerOpeningsWithoutSaleCount(QString drawerSessionId)
+{
+    co_return co_await run([id = drawerSessionId](SQLite::Database &db) -> qint64 {
+        SQLite::Statement st(
+            db, "SELECT COUNT(*) FROM drawer_openings WHERE drawer_session_id = ?");
+        sqlvalue::bind(st, 1, id);
+        st.executeStep();
+        return st.getColumn(0).getInt64();
     });
 }
 
@@ -391,9 +418,9 @@ QCoro::Task<QList<Employee>> AppDatabase::approvers()
 QCoro::Task<> AppDatabase::clearLocalData()
 {
     co_await transaction([](SQLite::Database &db) {
-        for (const char *table :
-            {"refunds", "sale_lines", "sales", "drawer_sessions", "held_sales", "outbox_events",
-                "sync_cursor", "inventory_stock", "products", "employees", "currencies"})
+        for (const char *table : {"drawer_openings", "refunds", "sale_lines", "sales",
+                 "drawer_sessions", "held_sales", "outbox_events", "sync_cursor", "inventory_stock",
+                 "products", "employees", "currencies"})
             db.exec(std::string("DELETE FROM \"") + table + "\"");
     });
 }

@@ -67,11 +67,15 @@ public:
     QCoro::Task<QList<OutboxEvent>> recentOutboxEvents(qint64 limit = 50);
 
     QCoro::Task<std::optional<Sale>> saleById(QString saleId);
+    // The ids of local sales that start with `prefix` (a receipt's reference), at most `limit`.
+    QCoro::Task<QStringList> saleIdsStartingWith(QString prefix, qint64 limit);
     QCoro::Task<QList<SaleLine>> linesForSale(QString saleId);
     QCoro::Task<QList<Sale>> recentSales(qint64 limit);
     QCoro::Task<QList<Sale>> salesForDrawerSession(QString drawerSessionId);
     // What the returns made while that till was open handed back, in the order given.
     QCoro::Task<QList<Refund>> refundsForDrawerSession(QString drawerSessionId);
+    // How often the drawer was opened without a sale while that till was open.
+    QCoro::Task<qint64> drawerOpeningsWithoutSaleCount(QString drawerSessionId);
 
     QCoro::Task<QList<HeldSale>> listHeldSales(std::optional<QString> cashierId = std::nullopt);
     QCoro::Task<qint64> heldSalesCount(std::optional<QString> cashierId = std::nullopt);
@@ -92,7 +96,7 @@ public:
     // not do alone.
     QCoro::Task<QList<Employee>> approvers();
 
-    // Empties the store's eleven tables in one transaction: all of them or, on a failure, none.
+    // Empties the store's twelve tables in one transaction: all of them or, on a failure, none.
     // The terminal's own records (Tables::kept: PIN locks, the audit trail) stay.
     QCoro::Task<> clearLocalData();
 

@@ -1,4 +1,5 @@
-// Till sessions: opening and closing the cash drawer, each with its outbox event.
+// Till sessions: opening and closing the cash drawer, each with its outbox event; and the
+// drawer opened without a sale, which stays on the terminal.
 
 #include "pos_repository.h"
 
@@ -67,5 +68,28 @@ QCoro::Task<> PosRepository::closeDrawerSession(CloseDrawerSessionInput in)
             {"varianceMinor", amountText(in.varianceMinor)}, {"branchId", toStd(in.branchId)},
             {"terminalId", toStd(in.terminalId)}};
         insertOutboxEvent(db, EventType::drawerClosed, payload, closedAt);
+    });
+}
+
+QCoro::Task<DrawerOpening> PosRepository::recordDrawerOpening(RecordDrawerOpeningInput in)
+{
+    const DrawerOpening opening{.id = newUuid(),
+        .terminalId = in.terminalId,
+        .drawerSessionId = in.drawerSessionId,
+        .cashierId = in.cashierId,
+        .approverId = in.approverId,
+        .reason = in.reason,
+        // Whole seconds, as it is stored, so the row announced is the row kept.
+        .openedAt = QDateTime::fromSecsSinceEpoch(m_clock().toSecsSinceEpoch(), Qt::UTC)};
+    return m_database.transaction([opening](SQLite::Database &db) {
+        insertRow(db,
+            PartialDrawerOpening{.id = opening.id,
+                .terminalId = opening.terminalId,
+                .drawerSessionId = opening.drawerSessionId,
+                .cashierId = opening.cashierId,
+                .approverId = opening.approverId,
+                .reason = opening.reason,
+                .openedAt = opening.openedAt});
+        return opening;
     });
 }

@@ -85,6 +85,14 @@ struct CloseDrawerSessionInput {
     qint64 varianceMinor = 0;
 };
 
+struct RecordDrawerOpeningInput {
+    QString terminalId;
+    std::optional<QString> drawerSessionId = std::nullopt;
+    QString cashierId; // who asked
+    QString approverId; // the supervisor or manager whose PIN allowed it
+    QString reason;
+};
+
 // One line to take back: the sale line as last read, and the units to return now.
 struct ReturnLineInput {
     SaleLine saleLine;
@@ -133,6 +141,9 @@ public:
     QCoro::Task<QString> openDrawerSession(OpenDrawerSessionInput in);
     // StateError when the session is not open.
     QCoro::Task<> closeDrawerSession(CloseDrawerSessionInput in);
+    // Keeps an opening of the drawer without a sale; returns the stored row. No event: the
+    // back office does not hear of it.
+    QCoro::Task<DrawerOpening> recordDrawerOpening(RecordDrawerOpeningInput in);
 
     // Returns the return's id; StateError when the sale or the quantities do not allow it.
     // What is handed back is kept as the return's refunds, by payment.

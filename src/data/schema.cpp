@@ -132,6 +132,8 @@ void upgrade(SQLite::Database &db, int from)
         createTable(db, Tables::auditEntries);
     if (from < 10)
         createProductSearch(db);
+    if (from < 11)
+        createTable(db, Tables::drawerOpenings);
 }
 
 } // namespace

@@ -70,8 +70,9 @@ ORVANE_DEFINE_TABLE(refunds, "refunds", ORVANE_REFUND_COLUMNS, "\"return_id\", \
 ORVANE_DEFINE_TABLE(pinThrottles, "pin_throttles", ORVANE_PIN_THROTTLE_COLUMNS, "\"pad\"")
 // An INTEGER primary key of one column numbers the rows itself.
 ORVANE_DEFINE_TABLE(auditEntries, "audit_entries", ORVANE_AUDIT_ENTRY_COLUMNS, "\"sequence\"")
+ORVANE_DEFINE_TABLE(drawerOpenings, "drawer_openings", ORVANE_DRAWER_OPENING_COLUMNS, "\"id\"")
 
-const TableDef *const Tables::all[11] = {
+const TableDef *const Tables::all[12] = {
     &products,
     &inventoryStock,
     &employees,
@@ -83,6 +84,7 @@ const TableDef *const Tables::all[11] = {
     &outboxEvents,
     &syncCursor,
     &refunds,
+    &drawerOpenings,
 };
 
 const TableDef *const Tables::kept[2] = {
@@ -136,3 +138,4 @@ ORVANE_DEFINE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS)
 ORVANE_DEFINE_ROW(Refund, ORVANE_REFUND_COLUMNS)
 ORVANE_DEFINE_ROW(PinThrottleState, ORVANE_PIN_THROTTLE_COLUMNS)
 ORVANE_DEFINE_ROW(AuditEntry, ORVANE_AUDIT_ENTRY_COLUMNS)
+ORVANE_DEFINE_ROW(DrawerOpening, ORVANE_DRAWER_OPENING_COLUMNS)

@@ -132,6 +132,16 @@
     C(QString, actor, "actor", "TEXT NOT NULL DEFAULT ''")                                         \
     C(std::optional<QString>, approver, "approver", "TEXT")                                        \
     C(QString, detail, "detail", "TEXT NOT NULL DEFAULT ''")
+// Each time the cash drawer was opened without a sale, and on whose authority. Kept on the
+// terminal only; the shift reports count them.
+#define ORVANE_DRAWER_OPENING_COLUMNS(C)                                                           \
+    C(QString, id, "id", "TEXT NOT NULL")                                                          \
+    C(QString, terminalId, "terminal_id", "TEXT NOT NULL")                                         \
+    C(std::optional<QString>, drawerSessionId, "drawer_session_id", "TEXT")                        \
+    C(QString, cashierId, "cashier_id", "TEXT NOT NULL")                                           \
+    C(QString, approverId, "approver_id", "TEXT NOT NULL")                                         \
+    C(QString, reason, "reason", "TEXT NOT NULL")                                                  \
+    C(QDateTime, openedAt, "opened_at", "INTEGER NOT NULL")
 
 #define ORVANE_SYNC_CURSOR_COLUMNS(C)                                                              \
     C(qint64, id, "id", "INTEGER NOT NULL DEFAULT 1")                                              \
@@ -163,9 +173,10 @@ struct TableDef {
 
 namespace Tables {
 extern const TableDef products, inventoryStock, employees, currencies, sales, saleLines,
-    drawerSessions, heldSales, outboxEvents, syncCursor, refunds, pinThrottles, auditEntries;
+    drawerSessions, heldSales, outboxEvents, syncCursor, refunds, pinThrottles, auditEntries,
+    drawerOpenings;
 // The store's data, which a reset empties, in creation order.
-extern const TableDef *const all[11];
+extern const TableDef *const all[12];
 // The terminal's own record of its staff's conduct, which a reset keeps, in creation order.
 extern const TableDef *const kept[2];
 } // namespace Tables
@@ -207,6 +218,7 @@ ORVANE_DECLARE_ROW(SyncCursorData, ORVANE_SYNC_CURSOR_COLUMNS, syncCursor)
 ORVANE_DECLARE_ROW(Refund, ORVANE_REFUND_COLUMNS, refunds)
 ORVANE_DECLARE_ROW(PinThrottleState, ORVANE_PIN_THROTTLE_COLUMNS, pinThrottles)
 ORVANE_DECLARE_ROW(AuditEntry, ORVANE_AUDIT_ENTRY_COLUMNS, auditEntries)
+ORVANE_DECLARE_ROW(DrawerOpening, ORVANE_DRAWER_OPENING_COLUMNS, drawerOpenings)
 
 ORVANE_DECLARE_PARTIAL(PartialProduct, ORVANE_PRODUCT_COLUMNS, products)
 ORVANE_DECLARE_PARTIAL(PartialInventoryStock, ORVANE_INVENTORY_STOCK_COLUMNS, inventoryStock)
@@ -219,6 +231,7 @@ ORVANE_DECLARE_PARTIAL(PartialHeldSale, ORVANE_HELD_SALE_COLUMNS, heldSales)
 ORVANE_DECLARE_PARTIAL(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS, outboxEvents)
 ORVANE_DECLARE_PARTIAL(PartialRefund, ORVANE_REFUND_COLUMNS, refunds)
 ORVANE_DECLARE_PARTIAL(PartialPinThrottle, ORVANE_PIN_THROTTLE_COLUMNS, pinThrottles)
+ORVANE_DECLARE_PARTIAL(PartialDrawerOpening, ORVANE_DRAWER_OPENING_COLUMNS, drawerOpenings)
 
 #define ORVANE_VISIT_PRESENT(Type, field, column, definition)                                      \
     if (field)                                                                                     \
@@ -241,3 +254,4 @@ ORVANE_DEFINE_FOR_EACH_PRESENT(PartialHeldSale, ORVANE_HELD_SALE_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialOutboxEvent, ORVANE_OUTBOX_EVENT_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialRefund, ORVANE_REFUND_COLUMNS)
 ORVANE_DEFINE_FOR_EACH_PRESENT(PartialPinThrottle, ORVANE_PIN_THROTTLE_COLUMNS)
+ORVANE_DEFINE_FOR_EACH_PRESENT(PartialDrawerOpening, ORVANE_DRAWER_OPENING_COLUMNS)

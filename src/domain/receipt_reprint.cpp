@@ -31,8 +31,8 @@ QCoro::Task<std::optional<ReceiptData>> storedSaleReceipt(
         .fiscalPending = sale->fiscalStatus == FiscalStatus::pending,
         .fiscalNumber = sale->fiscalNumber,
         .fiscalQrUrl = sale->fiscalQrUrl,
-        .payments
-        = salePaymentLines(storedPayments(*sale), sale->currencyCode, sale->exchangeRate)};
+        .payments = salePaymentLines(storedPayments(*sale), sale->currencyCode, sale->exchangeRate),
+        .scanCode = saleId};
     for (const SaleLine &line : lines) {
         // A product since removed from the catalog is named by its id.
         receipt.lines.append({.description = descriptions.value(line.productId, line.productId),

@@ -5,14 +5,34 @@
 #include "data/sync_worker.h"
 #include "domain/register_catalog.h"
 #include "domain/sale_receipts.h"
+#include "services/cash_drawer.h"
 #include "services/pos_settings.h"
 #include "services/receipt_branding.h"
 #include "services/receipt_printer.h"
+#include "utils/caught.h"
 #include "utils/failure_text.h"
 #include "utils/money.h"
 #include "utils/vocabulary.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// After the receipt, so the drawer opens for the cash to hand back.
+QCoro::Task<CompletedReturn> openDrawerForCashRefund(
+    CompletedReturn done, PosTerminalSettings settings)
+{
+    const bool cashBack = std::any_of(done.refunds.cbegin(), done.refunds.cend(),
+        [](const RefundShare &share) { return isCash(share.method) && share.amountMinor > 0; });
+    if (cashBack) {
+        const Failure drawer = co_await failureOf(openCashDrawerForCash(std::move(settings)));
+        if (drawer)
+            done.drawerFailure = failureText(drawer.error);
+    }
+    co_return done;
+}
+
+} // namespace
 
 QCoro::Task<CompletedReturn> completeReturn(AppState &state, RecordReturnInput in)
 {
@@ -34,7 +54,7 @@ QCoro::Task<CompletedReturn> completeReturn(AppState &state, RecordReturnInput i
 
     const PosTerminalSettings settings = state.settingsStore().settings();
     if (!printsReceipts(settings))
-        co_return done;
+        co_return co_await openDrawerForCashRefund(std::move(done), settings);
     try {
         ReceiptData receipt{.saleId = done.returnId,
             .totalMinor = refundTotal.value().value_or(0),
@@ -53,7 +73,7 @@ QCoro::Task<CompletedReturn> completeReturn(AppState &state, RecordReturnInput i
     } catch (...) {
         done.printFailure = failureText(std::current_exception());
     }
-    co_return done;
+    co_return co_await openDrawerForCashRefund(std::move(done), settings);
 }
 
 QString returnReceiptHeader(const QString &receiptHeader, const QString &saleId)

@@ -14,9 +14,11 @@ struct CompletedReturn {
     QString returnId;
     QList<RefundShare> refunds; // what is handed back, by payment, in the sale's currency
     std::optional<QString> printFailure = std::nullopt; // the return is safe, its receipt is not
+    std::optional<QString> drawerFailure = std::nullopt; // the cash drawer did not open
 };
 
-// Refunds the return's lines of `in.sale` over its payments. What the repository refuses reaches
+// Refunds the return's lines of `in.sale` over its payments, and opens the cash drawer after
+// the receipt when cash is handed back. What the repository refuses reaches
 // the caller, and then nothing was written. The state outlasts any screen that asked.
 QCoro::Task<CompletedReturn> completeReturn(AppState &state, RecordReturnInput in);
 

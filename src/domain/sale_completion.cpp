@@ -2,6 +2,7 @@
 
 #include "data/session.h"
 #include "domain/sale_receipts.h"
+#include "services/cash_drawer.h"
 #include "services/pos_settings.h"
 #include "services/receipt_branding.h"
 #include "services/receipt_printer.h"
@@ -41,13 +42,21 @@ QCoro::Task<CompletedSale> completeSale(AppState &state, SaleToComplete sale)
             .logoBytes = co_await state.brandingStore().resolveLogoBytes(),
             .fiscalPending = fiscal,
             .payments = salePaymentLines(sale.payments, sale.currencyCode, sale.rateText),
-            .tenderedMinor = sale.tenderedMinor};
+            .tenderedMinor = sale.tenderedMinor,
+            .scanCode = saleId};
         for (const CartLine &line : sale.lines)
             receipt.lines.append({line.description, line.quantity, line.unitPriceMinor});
         co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
         done.printed = printsReceipts(settings);
     } catch (...) {
         done.printFailure = failureText(std::current_exception());
+    }
+    // After the receipt, so the drawer opens as the cashier tears it off.
+    if (std::any_of(sale.payments.cbegin(), sale.payments.cend(),
+            [](const SalePaymentInput &payment) { return isCash(payment.method); })) {
+        const Failure drawer = co_await failureOf(openCashDrawerForCash(settings));
+        if (drawer)
+            done.drawerFailure = failureText(drawer.error);
     }
     co_return done;
 }

@@ -27,6 +27,7 @@ struct CompletedSale {
     QString header; // the receipt's first line, for the fiscal receipt that follows
     bool printed = false; // its receipt reached an output
     std::optional<QString> printFailure = std::nullopt; // the sale is safe, its receipt is not
+    std::optional<QString> drawerFailure = std::nullopt; // the cash drawer did not open
 };
 
 struct SaleFollowUp {
@@ -34,9 +35,10 @@ struct SaleFollowUp {
     bool fiscalReprinted = false;
 };
 
-// Records the sale and prints its receipt. What the repository refuses reaches the caller, and
-// then nothing was written; a printer that fails only leaves its sentence in the result. The
-// state lives as long as the process, so it outlasts any screen that asked.
+// Records the sale, prints its receipt and, when cash was taken, opens the cash drawer. What the
+// repository refuses reaches the caller, and then nothing was written; a printer that fails only
+// leaves its sentence in the result. The state lives as long as the process, so it outlasts any
+// screen that asked.
 QCoro::Task<CompletedSale> completeSale(AppState &state, SaleToComplete sale);
 
 // Sends the outbox and, for a fiscalised sale whose receipt printed, prints its fiscal receipt.

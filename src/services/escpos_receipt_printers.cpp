@@ -8,28 +8,41 @@
 using namespace Qt::StringLiterals;
 
 EscPosReceiptPrinter::EscPosReceiptPrinter(
-    std::unique_ptr<EscPosTransport> transport, int paperWidthMm)
+    std::unique_ptr<EscPosTransport> transport, int paperWidthMm, PrinterCharacterSet characterSet)
     : m_transport(std::move(transport))
     , m_paperWidthMm(paperWidthMm)
+    , m_characterSet(characterSet)
 {
 }
 
 QCoro::Task<> EscPosReceiptPrinter::printReceipt(ReceiptData receipt)
 {
-    co_await m_transport->send(ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm));
+    co_await m_transport->send(
+        ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm, m_characterSet));
+}
+
+QCoro::Task<> EscPosReceiptPrinter::openCashDrawer(CashDrawerPin pin)
+{
+    co_await m_transport->send(ReceiptFormatter::formatDrawerPulse(pin));
 }
 
 WindowsRawEscPosReceiptPrinter::WindowsRawEscPosReceiptPrinter(
-    QString printerName, int paperWidthMm)
+    QString printerName, int paperWidthMm, PrinterCharacterSet characterSet)
     : m_printerName(std::move(printerName))
     , m_paperWidthMm(paperWidthMm)
+    , m_characterSet(characterSet)
 {
 }
 
 QCoro::Task<> WindowsRawEscPosReceiptPrinter::printReceipt(ReceiptData receipt)
 {
     co_await sendRawEscPosToSystemPrinter(
-        ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm), m_printerName);
+        ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm, m_characterSet), m_printerName);
+}
+
+QCoro::Task<> WindowsRawEscPosReceiptPrinter::openCashDrawer(CashDrawerPin pin)
+{
+    co_await sendRawEscPosToSystemPrinter(ReceiptFormatter::formatDrawerPulse(pin), m_printerName);
 }
 
 SerialEscPosReceiptPrinter::SerialEscPosReceiptPrinter(QString port, int baudRate)
@@ -40,6 +53,18 @@ SerialEscPosReceiptPrinter::SerialEscPosReceiptPrinter(QString port, int baudRat
 
 QCoro::Task<> SerialEscPosReceiptPrinter::printReceipt(ReceiptData)
 {
+    refuse();
+    co_return;
+}
+
+QCoro::Task<> SerialEscPosReceiptPrinter::openCashDrawer(CashDrawerPin)
+{
+    refuse();
+    co_return;
+}
+
+void SerialEscPosReceiptPrinter::refuse() const
+{
     const QString port = m_port.trimmed();
     if (port.isEmpty())
         throw PrinterConnectionException("Select the COM port for your serial printer.");
@@ -48,19 +73,29 @@ QCoro::Task<> SerialEscPosReceiptPrinter::printReceipt(ReceiptData)
         "(ESC/POS)\" or \"Windows / macOS system printer\"."_s.arg(port)
             .arg(m_baudRate)
             .toStdString());
-    co_return;
 }
 
-BluetoothEscPosReceiptPrinter::BluetoothEscPosReceiptPrinter(
-    QString address, QString deviceName, int paperWidthMm, BluetoothPrinterService &service)
+BluetoothEscPosReceiptPrinter::BluetoothEscPosReceiptPrinter(QString address, QString deviceName,
+    int paperWidthMm, BluetoothPrinterService &service, PrinterCharacterSet characterSet)
     : m_address(std::move(address))
     , m_deviceName(std::move(deviceName))
     , m_paperWidthMm(paperWidthMm)
     , m_service(service)
+    , m_characterSet(characterSet)
 {
 }
 
 QCoro::Task<> BluetoothEscPosReceiptPrinter::printReceipt(ReceiptData receipt)
+{
+    co_await send(ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm, m_characterSet));
+}
+
+QCoro::Task<> BluetoothEscPosReceiptPrinter::openCashDrawer(CashDrawerPin pin)
+{
+    co_await send(ReceiptFormatter::formatDrawerPulse(pin));
+}
+
+QCoro::Task<> BluetoothEscPosReceiptPrinter::send(QByteArray stream)
 {
     const QString address = m_address.trimmed();
     if (address.isEmpty())
@@ -77,8 +112,7 @@ QCoro::Task<> BluetoothEscPosReceiptPrinter::printReceipt(ReceiptData receipt)
     }
     std::exception_ptr failure;
     try {
-        co_await m_service.printRaw(
-            device, ReceiptFormatter::formatEscPos(receipt, m_paperWidthMm));
+        co_await m_service.printRaw(device, std::move(stream));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -15,26 +15,32 @@ class BluetoothPrinterService;
 class EscPosReceiptPrinter : public ReceiptPrinter
 {
 public:
-    EscPosReceiptPrinter(std::unique_ptr<EscPosTransport> transport, int paperWidthMm);
+    EscPosReceiptPrinter(std::unique_ptr<EscPosTransport> transport, int paperWidthMm,
+        PrinterCharacterSet characterSet = PrinterCharacterSet::utf8);
 
     QCoro::Task<> printReceipt(ReceiptData receipt) override;
+    QCoro::Task<> openCashDrawer(CashDrawerPin pin) override;
 
 private:
     std::unique_ptr<EscPosTransport> m_transport;
     int m_paperWidthMm;
+    PrinterCharacterSet m_characterSet;
 };
 
 // A USB printer installed in the operating system, given the stream as a raw spooler job.
 class WindowsRawEscPosReceiptPrinter : public ReceiptPrinter
 {
 public:
-    WindowsRawEscPosReceiptPrinter(QString printerName, int paperWidthMm);
+    WindowsRawEscPosReceiptPrinter(QString printerName, int paperWidthMm,
+        PrinterCharacterSet characterSet = PrinterCharacterSet::utf8);
 
     QCoro::Task<> printReceipt(ReceiptData receipt) override;
+    QCoro::Task<> openCashDrawer(CashDrawerPin pin) override;
 
 private:
     QString m_printerName;
     int m_paperWidthMm;
+    PrinterCharacterSet m_characterSet;
 };
 
 // Serial output is not supported: every print explains how to set the printer up instead, and
@@ -45,8 +51,11 @@ public:
     SerialEscPosReceiptPrinter(QString port, int baudRate);
 
     QCoro::Task<> printReceipt(ReceiptData receipt) override;
+    QCoro::Task<> openCashDrawer(CashDrawerPin pin) override;
 
 private:
+    [[noreturn]] void refuse() const;
+
     QString m_port;
     int m_baudRate;
 };
@@ -55,14 +64,19 @@ private:
 class BluetoothEscPosReceiptPrinter : public ReceiptPrinter
 {
 public:
-    BluetoothEscPosReceiptPrinter(
-        QString address, QString deviceName, int paperWidthMm, BluetoothPrinterService &service);
+    BluetoothEscPosReceiptPrinter(QString address, QString deviceName, int paperWidthMm,
+        BluetoothPrinterService &service,
+        PrinterCharacterSet characterSet = PrinterCharacterSet::utf8);
 
     QCoro::Task<> printReceipt(ReceiptData receipt) override;
+    QCoro::Task<> openCashDrawer(CashDrawerPin pin) override;
 
 private:
+    QCoro::Task<> send(QByteArray stream);
+
     QString m_address;
     QString m_deviceName;
     int m_paperWidthMm;
     BluetoothPrinterService &m_service;
+    PrinterCharacterSet m_characterSet;
 };

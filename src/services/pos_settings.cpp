@@ -74,6 +74,11 @@ bool usesThermalPaper(ReceiptPrinterType type)
     Q_UNREACHABLE();
 }
 
+bool speaksEscPos(ReceiptPrinterType type)
+{
+    return usesThermalPaper(type) && type != ReceiptPrinterType::console;
+}
+
 ReceiptPrinterType parseReceiptPrinterType(const QString &name)
 {
     const auto match = std::find_if(allReceiptPrinterTypes.begin(), allReceiptPrinterTypes.end(),
@@ -94,6 +99,56 @@ int millimetres(ReceiptPaperWidth width)
 ReceiptPaperWidth receiptPaperWidthFromMillimetres(qint64 millimetres)
 {
     return millimetres == 58 ? ReceiptPaperWidth::mm58 : ReceiptPaperWidth::mm80;
+}
+
+QString storedName(CashDrawerPin pin)
+{
+    return pin == CashDrawerPin::pin5 ? u"pin5"_s : u"pin2"_s;
+}
+
+CashDrawerPin parseCashDrawerPin(const QString &name)
+{
+    return name == storedName(CashDrawerPin::pin5) ? CashDrawerPin::pin5 : CashDrawerPin::pin2;
+}
+
+QString storedName(PrinterCharacterSet set)
+{
+    switch (set) {
+    case PrinterCharacterSet::utf8:
+        return u"utf8"_s;
+    case PrinterCharacterSet::cp437:
+        return u"cp437"_s;
+    case PrinterCharacterSet::cp858:
+        return u"cp858"_s;
+    case PrinterCharacterSet::cp1252:
+        return u"cp1252"_s;
+    }
+    Q_UNREACHABLE();
+}
+
+QString label(PrinterCharacterSet set)
+{
+    switch (set) {
+    case PrinterCharacterSet::utf8:
+        return u"UTF-8"_s;
+    case PrinterCharacterSet::cp437:
+        return u"CP437 (US)"_s;
+    case PrinterCharacterSet::cp858:
+        return u"CP858 (Western Europe, euro)"_s;
+    case PrinterCharacterSet::cp1252:
+        return u"CP1252 (Windows Latin)"_s;
+    }
+    Q_UNREACHABLE();
+}
+
+PrinterCharacterSet parsePrinterCharacterSet(const QString &name)
+{
+    for (const PrinterCharacterSet set :
+        {PrinterCharacterSet::cp437, PrinterCharacterSet::cp858, PrinterCharacterSet::cp1252}) {
+        if (storedName(set) == name)
+            return set;
+    }
+    return PrinterCharacterSet::utf8;
 }
 
 QString storedName(ThemeMode mode)
@@ -134,6 +189,9 @@ PosTerminalSettings PosTerminalSettings::copyWith(const PosTerminalSettingsChang
     next.bluetoothDeviceName = changes.bluetoothDeviceName.value_or(bluetoothDeviceName);
     next.windowsPrinterName = changes.windowsPrinterName.value_or(windowsPrinterName);
     next.fileOutputDirectory = changes.fileOutputDirectory.value_or(fileOutputDirectory);
+    next.openCashDrawer = changes.openCashDrawer.value_or(openCashDrawer);
+    next.cashDrawerPin = changes.cashDrawerPin.value_or(cashDrawerPin);
+    next.characterSet = changes.characterSet.value_or(characterSet);
     return next;
 }
 
@@ -153,6 +211,9 @@ constexpr QLatin1StringView bluetoothAddress{"pos.bluetooth_address"};
 constexpr QLatin1StringView bluetoothDeviceName{"pos.bluetooth_device_name"};
 constexpr QLatin1StringView windowsPrinterName{"pos.windows_printer_name"};
 constexpr QLatin1StringView fileOutputDirectory{"pos.file_output_directory"};
+constexpr QLatin1StringView openCashDrawer{"pos.open_cash_drawer"};
+constexpr QLatin1StringView cashDrawerPin{"pos.cash_drawer_pin"};
+constexpr QLatin1StringView characterSet{"pos.printer_character_set"};
 constexpr QLatin1StringView tillVarianceThreshold{"pos.till_variance_threshold_minor"};
 constexpr QLatin1StringView themeMode{"pos.theme_mode"};
 } // namespace Key
@@ -234,6 +295,9 @@ PosTerminalSettings readTerminalSettings(const QSettings &stored)
         = readText(stored, Key::windowsPrinterName, defaults.windowsPrinterName),
         .fileOutputDirectory
         = readText(stored, Key::fileOutputDirectory, defaults.fileOutputDirectory),
+        .openCashDrawer = readBool(stored, Key::openCashDrawer).value_or(defaults.openCashDrawer),
+        .cashDrawerPin = parseCashDrawerPin(readText(stored, Key::cashDrawerPin, {})),
+        .characterSet = parsePrinterCharacterSet(readText(stored, Key::characterSet, {})),
         .tillVarianceThresholdMinor = readInteger(stored, Key::tillVarianceThreshold)
                                           .value_or(defaults.tillVarianceThresholdMinor),
     };
@@ -350,6 +414,9 @@ void PosSettingsStore::update(PosTerminalSettings settings)
     stored.setValue(Key::bluetoothDeviceName, s.bluetoothDeviceName);
     stored.setValue(Key::windowsPrinterName, s.windowsPrinterName);
     stored.setValue(Key::fileOutputDirectory, s.fileOutputDirectory);
+    stored.setValue(Key::openCashDrawer, s.openCashDrawer);
+    stored.setValue(Key::cashDrawerPin, storedName(s.cashDrawerPin));
+    stored.setValue(Key::characterSet, storedName(s.characterSet));
     stored.setValue(Key::tillVarianceThreshold, s.tillVarianceThresholdMinor);
     flush();
     Q_EMIT changed();

@@ -41,6 +41,8 @@ inline constexpr std::array allReceiptPrinterTypes{
 QString storedName(ReceiptPrinterType type);
 QString label(ReceiptPrinterType type);
 bool usesThermalPaper(ReceiptPrinterType type);
+// Thermal printers fed the ESC/POS stream; the others take text or pages.
+bool speaksEscPos(ReceiptPrinterType type);
 // Exact, case-sensitive match on the stored name; anything else is the system printer.
 ReceiptPrinterType parseReceiptPrinterType(const QString &name);
 
@@ -50,6 +52,23 @@ QString label(ReceiptPaperWidth width);
 int millimetres(ReceiptPaperWidth width);
 // 58 is the narrow roll; every other width is treated as the standard one.
 ReceiptPaperWidth receiptPaperWidthFromMillimetres(qint64 millimetres);
+
+// The drawer port pin the drawer's solenoid hangs on: pin 2 for most drawers, pin 5 for a
+// second drawer or one wired that way.
+enum class CashDrawerPin { pin2, pin5 };
+
+QString storedName(CashDrawerPin pin);
+// Exact, case-sensitive; anything unknown is pin 2.
+CashDrawerPin parseCashDrawerPin(const QString &name);
+
+// The character set an ESC/POS printer prints its text in: UTF-8, or a single-byte code page.
+// Declaration order is the order of the choice list.
+enum class PrinterCharacterSet { utf8, cp437, cp858, cp1252 };
+
+QString storedName(PrinterCharacterSet set);
+QString label(PrinterCharacterSet set);
+// Exact, case-sensitive; anything unknown is UTF-8.
+PrinterCharacterSet parsePrinterCharacterSet(const QString &name);
 
 enum class ThemeMode { system, light, dark };
 
@@ -73,6 +92,9 @@ struct PosTerminalSettingsChanges {
     std::optional<QString> bluetoothDeviceName = {};
     std::optional<QString> windowsPrinterName = {};
     std::optional<QString> fileOutputDirectory = {};
+    std::optional<bool> openCashDrawer = {};
+    std::optional<CashDrawerPin> cashDrawerPin = {};
+    std::optional<PrinterCharacterSet> characterSet = {};
 };
 
 struct PosTerminalSettings {
@@ -89,6 +111,11 @@ struct PosTerminalSettings {
     QString bluetoothDeviceName;
     QString windowsPrinterName; // empty: the default printer
     QString fileOutputDirectory; // empty: the default receipts folder
+    // Opens the drawer on the receipt printer's drawer port when cash changes hands; only
+    // printers with such a port (cash_drawer.h) act on it.
+    bool openCashDrawer = true;
+    CashDrawerPin cashDrawerPin = CashDrawerPin::pin2;
+    PrinterCharacterSet characterSet = PrinterCharacterSet::utf8;
     qint64 tillVarianceThresholdMinor = 500;
 
     PosTerminalSettings copyWith(const PosTerminalSettingsChanges &changes) const;

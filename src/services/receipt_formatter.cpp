@@ -2,6 +2,8 @@
 
 #include "services/esc_pos_commands.h"
 #include "services/esc_pos_image.h"
+#include "services/esc_pos_qr.h"
+#include "services/printer_code_page.h"
 #include "services/receipt_layout.h"
 #include "utils/money.h"
 
@@ -52,6 +54,7 @@ ReceiptData printable(ReceiptData receipt)
         receipt.fiscalNumber = printable(*receipt.fiscalNumber);
     if (receipt.fiscalQrUrl)
         receipt.fiscalQrUrl = printable(*receipt.fiscalQrUrl);
+    receipt.scanCode = printable(receipt.scanCode);
     for (ReceiptPayment &payment : receipt.payments) {
         payment.label = printable(payment.label);
         payment.currencyCode = printable(payment.currencyCode);
@@ -93,6 +96,12 @@ void appendPayments(QStringList &lines, const ReceiptData &receipt, int width)
     }
 }
 
+// The line under a sale receipt's QR code, which a cashier can type instead of scanning.
+QString referenceLine(const ReceiptData &receipt, int width)
+{
+    return center(u"Ref "_s + receipt.scanCode.left(8), width);
+}
+
 } // namespace
 
 QString ReceiptFormatter::formatText(const ReceiptData &given, int paperWidthMm)
@@ -126,12 +135,15 @@ QString ReceiptFormatter::formatText(const ReceiptData &given, int paperWidthMm)
     appendPayments(lines, receipt, width);
     lines << QString();
     lines << center(u"Thank you for your business"_s, width);
+    if (!receipt.scanCode.isEmpty())
+        lines << referenceLine(receipt, width);
     return wholeCharacters(lines.join(u'\n') + u'\n');
 }
 
-QByteArray ReceiptFormatter::formatEscPos(const ReceiptData &receipt, int paperWidthMm)
+QByteArray ReceiptFormatter::formatEscPos(
+    const ReceiptData &receipt, int paperWidthMm, PrinterCharacterSet characterSet)
 {
-    QByteArray stream = escpos::initialise.toByteArray();
+    QByteArray stream = escpos::initialise.toByteArray() + selectCharacterSet(characterSet);
     if (!receipt.logoBytes.isEmpty())
         stream += EscPosImageEncoder::encode(receipt.logoBytes, paperWidthMm);
     stream += escpos::alignCentre;
@@ -139,19 +151,44 @@ QByteArray ReceiptFormatter::formatEscPos(const ReceiptData &receipt, int paperW
     // the time) starts the left-aligned body. The text ends in a line feed, so the last piece is
     // empty and still gets its own feed.
     bool leftAligned = false;
-    const QStringList pieces = formatText(receipt, paperWidthMm).split(u'\n');
-    for (const QString &piece : pieces) {
+    ReceiptData body = receipt;
+    body.scanCode.clear(); // its code and reference line follow the body
+    const QStringList pieces = formatText(body, paperWidthMm).split(u'\n');
+    // The fiscal link, cut at the paper's width, is followed by all of it as a QR code.
+    const QString verify = center(u"Verify:"_s, lineWidth(paperWidthMm));
+    const QString fiscalLink = printable(receipt.fiscalQrUrl.value_or(QString()));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString &piece = pieces[i];
         if (!leftAligned && piece.startsWith(u'-')) {
             stream += escpos::alignLeft;
             leftAligned = true;
         }
-        stream += piece.toUtf8();
+        stream += encodeForPrinter(piece, characterSet);
+        stream += escpos::lineFeed;
+        if (!leftAligned && !fiscalLink.isEmpty() && i > 0 && pieces[i - 1] == verify)
+            stream += escPosQrCode(fiscalLink.toUtf8(), paperWidthMm);
+    }
+    if (!receipt.scanCode.isEmpty()) {
+        const ReceiptData scanned = printable(receipt);
+        stream += escpos::alignCentre;
+        stream += escPosQrCode(scanned.scanCode.toUtf8(), paperWidthMm);
+        stream += encodeForPrinter(referenceLine(scanned, lineWidth(paperWidthMm)), characterSet);
         stream += escpos::lineFeed;
     }
     // Two more lines carry the last printed one past the cutter.
     stream += escpos::lineFeed;
     stream += escpos::lineFeed;
     stream += escpos::cut;
+    return stream;
+}
+
+QByteArray ReceiptFormatter::formatDrawerPulse(CashDrawerPin pin)
+{
+    QByteArray stream = escpos::initialise.toByteArray();
+    stream += escpos::drawerPulse;
+    stream += pin == CashDrawerPin::pin5 ? '\x01' : '\x00';
+    stream += escpos::drawerPulseOn;
+    stream += escpos::drawerPulseOff;
     return stream;
 }
 
@@ -178,6 +215,7 @@ QString ReceiptFormatter::formatShiftReport(const ShiftReportData &given, int pa
          ++other)
         lines << columns(other.key() + u" cash taken"_s, money(other.value(), other.key()), width);
     lines << columns(u"Transactions"_s, QString::number(report.transactionCount), width);
+    lines << u"Drawer opened without sale: %1"_s.arg(report.drawerOpenedWithoutSale);
     if (report.expectedMinor)
         figure(u"Expected cash"_s, *report.expectedMinor);
     if (report.countedMinor)

@@ -54,6 +54,9 @@ struct ReceiptData {
     // What the customer handed over for a single cash payment that was more than it: prints
     // the tendered amount and the change, in that payment's currency.
     std::optional<qint64> tenderedMinor = std::nullopt;
+    // A sale receipt ends with its sale id as a QR code and "Ref " with the id's first 8
+    // characters, for the returns screen to scan or type; empty on every other document.
+    QString scanCode = {};
 
     bool operator==(const ReceiptData &) const = default;
 };
@@ -83,6 +86,7 @@ struct ShiftReportData {
     // Cash taken in each other currency less its refunds, in that currency, by currency code.
     QMap<QString, qint64> otherCashMinor = {};
     qint64 transactionCount = 0;
+    qint64 drawerOpenedWithoutSale = 0;
     std::optional<qint64> expectedMinor = std::nullopt;
     std::optional<qint64> countedMinor = std::nullopt;
     std::optional<qint64> varianceMinor = std::nullopt;

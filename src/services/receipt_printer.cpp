@@ -3,8 +3,15 @@
 #include "services/bluetooth_printer_service.h"
 #include "services/esc_pos_network.h"
 #include "services/escpos_receipt_printers.h"
+#include "services/printer_connection_exception.h"
 #include "services/system_pdf_receipt_printer.h"
 #include "services/text_receipt_printers.h"
+
+QCoro::Task<> ReceiptPrinter::openCashDrawer(CashDrawerPin)
+{
+    throw PrinterConnectionException("This printer cannot open a cash drawer.");
+    co_return;
+}
 
 ConfiguredReceiptPrinter::ConfiguredReceiptPrinter(
     PosTerminalSettings settings, std::unique_ptr<ReceiptPrinter> delegate)
@@ -39,14 +46,15 @@ std::unique_ptr<ReceiptPrinter> ReceiptPrinterFactory::createDelegatePrinter(
     switch (s.printerType) {
     case ReceiptPrinterType::networkEscPos:
         return std::make_unique<EscPosReceiptPrinter>(
-            networkEscPosTransport(s.networkHost, s.networkPort), paper);
+            networkEscPosTransport(s.networkHost, s.networkPort), paper, s.characterSet);
     case ReceiptPrinterType::usbEscPos:
-        return std::make_unique<WindowsRawEscPosReceiptPrinter>(s.windowsPrinterName, paper);
+        return std::make_unique<WindowsRawEscPosReceiptPrinter>(
+            s.windowsPrinterName, paper, s.characterSet);
     case ReceiptPrinterType::serialEscPos:
         return std::make_unique<SerialEscPosReceiptPrinter>(s.serialPort, s.serialBaudRate);
     case ReceiptPrinterType::bluetoothEscPos:
-        return std::make_unique<BluetoothEscPosReceiptPrinter>(
-            s.bluetoothAddress, s.bluetoothDeviceName, paper, BluetoothPrinterService::instance());
+        return std::make_unique<BluetoothEscPosReceiptPrinter>(s.bluetoothAddress,
+            s.bluetoothDeviceName, paper, BluetoothPrinterService::instance(), s.characterSet);
     case ReceiptPrinterType::windowsSystem:
         return std::make_unique<SystemPdfReceiptPrinter>(s.windowsPrinterName, paper);
     case ReceiptPrinterType::fileReceipt:

@@ -18,6 +18,9 @@ public:
     // Completes when the receipt has been handed to the output. Failures the cashier can fix are
     // PrinterConnectionException; other errors (file system, spooler) pass through unchanged.
     virtual QCoro::Task<> printReceipt(ReceiptData receipt) = 0;
+    // Pulses the drawer port on `pin`. An output without a drawer port throws
+    // PrinterConnectionException saying so: it never pretends the drawer opened.
+    virtual QCoro::Task<> openCashDrawer(CashDrawerPin pin);
 };
 
 // Whether a sale's or a return's receipt reaches an output: automatic printing on and a printer

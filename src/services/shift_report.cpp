@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The report in receipt form; cash refunds and the transaction count are left to the text form.
+// The report in receipt form; cash refunds and the transaction count are left to the text form,
+// the drawer's openings without a sale go under the title.
 // Cash taken in another currency is printed in it and stays out of the TOTAL.
 ReceiptData shiftReportReceipt(const ShiftReportData &report)
 {
@@ -34,7 +35,8 @@ ReceiptData shiftReportReceipt(const ShiftReportData &report)
         .totalMinor = report.cashSalesMinor + report.cardSalesMinor + report.mobileSalesMinor,
         .currencyCode = u"USD"_s,
         .createdAt = report.generatedAt,
-        .header = report.storeName + u" — "_s + report.title};
+        .header = report.storeName + u" — "_s + report.title
+            + u"\nDrawer opened without sale: %1"_s.arg(report.drawerOpenedWithoutSale)};
 }
 
 } // namespace

@@ -53,6 +53,7 @@ inline constexpr QLatin1StringView varianceApproved{"VARIANCE_APPROVED"};
 inline constexpr QLatin1StringView receiptReprinted{"RECEIPT_REPRINTED"};
 inline constexpr QLatin1StringView terminalReset{"TERMINAL_RESET"};
 inline constexpr QLatin1StringView settingsChanged{"SETTINGS_CHANGED"};
+inline constexpr QLatin1StringView drawerOpened{"DRAWER_OPENED"};
 } // namespace AuditKind
 
 // Kept with its words rather than with the receipts: storage files payments under the words, the

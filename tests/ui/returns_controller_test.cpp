@@ -220,6 +220,72 @@ TEST_F(ReturnsTest, TheReturnReceiptHeaderNamesTheOriginalSale)
         QStringLiteral("Mukuvisi Stores\n*** RETURN ***\nOriginal: 8d0c1f0e"));
 }
 
+// A receipt's "Ref" line names the sale by the first 8 characters of its id: it opens the sale
+// only where no other local sale shares them.
+TEST_F(ReturnsTest, AReceiptReferenceOpensTheOneSaleItNames)
+{
+    for (const char *id : {"aaaa1111-0000-4000-8000-000000000001",
+             "bbbb2222-0000-4000-8000-000000000001", "bbbb2222-0000-4000-8000-000000000002"}) {
+        await(terminal.database.run([id = QString::fromUtf8(id)](SQLite::Database &db) {
+            insertRow(db,
+                PartialSale{.id = id,
+                    .branchId = QStringLiteral("b1"),
+                    .terminalId = QStringLiteral("t1"),
+                    .cashierId = QStringLiteral("amy"),
+                    .currencyCode = QStringLiteral("USD"),
+                    .totalMinor = 500,
+                    .completedAt = QDateTime::currentDateTimeUtc()});
+        }));
+    }
+    const struct {
+        const char *typed;
+        const char *opens; // or the error shown
+        const char *error;
+    } cases[] = {
+        {"aaaa1111", "aaaa1111-0000-4000-8000-000000000001", ""},
+        {" Ref AAAA1111 ", "aaaa1111-0000-4000-8000-000000000001", ""},
+        {"bbbb2222", nullptr,
+            "The reference bbbb2222 matches more than one local sale: scan the receipt's QR code "
+            "or enter the full invoice UUID."},
+        {"cccc3333", nullptr, "No local sale has the reference cccc3333."},
+        {"aaaa111%", nullptr, "No local invoice found for that UUID."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        screen.setLookupText(QString::fromUtf8(c.typed));
+        await(screen.lookupNow());
+        EXPECT_EQ(screen.hasSale(), c.opens != nullptr);
+        if (c.opens)
+            EXPECT_EQ(screen.saleView().value("id").toString(), QString::fromUtf8(c.opens));
+        EXPECT_EQ(screen.lookupError(), QString::fromUtf8(c.error));
+    }
+}
+
+// A scanner is a keyboard: with the invoice field tapped, the receipt's QR code and its Enter
+// open the sale.
+TEST_F(ReturnsTest, AScannedReceiptCodeOpensTheSaleOnTheReturnsScreen)
+{
+    await(terminal.database.run([hash = bcryptHash("1234")](SQLite::Database &db) {
+        insertRow(db,
+            PartialEmployee{.id = QStringLiteral("amy"),
+                .fullName = QStringLiteral("Amy Moyo"),
+                .role = QStringLiteral("CASHIER"),
+                .pinHash = hash});
+    }));
+    ASSERT_TRUE(await(terminal.state.loginWithPin(QStringLiteral("amy"), QStringLiteral("1234"))));
+    const QString id = sell();
+    UiWindow window(terminal.state);
+    window.click(QStringLiteral("sidebarItem_returns"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("lookupField")), nullptr);
+    QTest::qWait(250); // the cross-fade, which takes no clicks
+    window.click(QStringLiteral("lookupField"));
+    window.type(id);
+    window.key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] {
+        return window.property(QStringLiteral("invoiceCard"), "visible").toBool();
+    })) << window.text(QStringLiteral("lookupField")).toStdString();
+}
+
 TEST_F(ReturnsTest, TheSupervisorPinDialogApprovesOnlyASupervisorsPin)
 {
     WindowDialogHost host;

@@ -279,6 +279,14 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 w.typeText(QStringLiteral("countedField"), QStringLiteral("80.00"));
                 return waitFor(w, QStringLiteral("moneyChatPanel"));
             }},
+        {"shift-no-sale", openTillWithSales,
+            [](UiWindow &w) {
+                w.click(QStringLiteral("sidebarItem_shift"));
+                QTest::qWait(250);
+                w.typeText(
+                    QStringLiteral("noSaleReasonField"), QStringLiteral("Change for the safe"));
+                return waitFor(w, QStringLiteral("noSaleDrawerPanel"));
+            }},
         {"shift-drawer-closed", closeTill,
             [](UiWindow &w) {
                 w.click(QStringLiteral("sidebarItem_shift"));
@@ -316,6 +324,16 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
             [openSettings](UiWindow &w) {
                 openSettings(w);
                 return waitFor(w, QStringLiteral("hostField"));
+            }},
+        {"settings-drawer",
+            useSettings({.printerType = ReceiptPrinterType::networkEscPos,
+                .receiptHeader = QStringLiteral("Café Mukuvisi — 5 €"),
+                .networkHost = QStringLiteral("192.168.1.50"),
+                .characterSet = PrinterCharacterSet::cp437}),
+            [openSettings](UiWindow &w) {
+                openSettings(w);
+                scrollSettingsTo(w, QStringLiteral("cashDrawerCard"));
+                return waitFor(w, QStringLiteral("cashDrawerCard"));
             }},
         {"manager-login", [](AppState &s) { s.openManagerLogin(); },
             [](UiWindow &w) { return waitFor(w, QStringLiteral("emailField")); }},

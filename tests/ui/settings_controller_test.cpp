@@ -312,6 +312,41 @@ TEST_F(SettingsTest, ThePreviewFollowsTheHeaderAndThePaperWidth)
     EXPECT_TRUE(screen->previewLogo().startsWith(u"data:image/png;base64,"_s));
 }
 
+// The preview shows what the chosen character set prints: a code page without "€" prints "?";
+// outputs that take text print it as typed. The drawer's options belong to printers with a port.
+TEST_F(SettingsTest, ThePreviewPrintsThroughTheCharacterSetAndTheDrawerFollowsThePrinter)
+{
+    const auto screen = open();
+    screen->setHeaderText(u"Café 5 €"_s);
+    screen->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::networkEscPos));
+    EXPECT_TRUE(screen->speaksEscPos());
+    EXPECT_TRUE(screen->hasCashDrawerPort());
+    EXPECT_TRUE(screen->openCashDrawer());
+    const struct {
+        PrinterCharacterSet set;
+        const char16_t *header;
+    } cases[]
+        = {{PrinterCharacterSet::utf8, u"Café 5 €"}, {PrinterCharacterSet::cp437, u"Café 5 ?"},
+            {PrinterCharacterSet::cp858, u"Café 5 €"}, {PrinterCharacterSet::cp1252, u"Café 5 €"}};
+    for (const auto &c : cases) {
+        screen->setCharacterSetIndex(int(c.set));
+        EXPECT_EQ(
+            screen->previewText().split(u'\n').first().trimmed(), QString::fromUtf16(c.header))
+            << storedName(c.set).toStdString();
+    }
+    screen->setCashDrawerPinIndex(1);
+    screen->setOpenCashDrawer(false);
+    screen->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::fileReceipt));
+    EXPECT_FALSE(screen->speaksEscPos());
+    EXPECT_FALSE(screen->hasCashDrawerPort());
+    EXPECT_EQ(screen->previewText().split(u'\n').first().trimmed(), u"Café 5 €"_s);
+    screen->save();
+    const PosTerminalSettings saved = terminal.state.settingsStore().settings();
+    EXPECT_EQ(saved.characterSet, PrinterCharacterSet::cp1252);
+    EXPECT_EQ(saved.cashDrawerPin, CashDrawerPin::pin5);
+    EXPECT_FALSE(saved.openCashDrawer);
+}
+
 // The screen inside the signed-in shell: the typed host lives in its field while the type
 // changes, and "Printing off" takes the connection card away.
 TEST_F(SettingsTest, TheShellScreenKeepsTheTypedHostAcrossTypes)

@@ -4,6 +4,7 @@
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
+#include "domain/sale_completion.h"
 #include "loopback_printer.h"
 #include "reconciliation_lines.h"
 #include "screen_driver.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QSignalSpy>
 #include <limits>
 
 namespace {
@@ -230,6 +232,16 @@ protected:
         settings.networkHost = u"127.0.0.1"_s;
         settings.networkPort = closedLoopbackPort();
         settings.tillVarianceThresholdMinor = thresholdMinor;
+        terminal.state.settingsStore().update(settings);
+    }
+
+    // A network thermal printer with a drawer on its port, listening here.
+    void useDrawerPrinter(const LoopbackPrinter &printer, CashDrawerPin pin = CashDrawerPin::pin2)
+    {
+        usePrinter(ReceiptPrinterType::networkEscPos);
+        PosTerminalSettings settings = terminal.state.settingsStore().settings();
+        settings.networkPort = printer.port();
+        settings.cashDrawerPin = pin;
         terminal.state.settingsStore().update(settings);
     }
 
@@ -534,6 +546,7 @@ TEST_F(ShiftDrawerTest, AScreenGoneWhileTheZReportPrintsStillClosesTheTill)
     usePrinter(ReceiptPrinterType::networkEscPos);
     PosTerminalSettings settings = terminal.state.settingsStore().settings();
     settings.networkPort = printer.port();
+    settings.openCashDrawer = false; // only the report reaches the printer
     terminal.state.settingsStore().update(settings);
     openTill(u"50"_s);
     auto doomed = std::make_unique<ShiftDrawerController>(terminal.state);
@@ -606,6 +619,110 @@ TEST_F(ShiftDrawerTest, TheReportCarriesTheSessionTheCashierAndTheLastTotals)
 // The view's fields feed the controller: a click or a tap selects the amount a field shows, so
 // the float typed replaces the "0.00" and opens the till, and the status follows the counted cash
 // as it is typed.
+const QByteArray drawerPulsePin2("\x1b\x40\x1b\x70\x00\x19\xfa", 7);
+const QByteArray drawerPulsePin5("\x1b\x40\x1b\x70\x01\x19\xfa", 7);
+
+// The drawer opens where cash goes in: for the float, and after the receipt of a sale paid in
+// cash; a card sale leaves it shut.
+TEST_F(ShiftDrawerTest, TheDrawerOpensForTheFloatAndAfterACashSaleOnly)
+{
+    LoopbackPrinter printer;
+    useDrawerPrinter(printer);
+    openTill(u"50"_s);
+    EXPECT_EQ(printer.streams(1), QList<QByteArray>{drawerPulsePin2});
+
+    const auto sell = [&](const QString &method) {
+        return await(completeSale(terminal.state,
+            {.lines = {{.productId = u"p1"_s,
+                 .sku = u"TEA"_s,
+                 .description = u"Tea"_s,
+                 .quantity = 1,
+                 .unitPriceMinor = 250}},
+                .totalMinor = 250,
+                .baseCurrency = u"USD"_s,
+                .currencyCode = u"USD"_s,
+                .rateText = u"1000000"_s,
+                .payments = {{method, 250}}}));
+    };
+    const CompletedSale cash = sell(u"CASH"_s);
+    EXPECT_EQ(cash.printFailure, std::nullopt);
+    EXPECT_EQ(cash.drawerFailure, std::nullopt);
+    QList<QByteArray> streams = printer.streams(3);
+    ASSERT_EQ(streams.size(), 3);
+    EXPECT_TRUE(streams[1].contains("Tea"));
+    EXPECT_EQ(streams[2], drawerPulsePin2);
+
+    sell(u"CARD"_s);
+    streams = printer.streams(4);
+    ASSERT_EQ(streams.size(), 4);
+    EXPECT_TRUE(streams[3].contains("Tea"));
+
+    // A drawer that does not answer leaves the sale recorded and says why.
+    PosTerminalSettings settings = terminal.state.settingsStore().settings();
+    settings.networkPort = closedLoopbackPort();
+    terminal.state.settingsStore().update(settings);
+    const CompletedSale unopened = sell(u"CASH"_s);
+    ASSERT_TRUE(unopened.drawerFailure);
+    EXPECT_TRUE(unopened.drawerFailure->startsWith(u"Could not reach 127.0.0.1"_s))
+        << unopened.drawerFailure->toStdString();
+}
+
+// Opening the drawer without a sale needs a reason, a printer with a drawer port and a
+// supervisor's PIN; each opening is kept with who asked and who approved, announced once, and
+// counted on the X-report.
+TEST_F(ShiftDrawerTest, ADrawerOpenedWithoutASaleIsApprovedKeptAndCounted)
+{
+    const QString session = openTill(u"20"_s);
+    QSignalSpy announced(&terminal.state, &AppState::drawerOpenedWithoutSale);
+
+    await(screen.openDrawerNow());
+    EXPECT_EQ(takeNotices(notices), QStringList{u"Enter a reason for opening the drawer."_s});
+
+    screen.setNoSaleReason(u"  Change for the safe "_s);
+    usePrinter(ReceiptPrinterType::fileReceipt);
+    await(screen.openDrawerNow());
+    EXPECT_EQ(takeNotices(notices), QStringList{u"This printer cannot open a cash drawer."_s});
+    EXPECT_EQ(dialogs.approvalsAsked, 0);
+
+    LoopbackPrinter printer;
+    useDrawerPrinter(printer, CashDrawerPin::pin5);
+    await(screen.openDrawerNow()); // the supervisor cancels
+    EXPECT_EQ(dialogs.approvalsAsked, 1);
+    EXPECT_TRUE(takeNotices(notices).isEmpty());
+
+    dialogs.approvals = {supervisor};
+    await(screen.openDrawerNow());
+    EXPECT_EQ(takeNotices(notices), QStringList{u"Cash drawer opened, approved by Farai Ncube."_s});
+    EXPECT_EQ(printer.streams(1), QList<QByteArray>{drawerPulsePin5});
+    ASSERT_EQ(announced.size(), 1);
+    const auto opening = announced.first().first().value<DrawerOpening>();
+    const QList<DrawerOpening> kept = await(terminal.database.run([](SQLite::Database &db) {
+        SQLite::Statement st(db, Tables::drawerOpenings.selectAllSql());
+        QList<DrawerOpening> rows;
+        while (st.executeStep())
+            rows.append(DrawerOpening::fromStatement(st));
+        return rows;
+    }));
+    ASSERT_EQ(kept, QList<DrawerOpening>{opening});
+    EXPECT_EQ(opening.cashierId, u"amy"_s);
+    EXPECT_EQ(opening.approverId, u"sup"_s);
+    EXPECT_EQ(opening.reason, u"Change for the safe"_s);
+    EXPECT_EQ(opening.drawerSessionId, session);
+    const QList<AuditEntry> audited
+        = await(terminal.auditTrail.entries({.kind = QString(AuditKind::drawerOpened)}));
+    ASSERT_EQ(audited.size(), 1);
+    EXPECT_EQ(audited[0].approver, u"Farai Ncube"_s);
+    EXPECT_EQ(audited[0].detail, u"Change for the safe"_s);
+    EXPECT_EQ(screen.noSaleReason(), QString());
+    EXPECT_EQ(screen.drawerOpenedWithoutSale(), 1);
+
+    usePrinter(ReceiptPrinterType::fileReceipt);
+    await(screen.printXReportNow());
+    QFile report(reports.filePath(u"shift_x-report_%1.txt"_s.arg(session.left(8))));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains("\nDrawer opened without sale: 1\n"));
+}
+
 TEST_F(ShiftDrawerTest, TheScreenOpensTheTillAndFollowsTheCount)
 {
     UiWindow window(terminal.state);

@@ -51,6 +51,7 @@ protected:
         settings.printerType = ReceiptPrinterType::networkEscPos;
         settings.networkHost = u"127.0.0.1"_s;
         settings.networkPort = printer.port();
+        settings.openCashDrawer = false; // only receipts reach the printer here
         settings.autoPrintReceipts = true;
         terminal.state.settingsStore().update(settings);
 

@@ -336,6 +336,13 @@ protected:
                     .amountMinor = 1,
                     .amountBaseMinor = 1,
                     .returnedAt = at(1)});
+            insertRow(db,
+                PartialDrawerOpening{.id = s("o"),
+                    .terminalId = s("t"),
+                    .cashierId = s("e"),
+                    .approverId = s("e"),
+                    .reason = s("r"),
+                    .openedAt = at(1)});
         }));
     }
 

@@ -103,6 +103,11 @@ const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
         {{"sequence", "INTEGER", 1, "", 1}, {"occurred_at", "INTEGER", 1, "", 0},
             {"kind", "TEXT", 1, "", 0}, {"actor", "TEXT", 1, "''", 0},
             {"approver", "TEXT", 0, "", 0}, {"detail", "TEXT", 1, "''", 0}}},
+    {"drawer_openings",
+        {{"id", "TEXT", 1, "", 1}, {"terminal_id", "TEXT", 1, "", 0},
+            {"drawer_session_id", "TEXT", 0, "", 0}, {"cashier_id", "TEXT", 1, "", 0},
+            {"approver_id", "TEXT", 1, "", 0}, {"reason", "TEXT", 1, "", 0},
+            {"opened_at", "INTEGER", 1, "", 0}}},
 };
 
 // Opens the file through AppDatabase (which creates or upgrades it), then inspects it with a
@@ -127,7 +132,7 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 10);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 11);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
@@ -139,7 +144,7 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                             "AND name NOT LIKE 'product_search%'")
                   .getInt(),
-        13);
+        14);
     // The audit trail refuses to be rewritten, whatever opens the file; the search follows the
     // products.
     EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
@@ -172,7 +177,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionTenExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionElevenExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -280,7 +285,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
         1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 10));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 11));
 
 // Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
 // reads them back, putting each refund in the till that was open when it was handed back.

@@ -72,6 +72,17 @@ TEST(PosSettingsTypes, UnknownNamesFallBack)
         EXPECT_EQ(parseThemeMode(name), ThemeMode::dark) << name.toStdString();
     EXPECT_EQ(parseThemeMode(u"system"_s), ThemeMode::system);
     EXPECT_EQ(parseThemeMode(u"light"_s), ThemeMode::light);
+
+    // A drawer pin or character set never heard of is the default, the one nearly every
+    // printer takes.
+    for (const QString &name : {u"Pin5"_s, u"5"_s, u""_s})
+        EXPECT_EQ(parseCashDrawerPin(name), CashDrawerPin::pin2) << name.toStdString();
+    EXPECT_EQ(parseCashDrawerPin(u"pin5"_s), CashDrawerPin::pin5);
+    for (const QString &name : {u"CP858"_s, u"cp850"_s, u""_s})
+        EXPECT_EQ(parsePrinterCharacterSet(name), PrinterCharacterSet::utf8) << name.toStdString();
+    for (const PrinterCharacterSet set :
+        {PrinterCharacterSet::cp437, PrinterCharacterSet::cp858, PrinterCharacterSet::cp1252})
+        EXPECT_EQ(parsePrinterCharacterSet(storedName(set)), set);
 }
 
 TEST(PosSettingsTypes, PaperWidthsTravelAsMillimetres)

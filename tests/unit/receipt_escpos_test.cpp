@@ -1,4 +1,6 @@
 #include "services/esc_pos_image.h"
+#include "services/esc_pos_qr.h"
+#include "services/printer_code_page.h"
 #include "services/receipt_formatter.h"
 
 #include "receipt_samples.h"
@@ -132,6 +134,96 @@ TEST_F(ReceiptEscPosTest, LeftAlignmentStartsAtTheFirstLineBeginningWithAHyphen)
     EXPECT_EQ(bytes.substr(0, 9), "\x1b\x40\x1b\x61\x01\x1b\x61\x00-"s);
     // Once only: the rules below the header follow without another command.
     EXPECT_EQ(bytes.find("\x1b\x61\x00"s, 9), std::string::npos);
+}
+
+// GS ( k: model 2, modules as large as fit the roll (8 dots at most), level M, the data stored,
+// then printed.
+TEST_F(ReceiptEscPosTest, AQrCodeIsTheFiveQrFunctionsOfGsParenK)
+{
+    EXPECT_EQ(escPosQrCode("abc", 58).toStdString(),
+        "\x1d(k\x04\x00"
+        "1A2\x00"
+        "\x1d(k\x03\x00"
+        "1C\x08"
+        "\x1d(k\x03\x00"
+        "1E1"
+        "\x1d(k\x06\x00"
+        "1P0abc"
+        "\x1d(k\x03\x00"
+        "1Q0"s);
+    // A long link takes smaller modules on the narrow roll; no QR code holds 3000 bytes at M.
+    const QByteArray link = "https://verify.invalid/fiscal/receipt?fn=" + QByteArray(200, '7');
+    EXPECT_EQ(escPosQrCode(link, 58).at(16), '\x05');
+    EXPECT_TRUE(escPosQrCode(QByteArray(3000, 'x'), 80).isEmpty());
+}
+
+// The link is cut at the paper's width; the QR code right under it carries all of it.
+TEST_F(ReceiptEscPosTest, AFiscalReceiptPrintsItsWholeLinkAsAQrCodeUnderTheLine)
+{
+    ReceiptData receipt = samplePrint();
+    receipt.fiscalNumber = u"F-1"_s;
+    receipt.fiscalQrUrl = u"https://verify.invalid/fiscal/receipt?fn=F-1&sig=abc123"_s;
+    const std::string link = "https://verify.invalid/fiscal/re\n";
+    const std::string code = escPosQrCode(receipt.fiscalQrUrl->toUtf8(), 58).toStdString();
+    const std::string printed = stream(receipt, 58);
+    const std::size_t at = printed.find(link);
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(at + link.size(), code.size()), code);
+    EXPECT_EQ(printed.find("\x1d(k", at + link.size() + code.size()), std::string::npos);
+}
+
+TEST_F(ReceiptEscPosTest, ASaleReceiptEndsWithItsIdAsACentredQrCodeAndItsReference)
+{
+    ReceiptData receipt = samplePrint();
+    const std::string plain = stream(receipt, 58);
+    receipt.scanCode = u"1a2b3c4d-0000-4000-8000-000000000001"_s;
+    const std::string reference = "          Ref 1a2b3c4d          \n";
+    EXPECT_EQ(stream(receipt, 58),
+        plain.substr(0, plain.size() - 5) + "\x1b\x61\x01"s
+            + escPosQrCode(receipt.scanCode.toUtf8(), 58).toStdString() + reference
+            + "\n\n\x1d\x56\x00"s);
+    EXPECT_TRUE(
+        ReceiptFormatter::formatText(receipt, 58).endsWith(QString::fromStdString(reference)));
+}
+
+// A printer without UTF-8 has its code page chosen after the initialise (ESC t n) and takes each
+// character as its byte in that page; what the page lacks is sent as "?".
+TEST_F(ReceiptEscPosTest, ACodePageReceiptSendsEachCharacterAsItsByteInThePage)
+{
+    ReceiptData receipt = samplePrint();
+    receipt.header = u"Café 5 €"_s;
+    const std::string cp858
+        = ReceiptFormatter::formatEscPos(receipt, 58, PrinterCharacterSet::cp858).toStdString();
+    EXPECT_EQ(cp858.substr(0, 8 + 33),
+        "\x1b\x40\x1b\x74\x13\x1b\x61\x01"s + "            Caf\x82 5 \xd5            \n");
+
+    const struct {
+        PrinterCharacterSet set;
+        QByteArray select;
+        QByteArray bytes;
+        const char16_t *printed;
+    } cases[] = {
+        {PrinterCharacterSet::utf8, {}, "Caf\xc3\xa9 5 \xe2\x82\xac \xe2\x9c\x93", u"Café 5 € ✓"},
+        {PrinterCharacterSet::cp437, QByteArray("\x1bt\x00", 3), "Caf\x82 5 ? ?", u"Café 5 ? ?"},
+        {PrinterCharacterSet::cp858, "\x1bt\x13", "Caf\x82 5 \xd5 ?", u"Café 5 € ?"},
+        {PrinterCharacterSet::cp1252, "\x1bt\x10", "Caf\xe9 5 \x80 ?", u"Café 5 € ?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(storedName(c.set).toStdString());
+        EXPECT_EQ(selectCharacterSet(c.set), c.select);
+        const QByteArray bytes = encodeForPrinter(u"Café 5 € ✓"_s, c.set);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(decodeFromPrinter(bytes, c.set), QString::fromUtf16(c.printed));
+    }
+}
+
+// ESC p m t1 t2 after an initialise of its own: 50 ms on, 500 ms off, on the pin chosen.
+TEST_F(ReceiptEscPosTest, TheDrawerPulseIsAJobOfItsOwnOnTheChosenPin)
+{
+    EXPECT_EQ(ReceiptFormatter::formatDrawerPulse(CashDrawerPin::pin2).toStdString(),
+        "\x1b\x40\x1b\x70\x00\x19\xfa"s);
+    EXPECT_EQ(ReceiptFormatter::formatDrawerPulse(CashDrawerPin::pin5).toStdString(),
+        "\x1b\x40\x1b\x70\x01\x19\xfa"s);
 }
 
 TEST_F(ReceiptEscPosTest, ReturnHeaderLinesAreCentredOneByOne)

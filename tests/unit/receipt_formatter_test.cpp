@@ -148,7 +148,8 @@ ShiftReportData xReport()
         .cardSalesMinor = 12000,
         .mobileSalesMinor = 3025,
         .cashRefundsMinor = 1500,
-        .transactionCount = 17};
+        .transactionCount = 17,
+        .drawerOpenedWithoutSale = 2};
 }
 
 TEST(ShiftReportLayoutTest, XReportOnNarrowPaper)
@@ -168,6 +169,7 @@ TEST(ShiftReportLayoutTest, XReportOnNarrowPaper)
         u"Mobile sales"_s + spaces(11) + u"30.25 USD"_s,
         u"Cash refunds"_s + spaces(11) + u"15.00 USD"_s,
         u"Transactions"_s + spaces(18) + u"17"_s,
+        u"Drawer opened without sale: 2"_s,
         QString(),
     };
     EXPECT_EQ(linesOf(ReceiptFormatter::formatShiftReport(xReport(), 58)), expected);
@@ -182,10 +184,10 @@ TEST(ShiftReportLayoutTest, ZReportAddsTheCountInOrder)
     report.countedMinor = 14950;
     report.varianceMinor = -50;
     const QStringList lines = linesOf(ReceiptFormatter::formatShiftReport(report, 80));
-    ASSERT_EQ(lines.size(), 17);
+    ASSERT_EQ(lines.size(), 18);
     EXPECT_EQ(lines[1], spaces(17) + u"Z-Report"_s + spaces(17));
     EXPECT_EQ(lines[5], u"Session"_s + spaces(31) + u"abc\u2026"_s);
-    EXPECT_EQ(lines.mid(13, 4),
+    EXPECT_EQ(lines.mid(14, 4),
         (QStringList{u"Expected cash"_s + spaces(19) + u"150.00 USD"_s,
             u"Counted cash"_s + spaces(20) + u"149.50 USD"_s,
             u"Variance"_s + spaces(25) + u"-0.50 USD"_s, QString()}));

@@ -107,7 +107,7 @@ TEST_F(ShiftReportPrinterTest, APrinterGetsOneReceiptOfTheFiguresWhateverTheCopi
         .totalMinor = 52550 + 12000 + 3025,
         .currencyCode = u"USD"_s,
         .createdAt = sampleTime(),
-        .header = u"Orvane Rurore — Z-Report"_s};
+        .header = u"Orvane Rurore — Z-Report\nDrawer opened without sale: 0"_s};
     EXPECT_EQ(printer.streams(1), QList<QByteArray>{ReceiptFormatter::formatEscPos(expected, 80)});
 }
 

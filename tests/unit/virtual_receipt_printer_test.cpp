@@ -141,8 +141,8 @@ TEST(VirtualReceiptPrinterTest, TurnsDownStreamsAPrinterCouldNotPrint)
         {"truncated command", good.left(4),
             {u"rejected: the stream ends inside ESC a at offset 2"_s}},
         // Nothing after an unknown command can be read.
-        {"unknown command", good + "\x1b@\x1bt\x10" + good,
-            {printed, u"rejected: unknown command ESC t at offset %1"_s.arg(good.size() + 2)}},
+        {"unknown command", good + "\x1b@\x1b!\x10" + good,
+            {printed, u"rejected: unknown command ESC ! at offset %1"_s.arg(good.size() + 2)}},
         {"control byte", "\x1b@\r\n\x1dV\x00",
             {u"rejected: unknown control byte 0D at offset 2"_s}},
         {"not UTF-8", QByteArray("\x1b@\x1b\x61\x01ok \xff\n\x1dV\x00", 11),
@@ -153,6 +153,79 @@ TEST(VirtualReceiptPrinterTest, TurnsDownStreamsAPrinterCouldNotPrint)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(outcomes(c.stream), c.outcomes);
     }
+}
+
+// The printer draws the fiscal link's and the sale's QR codes where the terminal asked for them,
+// and a scanner reads the whole link and the sale id back from the dots, on either roll.
+TEST(VirtualReceiptPrinterTest, DrawsTheReceiptsQrCodeAndReadsItBack)
+{
+    ReceiptData receipt = samplePrint();
+    receipt.scanCode = u"1a2b3c4d-0000-4000-8000-000000000001"_s;
+    receipt.fiscalNumber = u"F-1"_s;
+    receipt.fiscalQrUrl = u"https://verify.invalid/fiscal/receipt?fn=F-1&sig=abc123"_s;
+    for (const int paper : {58, 80}) {
+        SCOPED_TRACE(paper);
+        const auto decoded = decodeEscPosStream(ReceiptFormatter::formatEscPos(receipt, paper));
+        ASSERT_EQ(decoded.size(), 1u);
+        const auto *printed = std::get_if<PrintedReceipt>(&decoded.front());
+        ASSERT_TRUE(printed) << describe(decoded.front()).toStdString();
+        EXPECT_EQ(printed->codeLines(),
+            (QStringList{
+                u"QR code: "_s + *receipt.fiscalQrUrl, u"QR code: "_s + receipt.scanCode}));
+        const auto *code
+            = std::get_if<PrintedImage>(&printed->blocks.at(printed->blocks.size() - 4));
+        ASSERT_TRUE(code);
+        EXPECT_EQ(code->alignment, Alignment::centre);
+        EXPECT_LE(code->widthDots, dotsFor(paper));
+        EXPECT_EQ(
+            printed->textLines().at(printed->textLines().size() - 3).trimmed(), u"Ref 1a2b3c4d"_s);
+    }
+}
+
+// The printer reads the terminal's code pages as its own tables say, not as the terminal's do.
+TEST(VirtualReceiptPrinterTest, ReadsTextInTheCodePageChosen)
+{
+    ReceiptData receipt = samplePrint();
+    receipt.header = u"Café 5 €"_s;
+    for (const auto &[set, header] : {std::pair{PrinterCharacterSet::cp437, u"Café 5 ?"_s},
+             {PrinterCharacterSet::cp858, u"Café 5 €"_s},
+             {PrinterCharacterSet::cp1252, u"Café 5 €"_s}}) {
+        SCOPED_TRACE(storedName(set).toStdString());
+        const auto decoded = decodeEscPosStream(ReceiptFormatter::formatEscPos(receipt, 58, set));
+        ASSERT_EQ(decoded.size(), 1u);
+        const auto *printed = std::get_if<PrintedReceipt>(&decoded.front());
+        ASSERT_TRUE(printed) << describe(decoded.front()).toStdString();
+        EXPECT_EQ(printed->textLines().first().trimmed(), header);
+    }
+    EXPECT_EQ(outcomes(QByteArray("\x1b@\x1bt\x05", 5)),
+        std::vector<QString>{
+            u"rejected: ESC t at offset 2 chooses code table 5, which the virtual printer does "
+            "not know"_s});
+}
+
+// The terminal's drawer job prints nothing and cuts nothing; a pulse inside a receipt is listed
+// with it.
+TEST(VirtualReceiptPrinterTest, ListsTheDrawerPulsesItIsSent)
+{
+    const QByteArray drawerJob = ReceiptFormatter::formatDrawerPulse(CashDrawerPin::pin2);
+    const QByteArray receipt("\x1b@Paid\n\x1bp\x01\x19\xfa\x1dV\x00", 15);
+    const auto decoded = decodeEscPosStream(drawerJob + receipt + drawerJob);
+    ASSERT_EQ(decoded.size(), 3u);
+    const auto *opened = std::get_if<PrintedReceipt>(&decoded[0]);
+    ASSERT_TRUE(opened) << describe(decoded[0]).toStdString();
+    EXPECT_TRUE(opened->blocks.empty());
+    EXPECT_EQ(opened->cut, CutKind::none);
+    EXPECT_EQ(
+        opened->drawerLines(), QStringList{u"Cash drawer opened: pin 2, 50 ms on, 500 ms off"_s});
+    const auto *paid = std::get_if<PrintedReceipt>(&decoded[1]);
+    ASSERT_TRUE(paid) << describe(decoded[1]).toStdString();
+    EXPECT_EQ(paid->textLines(), QStringList{u"Paid"_s});
+    EXPECT_EQ(
+        paid->drawerLines(), QStringList{u"Cash drawer opened: pin 5, 50 ms on, 500 ms off"_s});
+    EXPECT_TRUE(std::holds_alternative<PrintedReceipt>(decoded[2]));
+
+    EXPECT_EQ(outcomes(QByteArray("\x1b@\x1bp\x07\x19\xfa", 7)),
+        std::vector<QString>{u"rejected: ESC p at offset 2 names drawer pin 07"_s});
 }
 
 TEST(VirtualReceiptPrinterTest, FilesWhatTheTerminalsNetworkPrinterSends)

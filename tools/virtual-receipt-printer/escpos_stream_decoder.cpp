@@ -1,5 +1,8 @@
 #include "escpos_stream_decoder.h"
 
+#include "code_pages.h"
+#include "qr_symbol.h"
+
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -35,7 +38,9 @@ public:
         try {
             while (m_pos < m_stream.size())
                 command();
-            if (m_begun)
+            if (onlyOpenedTheDrawer())
+                fileDrawerJob();
+            else if (m_begun)
                 reject(u"the receipt ends without a cut (GS V)"_s);
             else if (m_stream.isEmpty())
                 reject(u"the connection sent nothing"_s);
@@ -78,6 +83,12 @@ private:
         case 'd':
             feed(next(at, u"ESC d"_s));
             break;
+        case 'p':
+            drawerPulse(at);
+            break;
+        case 't':
+            codeTable(at);
+            break;
         default:
             throw unknown(u"ESC"_s, code, at);
         }
@@ -93,6 +104,11 @@ private:
             raster(at);
         } else if (code == 'V') {
             cut(at);
+        } else if (code == '(') {
+            const unsigned char function = next(at, u"GS ("_s);
+            if (function != 'k')
+                throw unknown(u"GS ("_s, function, at);
+            twoDimensionalCode(at);
         } else {
             throw unknown(u"GS"_s, code, at);
         }
@@ -102,7 +118,11 @@ private:
     // before it never got its cut.
     void initialise(bool receiptStart)
     {
-        if (!m_receipt.blocks.empty() || !m_line.isEmpty()) {
+        if (onlyOpenedTheDrawer()) {
+            fileDrawerJob();
+            receiptStart = true;
+            m_begun = true;
+        } else if (!m_receipt.blocks.empty() || !m_line.isEmpty()) {
             reject(u"the receipt ends without a cut (GS V)"_s);
             receiptStart = true;
             m_begun = true;
@@ -110,6 +130,45 @@ private:
         if (receiptStart)
             m_initialised = true;
         m_alignment = Alignment::left;
+        m_codePage.reset();
+    }
+
+    // ESC t n: the code page of the text that follows, until the next initialise.
+    void codeTable(qsizetype at)
+    {
+        const unsigned char table = next(at, u"ESC t"_s);
+        m_codePage = codePageFor(table);
+        if (!m_codePage)
+            throw StreamError{u"ESC t at offset %1 chooses code table %2, which the virtual "
+                              "printer does not know"_s.arg(at)
+                                  .arg(table)};
+    }
+
+    // ESC p m t1 t2: m picks pin 2 or pin 5, the times are in 2 ms units.
+    void drawerPulse(qsizetype at)
+    {
+        const QString name = u"ESC p"_s;
+        const unsigned char pin = next(at, name);
+        const int on = next(at, name);
+        const int off = next(at, name);
+        if (pin != 0 && pin != 1 && pin != '0' && pin != '1')
+            throw StreamError{
+                u"ESC p at offset %1 names drawer pin %2"_s.arg(at).arg(hexByte(pin))};
+        m_receipt.drawerPulses.push_back({pin == 1 || pin == '1' ? 5 : 2, on * 2, off * 2});
+    }
+
+    // A job of only an initialise and drawer pulses opened the drawer and printed nothing.
+    bool onlyOpenedTheDrawer() const
+    {
+        return m_initialised && m_receipt.blocks.empty() && m_line.isEmpty()
+            && !m_receipt.drawerPulses.empty();
+    }
+
+    void fileDrawerJob()
+    {
+        m_receipt.cut = CutKind::none;
+        m_receipts.emplace_back(std::move(m_receipt));
+        restart();
     }
 
     void text(unsigned char byte, qsizetype at)
@@ -125,7 +184,7 @@ private:
     void endLine()
     {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString line = utf8(m_line);
+        const QString line = m_codePage ? decodeCodePage(m_line, *m_codePage) : utf8(m_line);
         if (utf8.hasError())
             throw StreamError{u"the text at offset %1 is not UTF-8"_s.arg(m_lineStart)};
         m_receipt.blocks.emplace_back(
@@ -180,6 +239,75 @@ private:
         } else {
             m_receipt.blocks.emplace_back(PrintedImage{widthDots, rows, dots, m_alignment});
         }
+    }
+
+    // GS ( k pL pH cn fn …: only the QR code (cn 49) and the functions the terminal sends.
+    void twoDimensionalCode(qsizetype at)
+    {
+        const QString name = u"GS ( k"_s;
+        const int length = number(at, name);
+        if (length < 3)
+            throw StreamError{u"GS ( k at offset %1 is too short"_s.arg(at)};
+        if (m_stream.size() - m_pos < length)
+            throw StreamError{u"the stream ends inside GS ( k at offset %1"_s.arg(at)};
+        const auto symbol = static_cast<unsigned char>(m_stream.at(m_pos));
+        const auto function = static_cast<unsigned char>(m_stream.at(m_pos + 1));
+        const QByteArray parameters = m_stream.mid(m_pos + 2, length - 2);
+        m_pos += length;
+        if (symbol != 49)
+            throw unknown(name, symbol, at);
+        const auto first = static_cast<unsigned char>(parameters.at(0));
+        switch (function) {
+        case 65: // model 1 or 2
+            if (first != '1' && first != '2')
+                throw invalid(u"QR model"_s, first, at);
+            break;
+        case 67: // module size
+            if (first < 1 || first > 16)
+                throw invalid(u"QR module size"_s, first, at);
+            m_qrModuleDots = first;
+            break;
+        case 69: // error level L, M, Q, H
+            if (first < '0' || first > '3')
+                throw invalid(u"QR error level"_s, first, at);
+            m_qrLevel = QrErrorLevel(first - '0');
+            break;
+        case 80: // store the data
+            if (first != '0')
+                throw invalid(u"QR store"_s, first, at);
+            m_qrData = parameters.mid(1);
+            break;
+        case 81: // print what was stored
+            if (first != '0')
+                throw invalid(u"QR print"_s, first, at);
+            printQrCode(at);
+            break;
+        default:
+            throw unknown(u"GS ( k 1"_s, function, at);
+        }
+    }
+
+    void printQrCode(qsizetype at)
+    {
+        requireLineStart(u"GS ( k"_s, at);
+        const std::optional<PrintedImage> image
+            = drawQrCode(m_qrData, m_qrLevel, m_qrModuleDots, m_alignment);
+        if (!image)
+            throw StreamError{u"GS ( k at offset %1 prints a QR code of %2 bytes, which no QR "
+                              "code holds"_s.arg(at)
+                                  .arg(m_qrData.size())};
+        if (image->widthDots > dotsFor(80))
+            throw StreamError{
+                u"the QR code at offset %1 is %2 dots wide; 80 mm paper holds %3"_s.arg(at)
+                    .arg(image->widthDots)
+                    .arg(dotsFor(80))};
+        m_receipt.scannedCodes << scanQrCode(*image);
+        m_receipt.blocks.emplace_back(*image);
+    }
+
+    static StreamError invalid(const QString &what, unsigned char value, qsizetype at)
+    {
+        return {u"GS ( k at offset %1 has an invalid %2 %3"_s.arg(at).arg(what, hexByte(value))};
     }
 
     void cut(qsizetype at)
@@ -267,6 +395,10 @@ private:
     void restart()
     {
         m_receipt = {};
+        m_codePage.reset();
+        m_qrData.clear();
+        m_qrModuleDots = 3;
+        m_qrLevel = QrErrorLevel::low;
         m_begun = false;
         m_initialised = false;
         m_alignment = Alignment::left;
@@ -285,6 +417,11 @@ private:
     QByteArray m_line; // text bytes waiting for their line feed
     qsizetype m_lineStart = 0;
     Alignment m_lineAlignment = Alignment::left;
+    std::optional<const char *> m_codePage; // none: UTF-8
+    // The QR code functions' settings, as a printer starts them.
+    QByteArray m_qrData;
+    int m_qrModuleDots = 3;
+    QrErrorLevel m_qrLevel = QrErrorLevel::low;
 };
 
 } // namespace

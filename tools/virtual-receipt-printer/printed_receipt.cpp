@@ -39,6 +39,26 @@ QString PrintedReceipt::text() const
     return all;
 }
 
+QStringList PrintedReceipt::drawerLines() const
+{
+    QStringList lines;
+    for (const DrawerPulse &pulse : drawerPulses)
+        lines << QStringLiteral("Cash drawer opened: pin %1, %2 ms on, %3 ms off")
+                     .arg(pulse.pin)
+                     .arg(pulse.onMs)
+                     .arg(pulse.offMs);
+    return lines;
+}
+
+QStringList PrintedReceipt::codeLines() const
+{
+    QStringList lines;
+    for (const QString &code : scannedCodes)
+        lines << QStringLiteral("QR code: ")
+                + (code.isEmpty() ? QStringLiteral("unreadable") : code);
+    return lines;
+}
+
 QList<QSize> PrintedReceipt::imageSizes() const
 {
     QList<QSize> sizes;

@@ -16,7 +16,18 @@ namespace virtualprinter {
 
 enum class Alignment { left, centre, right };
 
-enum class CutKind { full, partial };
+// A job that only opened the cash drawer cuts nothing.
+enum class CutKind { full, partial, none };
+
+// A pulse on the cash drawer port (ESC p): the pin the drawer hangs on, and how long the
+// pulse is on and then off.
+struct DrawerPulse {
+    int pin = 2;
+    int onMs = 0;
+    int offMs = 0;
+
+    bool operator==(const DrawerPulse &) const = default;
+};
 
 // One printed line; empty for a feed with nothing in the line buffer.
 struct PrintedText {
@@ -43,6 +54,14 @@ using PrintedBlock = std::variant<PrintedText, PrintedImage>;
 struct PrintedReceipt {
     std::vector<PrintedBlock> blocks;
     CutKind cut = CutKind::full;
+    std::vector<DrawerPulse> drawerPulses; // in the order sent
+    // What a scanner reads from each QR code as it was drawn, in order; empty for one it cannot.
+    QStringList scannedCodes;
+
+    // "Cash drawer opened: pin 2, 50 ms on, 500 ms off", one line per pulse.
+    QStringList drawerLines() const;
+    // "QR code: <what it reads>" (or "QR code: unreadable"), one line per code.
+    QStringList codeLines() const;
 
     QStringList textLines() const;
     // Each line ending in a line feed, as the stream sent them.

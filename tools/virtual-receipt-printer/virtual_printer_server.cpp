@@ -22,21 +22,32 @@ void writeLine(std::FILE *stream, const QString &line)
     std::fflush(stream); // scripts read the lines as they come
 }
 
-// Writes the picture and the text side by side; returns what went wrong, or nothing.
+// A job that only opened the cash drawer has nothing to picture.
+bool printedNothing(const PrintedReceipt &receipt)
+{
+    return receipt.blocks.empty();
+}
+
+// Writes the picture and the text side by side, the drawer pulses after the text; returns what
+// went wrong, or nothing.
 QString writeReceiptFiles(const QString &basePath, const PrintedReceipt &receipt)
 {
     QImageWriter picture(basePath + u".png"_s, "png");
-    if (!picture.write(renderReceipt(receipt)))
+    if (!printedNothing(receipt) && !picture.write(renderReceipt(receipt)))
         return picture.fileName() + u": "_s + picture.errorString();
+    QString written = receipt.text();
+    for (const QString &line : receipt.codeLines() + receipt.drawerLines())
+        written += line + u'\n';
     QSaveFile text(basePath + u".txt"_s);
-    if (!text.open(QIODevice::WriteOnly) || text.write(receipt.text().toUtf8()) < 0
-        || !text.commit())
+    if (!text.open(QIODevice::WriteOnly) || text.write(written.toUtf8()) < 0 || !text.commit())
         return text.fileName() + u": "_s + text.errorString();
     return {};
 }
 
 QString summary(const PrintedReceipt &receipt)
 {
+    if (printedNothing(receipt))
+        return receipt.drawerLines().join(u"; "_s);
     QStringList sizes;
     for (const QSize &size : receipt.imageSizes())
         sizes << u"%1x%2"_s.arg(size.width()).arg(size.height());
@@ -90,7 +101,8 @@ bool VirtualPrinterServer::handle(const QByteArray &stream)
             failure = writeReceiptFiles(basePath, receipt);
             if (failure.isEmpty()) {
                 writeLine(stdout,
-                    u"Receipt %1: %2 -> %3.png"_s.arg(number).arg(summary(receipt), basePath));
+                    u"Receipt %1: %2 -> %3.%4"_s.arg(number).arg(
+                        summary(receipt), basePath, printedNothing(receipt) ? u"txt"_s : u"png"_s));
                 continue;
             }
             failure = u"could not be written: "_s + failure;

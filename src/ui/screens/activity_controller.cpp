@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // In the order the filter offers them.
-const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 8> kKinds{{
+const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 9> kKinds{{
     {AuditKind::signIn, QLatin1StringView("Sign-in")},
     {AuditKind::signOut, QLatin1StringView("Sign-out")},
     {AuditKind::pinLockout, QLatin1StringView("PIN pad locked")},
@@ -20,6 +20,7 @@ const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 8> kKinds{{
     {AuditKind::varianceApproved, QLatin1StringView("Till variance approved")},
     {AuditKind::receiptReprinted, QLatin1StringView("Receipt reprinted")},
     {AuditKind::settingsChanged, QLatin1StringView("Device settings changed")},
+    {AuditKind::drawerOpened, QLatin1StringView("Drawer opened without sale")},
     {AuditKind::terminalReset, QLatin1StringView("Terminal reset")},
 }};
 

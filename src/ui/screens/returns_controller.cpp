@@ -6,9 +6,12 @@
 #include "domain/return_completion.h"
 #include "interface_context.h"
 #include "receipt_reprint_action.h"
+#include "services/cash_drawer.h"
 #include "utils/caught.h"
 #include "utils/money.h"
 #include "utils/vocabulary.h"
+
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -202,10 +205,19 @@ QCoro::Task<> ReturnsController::loadRecent()
     Q_EMIT changed();
 }
 
+QString ReturnsController::receiptReference(const QString &typed)
+{
+    static const QRegularExpression reference(
+        u"^(?:ref\\s+)?([0-9a-f]{%1})$"_s.arg(referenceLength),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = reference.match(typed);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
 QCoro::Task<> ReturnsController::lookupNow(QString saleId)
 {
     QPointer self(this);
-    const QString id = (saleId.isEmpty() ? m_lookupText : saleId).trimmed();
+    QString id = (saleId.isEmpty() ? m_lookupText : saleId).trimmed();
     if (id.isEmpty())
         co_return;
     if (!saleId.isEmpty())
@@ -219,11 +231,25 @@ QCoro::Task<> ReturnsController::lookupNow(QString saleId)
 
     AppDatabase &database = state().database();
     std::optional<Sale> sale = co_await database.saleById(id);
+    // A receipt's "Ref" line: the sale id's first characters, typed instead of scanned.
+    const QString reference = receiptReference(id);
+    QStringList referenced;
+    if (!sale && !reference.isEmpty()) {
+        referenced = co_await database.saleIdsStartingWith(reference, 2);
+        if (referenced.size() == 1) {
+            id = referenced.first();
+            sale = co_await database.saleById(id);
+        }
+    }
     if (!self)
         co_return;
     if (!sale) {
         m_lookingUp = false;
-        m_lookupError = u"No local invoice found for that UUID."_s;
+        m_lookupError = reference.isEmpty() ? u"No local invoice found for that UUID."_s
+            : referenced.isEmpty()
+            ? u"No local sale has the reference %1."_s.arg(reference)
+            : u"The reference %1 matches more than one local sale: scan the receipt's QR code "
+              "or enter the full invoice UUID."_s.arg(reference);
         Q_EMIT changed();
         co_return;
     }
@@ -326,9 +352,10 @@ QCoro::Task<> ReturnsController::runReturn()
     // Read again whatever the printer did, so that the same units are never offered twice.
     const QString recorded = u"Return recorded: hand back %1"_s.arg(
         formatMoney(sale.currencyCode, refundHandedBack(returned.value->refunds)));
-    showNotice(returned.value->printFailure
-            ? recorded + u" — receipt not printed: "_s + *returned.value->printFailure
-            : recorded + u". Stock restored and refund queued for sync."_s);
+    showNotice((returned.value->printFailure
+                       ? recorded + u" — receipt not printed: "_s + *returned.value->printFailure
+                       : recorded + u". Stock restored and refund queued for sync."_s)
+        + drawerFailureNotice(returned.value->drawerFailure, returned.value->printFailure));
     co_await lookupNow(sale.id);
     if (self)
         co_await loadRecent();

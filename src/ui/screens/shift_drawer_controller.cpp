@@ -2,10 +2,12 @@
 
 #include "data/database.h"
 #include "data/session.h"
+#include "domain/drawer_without_sale.h"
 #include "domain/register_catalog.h"
 #include "domain/till_close.h"
 #include "interface_context.h"
 #include "receipt_reprint_action.h"
+#include "services/cash_drawer.h"
 #include "services/shift_report.h"
 #include "utils/caught.h"
 #include "utils/json.h"
@@ -82,6 +84,14 @@ void ShiftDrawerController::setCountedText(const QString &text)
         return;
     m_countedText = text;
     m_countEntered = !text.trimmed().isEmpty();
+    Q_EMIT changed();
+}
+
+void ShiftDrawerController::setNoSaleReason(const QString &text)
+{
+    if (text == m_noSaleReason)
+        return;
+    m_noSaleReason = text;
     Q_EMIT changed();
 }
 
@@ -231,7 +241,8 @@ ShiftReportData ShiftDrawerController::buildReportData(
         .mobileSalesMinor = m_totals.mobileMinor,
         .cashRefundsMinor = m_totals.cashRefundsMinor,
         .otherCashMinor = m_totals.otherCashMinor,
-        .transactionCount = m_totals.transactionCount};
+        .transactionCount = m_totals.transactionCount,
+        .drawerOpenedWithoutSale = m_drawerOpenedWithoutSale};
     if (count) {
         report.countedMinor = count->countedMinor;
         report.expectedMinor = count->expectedMinor;
@@ -265,6 +276,11 @@ void ShiftDrawerController::closeShift()
     launch(closeShiftNow());
 }
 
+void ShiftDrawerController::openDrawer()
+{
+    launch(openDrawerNow());
+}
+
 QCoro::Task<> ShiftDrawerController::load()
 {
     QPointer self(this);
@@ -294,9 +310,11 @@ QCoro::Task<> ShiftDrawerController::fetch(quint64 ticket)
     AppDatabase &database = app.database();
     QList<Sale> sales;
     QList<Refund> refunds;
+    qint64 drawerOpenings = 0;
     if (session) {
         sales = co_await database.salesForDrawerSession(session->id);
         refunds = co_await database.refundsForDrawerSession(session->id);
+        drawerOpenings = co_await database.drawerOpeningsWithoutSaleCount(session->id);
     } else {
         sales = salesOfUtcDay(co_await database.recentSales(salesLoaded), now);
     }
@@ -310,6 +328,7 @@ QCoro::Task<> ShiftDrawerController::fetch(quint64 ticket)
         m_floatText = decimalText(session->openingMinor);
     m_totals = computeTotals(sales, refunds, baseCurrency);
     m_events = std::move(events);
+    m_drawerOpenedWithoutSale = drawerOpenings;
     m_loading = false;
     Q_EMIT changed();
 }
@@ -342,8 +361,14 @@ QCoro::Task<> ShiftDrawerController::runOpenTill(qint64 openingMinor)
     if (opened.failure) {
         showNotice(u"Could not open till: "_s + failureText(opened.failure));
     } else {
-        // The till is open from here on, whatever the reload says.
-        showNotice(u"Till opened with %1 float."_s.arg(usd(openingMinor)));
+        // The till is open from here on, whatever the reload says; the float goes in the drawer.
+        const Failure drawer
+            = co_await failureOf(openCashDrawerForCash(state().settingsStore().settings()));
+        if (!self)
+            co_return;
+        showNotice(u"Till opened with %1 float."_s.arg(usd(openingMinor))
+            + drawerFailureNotice(
+                drawer ? std::optional(failureText(drawer.error)) : std::nullopt));
         Q_EMIT outboxChanged();
         co_await loadReportingFailure();
     }
@@ -419,6 +444,45 @@ QCoro::Task<> ShiftDrawerController::runCloseShift(QString sessionId)
         Q_EMIT outboxChanged();
         co_await loadReportingFailure();
     }
+}
+
+QCoro::Task<> ShiftDrawerController::openDrawerNow()
+{
+    if (busy())
+        co_return;
+    const QString reason = m_noSaleReason.simplified();
+    if (reason.isEmpty()) {
+        showNotice(u"Enter a reason for opening the drawer."_s);
+        co_return;
+    }
+    // Said before a supervisor is called over for nothing.
+    if (const std::optional<QString> unavailable
+        = cashDrawerUnavailableReason(state().settingsStore().settings())) {
+        showNotice(*unavailable);
+        co_return;
+    }
+    co_await whileBusy(runOpenDrawer(reason));
+}
+
+QCoro::Task<> ShiftDrawerController::runOpenDrawer(QString reason)
+{
+    QPointer self(this);
+    if (!dialogs())
+        co_return;
+    const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
+    if (!approver || !self)
+        co_return;
+    const Caught<DrawerOpening> opened
+        = co_await caught(openDrawerWithoutSale(state(), approver->id, reason));
+    if (!self)
+        co_return;
+    if (opened.failure) {
+        showNotice(u"Could not open the cash drawer: "_s + failureText(opened.failure));
+        co_return;
+    }
+    setNoSaleReason({});
+    showNotice(u"Cash drawer opened, approved by %1."_s.arg(approver->fullName));
+    co_await loadReportingFailure();
 }
 
 QCoro::Task<ShiftDrawerController::ShiftEndAnswer> ShiftDrawerController::endShiftAgreed(

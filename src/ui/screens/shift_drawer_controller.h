@@ -39,6 +39,10 @@ class ShiftDrawerController : public ScreenController
     Q_PROPERTY(QVariantList saleRows READ saleRows NOTIFY changed)
     // [{summary, time}], the newest first.
     Q_PROPERTY(QVariantList eventRows READ eventRows NOTIFY changed)
+    // Why the drawer is to be opened without a sale; the opening asks for it.
+    Q_PROPERTY(QString noSaleReason READ noSaleReason WRITE setNoSaleReason NOTIFY changed)
+    // Openings without a sale in the open till, as the reports count them.
+    Q_PROPERTY(qint64 drawerOpenedWithoutSale READ drawerOpenedWithoutSale NOTIFY changed)
 
 public:
     using DrawerCount = ::DrawerCount;
@@ -61,6 +65,9 @@ public:
     QString salesSummary() const;
     QVariantList saleRows() const;
     QVariantList eventRows() const;
+    QString noSaleReason() const { return m_noSaleReason; }
+    void setNoSaleReason(const QString &text);
+    qint64 drawerOpenedWithoutSale() const { return m_drawerOpenedWithoutSale; }
 
     const TillTotals &totals() const { return m_totals; }
     qint64 floatMinor() const;
@@ -81,6 +88,8 @@ public:
     Q_INVOKABLE void closeShift();
     // A copy of a listed sale's receipt; any but the latest sale needs a supervisor.
     Q_INVOKABLE void reprintReceipt(const QString &saleId);
+    // Opens the cash drawer without a sale once a supervisor or manager approves with a PIN.
+    Q_INVOKABLE void openDrawer();
 
     void start() override;
     // Each resolves when its action has finished and reports through notices, for tests.
@@ -89,6 +98,7 @@ public:
     QCoro::Task<> printXReportNow();
     QCoro::Task<> closeShiftNow();
     QCoro::Task<> reprintReceiptNow(QString saleId);
+    QCoro::Task<> openDrawerNow();
 
     // The events panel's line for one outbox event.
     static QString outboxSummary(const OutboxEvent &event);
@@ -106,6 +116,7 @@ private:
     QCoro::Task<> runOpenTill(qint64 openingMinor);
     QCoro::Task<> runXReport();
     QCoro::Task<> runCloseShift(QString sessionId);
+    QCoro::Task<> runOpenDrawer(QString reason);
     // The cashier confirms the count and, when it is too far off, a supervisor approves.
     struct ShiftEndAnswer {
         bool agreed = false;
@@ -122,5 +133,7 @@ private:
     bool m_countEntered = false; // the cashier has typed a count since the till opened
     TillTotals m_totals;
     QList<OutboxEvent> m_events;
+    QString m_noSaleReason;
+    qint64 m_drawerOpenedWithoutSale = 0;
     Clock m_clock = systemClock;
 };

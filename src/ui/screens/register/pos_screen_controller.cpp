@@ -7,6 +7,7 @@
 #include "domain/catalog_pages.h"
 #include "domain/sale_completion.h"
 #include "interface_context.h"
+#include "services/cash_drawer.h"
 #include "utils/money.h"
 
 using namespace Qt::StringLiterals;
@@ -374,8 +375,9 @@ QCoro::Task<> PosScreenController::runCheckout()
     if (!self)
         co_return;
     Q_EMIT outboxChanged();
-    showNotice(sold.printFailure ? u"Sale recorded — receipt not printed: "_s + *sold.printFailure
-                                 : completionNotice(*payment, sold.printed));
+    showNotice((sold.printFailure ? u"Sale recorded — receipt not printed: "_s + *sold.printFailure
+                                  : completionNotice(*payment, sold.printed))
+        + drawerFailureNotice(sold.drawerFailure, sold.printFailure));
     co_await refreshProducts(soldIds); // only what the sale changed
 }
 

@@ -3,6 +3,8 @@
 #include "data/audit_trail.h"
 #include "data/session.h"
 #include "interface_context.h"
+#include "services/cash_drawer.h"
+#include "services/printer_code_page.h"
 #include "services/receipt_branding.h"
 #include "services/receipt_formatter.h"
 #include "services/receipt_layout.h"
@@ -173,6 +175,42 @@ void SettingsController::setAutoPrint(bool on)
     changeDraft({.autoPrintReceipts = on});
 }
 
+bool SettingsController::hasCashDrawerPort() const
+{
+    return ::hasCashDrawerPort(m_draft.printerType);
+}
+
+void SettingsController::setOpenCashDrawer(bool on)
+{
+    changeDraft({.openCashDrawer = on});
+}
+
+QStringList SettingsController::cashDrawerPinLabels() const
+{
+    return {u"Pin 2 (most drawers)"_s, u"Pin 5"_s};
+}
+
+void SettingsController::setCashDrawerPinIndex(int index)
+{
+    if (index == 0 || index == 1)
+        changeDraft({.cashDrawerPin = CashDrawerPin(index)});
+}
+
+QStringList SettingsController::characterSetLabels() const
+{
+    QStringList labels;
+    for (const PrinterCharacterSet set : {PrinterCharacterSet::utf8, PrinterCharacterSet::cp437,
+             PrinterCharacterSet::cp858, PrinterCharacterSet::cp1252})
+        labels << label(set);
+    return labels;
+}
+
+void SettingsController::setCharacterSetIndex(int index)
+{
+    if (index >= 0 && index <= int(PrinterCharacterSet::cp1252))
+        changeDraft({.characterSet = PrinterCharacterSet(index)});
+}
+
 QStringList SettingsController::printerTypeLabels() const
 {
     QStringList labels;
@@ -324,7 +362,10 @@ QString SettingsController::previewText() const
     QString text = ReceiptFormatter::formatText(
         sampleReceipt(state().receiptHeader(m_headerText), {}), previewPaperMm());
     text.chop(1); // the last line feed would show as an empty line
-    return text;
+    if (!speaksEscPos())
+        return text;
+    // What the printer's character set makes of it: "?" where the page has no such character.
+    return decodeFromPrinter(encodeForPrinter(text, m_draft.characterSet), m_draft.characterSet);
 }
 
 int SettingsController::previewColumns() const

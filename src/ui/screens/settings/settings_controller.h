@@ -55,6 +55,17 @@ class SettingsController : public ScreenController
     Q_PROPERTY(QStringList copiesLabels READ copiesLabels CONSTANT)
     Q_PROPERTY(int copiesIndex READ copiesIndex WRITE setCopiesIndex NOTIFY changed)
     Q_PROPERTY(QString headerHint READ headerHint NOTIFY changed)
+    // The cash drawer on the printer's drawer port, where the printer has one.
+    Q_PROPERTY(bool hasCashDrawerPort READ hasCashDrawerPort NOTIFY changed)
+    // The character set of an ESC/POS printer; the preview shows the text as it will print.
+    Q_PROPERTY(bool speaksEscPos READ speaksEscPos NOTIFY changed)
+    Q_PROPERTY(QStringList characterSetLabels READ characterSetLabels CONSTANT)
+    Q_PROPERTY(
+        int characterSetIndex READ characterSetIndex WRITE setCharacterSetIndex NOTIFY changed)
+    Q_PROPERTY(bool openCashDrawer READ openCashDrawer WRITE setOpenCashDrawer NOTIFY changed)
+    Q_PROPERTY(QStringList cashDrawerPinLabels READ cashDrawerPinLabels CONSTANT)
+    Q_PROPERTY(
+        int cashDrawerPinIndex READ cashDrawerPinIndex WRITE setCashDrawerPinIndex NOTIFY changed)
 
     // The text fields, as typed.
     Q_PROPERTY(QString headerText READ headerText WRITE setHeaderText NOTIFY changed)
@@ -94,6 +105,16 @@ public:
 
     bool autoPrint() const { return m_draft.autoPrintReceipts; }
     void setAutoPrint(bool on);
+    bool hasCashDrawerPort() const;
+    bool openCashDrawer() const { return m_draft.openCashDrawer; }
+    void setOpenCashDrawer(bool on);
+    QStringList cashDrawerPinLabels() const;
+    int cashDrawerPinIndex() const { return int(m_draft.cashDrawerPin); }
+    void setCashDrawerPinIndex(int index);
+    bool speaksEscPos() const { return ::speaksEscPos(m_draft.printerType); }
+    QStringList characterSetLabels() const;
+    int characterSetIndex() const { return int(m_draft.characterSet); }
+    void setCharacterSetIndex(int index);
     QStringList printerTypeLabels() const;
     int printerTypeIndex() const { return int(m_draft.printerType); }
     void setPrinterTypeIndex(int index);

@@ -36,7 +36,7 @@ Rectangle {
 
         Label {
             Layout.fillWidth: true
-            text: "Paste the sale UUID from a receipt or pick a recent invoice from the list."
+            text: "Scan the QR code on the receipt, type its Ref, paste the sale UUID or pick a recent invoice from the list."
             color: OrvaneTheme.muted
             wrapMode: Text.WordWrap
         }
@@ -53,7 +53,7 @@ Rectangle {
                 id: lookupField
 
                 objectName: "lookupField"
-                hint: "Paste sale ID from receipt"
+                hint: "Scan the receipt's QR code or type its Ref"
                 text: panel.controller.lookupText
                 onTextEdited: panel.controller.lookupText = text
                 Keys.onReturnPressed: panel.controller.lookup()

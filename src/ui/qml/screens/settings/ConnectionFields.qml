@@ -194,6 +194,20 @@ ColumnLayout {
     }
 
     SettingsField {
+        visible: fields.controller.speaksEscPos
+        label: "Character set"
+        helper: "A code page for printers without UTF-8; characters outside it print as ?"
+
+        OrvaneComboBox {
+            objectName: "characterSetChooser"
+            Layout.fillWidth: true
+            model: fields.controller.characterSetLabels
+            currentIndex: fields.controller.characterSetIndex
+            onActivated: index => fields.controller.characterSetIndex = index
+        }
+    }
+
+    SettingsField {
         label: "Receipt header"
         helper: "Leave blank to use store name from activation"
 

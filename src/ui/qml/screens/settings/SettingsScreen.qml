@@ -139,6 +139,35 @@ Rectangle {
                         }
                     }
 
+                    SettingsCard {
+                        objectName: "cashDrawerCard"
+                        visible: controller.hasCashDrawerPort
+                        title: "Cash drawer"
+                        subtitle: "The drawer on the receipt printer's drawer port opens after cash sales, floats and cash refunds."
+
+                        OrvaneSwitch {
+                            objectName: "openCashDrawerSwitch"
+                            Layout.fillWidth: true
+                            text: "Open cash drawer"
+                            subtitle: "Send the drawer pulse through this printer"
+                            checked: controller.openCashDrawer
+                            onToggled: controller.openCashDrawer = checked
+                        }
+
+                        SettingsField {
+                            label: "Drawer pin"
+                            helper: "Pin 5 only for a drawer wired to it"
+
+                            OrvaneComboBox {
+                                objectName: "cashDrawerPinChooser"
+                                Layout.fillWidth: true
+                                model: controller.cashDrawerPinLabels
+                                currentIndex: controller.cashDrawerPinIndex
+                                onActivated: index => controller.cashDrawerPinIndex = index
+                            }
+                        }
+                    }
+
                     ReceiptPreview {
                         visible: !controller.printingOff
                         controller: controller

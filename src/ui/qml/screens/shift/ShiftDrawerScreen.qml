@@ -114,6 +114,11 @@ Rectangle {
                         controller: controller
                     }
 
+                    NoSaleDrawerPanel {
+                        Layout.fillWidth: true
+                        controller: controller
+                    }
+
                     ShiftSalesPanel {
                         Layout.fillWidth: true
                         controller: controller
