@@ -418,9 +418,7 @@ QCoro::Task<QList<Employee>> AppDatabase::approvers()
 QCoro::Task<> AppDatabase::clearLocalData()
 {
     co_await transaction([](SQLite::Database &db) {
-        for (const char *table : {"drawer_openings", "refunds", "sale_lines", "sales",
-                 "drawer_sessions", "held_sales", "outbox_events", "sync_cursor", "inventory_stock",
-                 "products", "employees", "currencies"})
-            db.exec(std::string("DELETE FROM \"") + table + "\"");
+        for (const TableDef *table : Tables::all)
+            deleteAllRows(db, *table);
     });
 }

@@ -177,7 +177,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionElevenExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionTwelveExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -285,7 +285,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
         1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 12));
 
 // Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
 // reads them back, putting each refund in the till that was open when it was handed back.
