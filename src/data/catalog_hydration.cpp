@@ -2,7 +2,6 @@
 #include "data/database.h"
 #include "pos_repository.h"
 
-#include <string>
 #include <string_view>
 
 namespace {
@@ -49,8 +48,6 @@ QCoro::Task<Json> PosRepository::hydrate(QByteArray reply)
             {"employees", Tables::employees, employeeFields},
             {"currencies", Tables::currencies, currencyFields},
         };
-        for (const Section &section : sections)
-            db.exec("DELETE FROM \"" + std::string(section.table.name) + "\"");
-        return insertBootstrapSections(db, std::string_view(reply.data(), reply.size()), sections);
+        return replaceBootstrapSections(db, std::string_view(reply.data(), reply.size()), sections);
     });
 }
