@@ -1,8 +1,9 @@
 #include "bootstrap_reader.h"
 
+#include "data/prepared_insert.h"
+#include "data/schema.h"
 #include "utils/json_reading.h"
-
-#include <SQLiteCpp/Statement.h>
+#include "utils/json_scanner.h"
 
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,11 @@ std::string insertAllSql(const TableDef &table)
         + ")";
 }
 
+[[noreturn]] void failNotAList(const char *array)
+{
+    failMember("bootstrap reply", array, "a list");
+}
+
 // The words a missing or mistyped member is reported with, as the readers of utils/json.h use.
 const char *expectedAs(Sent sent)
 {
@@ -59,13 +65,7 @@ const char *expectedAs(Sent sent)
     }
 }
 
-// One value of the reply as the parser hands it over; objects and arrays are `other`.
-struct Scalar {
-    enum Kind { null, flag, integer, text, other } kind;
-    bool truth = false;
-    std::int64_t number = 0;
-    const std::string *chars = nullptr;
-};
+using Scalar = JsonScanner::Scalar;
 
 // One array's insert statement and the element being read into it.
 class SectionInserter
@@ -77,6 +77,8 @@ public:
         , m_insert(db, insertAllSql(section.table))
         , m_bound(m_fields.size())
     {
+        for (const Field *field : m_fields)
+            m_keys.emplace_back(field->key);
     }
 
     const char *array() const { return m_section.array; }
@@ -85,8 +87,8 @@ public:
     // The placeholder index of a member, or -1 for a member no column takes.
     int fieldFor(std::string_view key) const
     {
-        for (std::size_t n = 0; n < m_fields.size(); ++n) {
-            if (key == m_fields[n]->key)
+        for (std::size_t n = 0; n < m_keys.size(); ++n) {
+            if (key == m_keys[n])
                 return int(n);
         }
         return -1;
@@ -99,19 +101,19 @@ public:
         switch (field.sent) {
         case Sent::optionalText:
             if (value.kind == Scalar::null) {
-                m_insert.bind(index);
+                m_insert.bindNull(index);
                 break;
             }
             [[fallthrough]];
         case Sent::text:
             if (value.kind != Scalar::text)
                 failMember(element(), field.key, expectedAs(field.sent));
-            m_insert.bind(index, *value.chars);
+            m_insert.bind(index, value.chars, value.charsInText);
             break;
         case Sent::decimalText: {
             if (value.kind != Scalar::text)
                 failMember(element(), field.key, expectedAs(field.sent));
-            const auto number = wholeNumberFromText(*value.chars);
+            const auto number = wholeNumberFromText(value.chars);
             if (!number)
                 failMember(element(), field.key, "a whole number written as text");
             m_insert.bind(index, *number);
@@ -125,7 +127,7 @@ public:
         case Sent::flag:
             if (value.kind != Scalar::flag)
                 failMember(element(), field.key, expectedAs(field.sent));
-            m_insert.bind(index, value.truth ? 1 : 0);
+            m_insert.bind(index, std::int64_t(value.truth));
             break;
         }
         m_bound[n] = true;
@@ -139,10 +141,9 @@ public:
                 continue;
             if (m_fields[n]->sent != Sent::optionalText)
                 failMember(element(), m_fields[n]->key, expectedAs(m_fields[n]->sent));
-            m_insert.bind(int(n) + 1);
+            m_insert.bindNull(int(n) + 1);
         }
-        m_insert.exec();
-        m_insert.reset();
+        m_insert.run();
         m_bound.assign(m_bound.size(), false);
         ++m_count;
     }
@@ -152,9 +153,41 @@ public:
 private:
     const Section &m_section;
     std::vector<const Field *> m_fields;
-    SQLite::Statement m_insert;
+    std::vector<std::string_view> m_keys; // the fields' keys, measured once
+    PreparedInsert m_insert;
     std::vector<bool> m_bound;
     std::size_t m_count = 0;
+};
+
+// The inserters of every section, found by their array's name.
+class SectionInserters
+{
+public:
+    SectionInserters(SQLite::Database &db, std::span<const Section> sections)
+    {
+        for (const Section &section : sections)
+            m_sections.push_back(std::make_unique<SectionInserter>(db, section));
+    }
+
+    SectionInserter *named(std::string_view name) const
+    {
+        for (const auto &section : m_sections) {
+            if (name == section->array())
+                return section.get();
+        }
+        return nullptr;
+    }
+
+    void requireEveryOne() const
+    {
+        for (const auto &section : m_sections) {
+            if (!section->read)
+                failNotAList(section->array());
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<SectionInserter>> m_sections;
 };
 
 // The parser's events (nlohmann's SAX interface). Depth 1 is the reply's object, 2 a catalog
@@ -163,9 +196,8 @@ class BootstrapEvents
 {
 public:
     BootstrapEvents(SQLite::Database &db, std::span<const Section> sections)
+        : m_sections(db, sections)
     {
-        for (const Section &section : sections)
-            m_sections.push_back(std::make_unique<SectionInserter>(db, section));
     }
 
     Json takeOthers() { return std::move(m_others); }
@@ -195,7 +227,7 @@ public:
     }
     bool string(std::string &text)
     {
-        return value({Scalar::text, false, 0, &text}, [&] { m_othersBuilder.string(text); });
+        return value({Scalar::text, false, 0, text}, [&] { m_othersBuilder.string(text); });
     }
     bool binary(Json::binary_t &bytes)
     {
@@ -213,7 +245,7 @@ public:
             m_othersBuilder.key(name);
         } else if (m_skippingFrom) {
         } else if (m_depth == 1) {
-            m_pending = sectionNamed(name);
+            m_pending = m_sections.named(name);
             m_forwarding = !m_pending;
             if (m_forwarding)
                 m_othersBuilder.key(name);
@@ -231,20 +263,6 @@ public:
     }
 
 private:
-    SectionInserter *sectionNamed(std::string_view name) const
-    {
-        for (const auto &section : m_sections) {
-            if (name == section->array())
-                return section.get();
-        }
-        return nullptr;
-    }
-
-    [[noreturn]] void failNotAList(const char *array) const
-    {
-        failMember("bootstrap reply", array, "a list");
-    }
-
     // A value starts where a catalog array, an element or a member is expected; `forward`
     // hands it to the other members' object when it belongs there.
     template <typename Forward> bool value(const Scalar &scalar, Forward forward)
@@ -304,7 +322,7 @@ private:
                 m_othersBuilder.end_array();
             m_forwarding = m_depth > 1;
             if (m_depth == 0)
-                requireEverySection();
+                m_sections.requireEveryOne();
         } else if (m_skippingFrom) {
             if (m_depth < m_skippingFrom)
                 m_skippingFrom = 0;
@@ -318,15 +336,7 @@ private:
         return true;
     }
 
-    void requireEverySection() const
-    {
-        for (const auto &section : m_sections) {
-            if (!section->read)
-                failNotAList(section->array());
-        }
-    }
-
-    std::vector<std::unique_ptr<SectionInserter>> m_sections;
+    SectionInserters m_sections;
     Json m_others;
     nlohmann::detail::json_sax_dom_parser<Json> m_othersBuilder{m_others};
     int m_depth = 0;
@@ -337,11 +347,86 @@ private:
     int m_skippingFrom = 0; // the depth of an element's nested value no column takes
 };
 
+void emptyTables(SQLite::Database &db, std::span<const Section> sections)
+{
+    for (const Section &section : sections)
+        deleteAllRows(db, section.table);
+}
+
+// Each element's members straight into their placeholders. Depth 3 is an element's, as the
+// events count it.
+void scanSection(JsonScanner &scanner, SectionInserter &section, std::string &scratch)
+{
+    scanner.expect('[');
+    if (!scanner.take(']')) {
+        do {
+            scanner.expect('{');
+            if (!scanner.take('}')) {
+                do {
+                    const int field = section.fieldFor(scanner.string(scratch));
+                    scanner.expect(':');
+                    if (field >= 0)
+                        section.bind(field, scanner.scalar(scratch));
+                    else
+                        scanner.skipValue(kMaxJsonDepth - 3);
+                } while (scanner.take(','));
+                scanner.expect('}');
+            }
+            section.finishElement();
+        } while (scanner.take(','));
+        scanner.expect(']');
+    }
+    section.read = true;
+}
+
+// The common reply read in place. Throws on anything out of the ordinary, malformed or not,
+// and leaves the wording to the parser's reading.
+Json insertScanned(SQLite::Database &db, std::string_view reply, std::span<const Section> sections)
+{
+    const SectionInserters inserters(db, sections);
+    Json others = Json::object();
+    JsonScanner scanner(reply);
+    std::string scratch;
+    scanner.expect('{');
+    if (!scanner.take('}')) {
+        do {
+            const std::string name(scanner.string(scratch));
+            scanner.expect(':');
+            if (SectionInserter *section = inserters.named(name)) {
+                scanSection(scanner, *section, scratch);
+            } else {
+                const std::string_view value = scanner.skipValue(kMaxJsonDepth - 1);
+                others[name] = Json::parse(value.begin(), value.end());
+            }
+        } while (scanner.take(','));
+        scanner.expect('}');
+    }
+    if (!scanner.atEnd())
+        throw JsonScanner::Unread();
+    inserters.requireEveryOne();
+    return others;
+}
+
 } // namespace
 
-Json insertBootstrapSections(
+Json replaceBootstrapSections(
     SQLite::Database &db, std::string_view reply, std::span<const Section> sections)
 {
+    // The parser's events cost as much as the inserts, so a well-formed reply is scanned in
+    // place instead. Any doubt undoes what the scan inserted and the parser reads the reply
+    // again, so every fault is still found and worded by that one reader.
+    // The savepoint comes before the old rows go, so SQLite keeps no second copy of their pages.
+    db.exec("SAVEPOINT scanned_reply");
+    try {
+        emptyTables(db, sections);
+        Json others = insertScanned(db, reply, sections);
+        db.exec("RELEASE scanned_reply");
+        return others;
+    } catch (const std::exception &) {
+        db.exec("ROLLBACK TO scanned_reply");
+        db.exec("RELEASE scanned_reply");
+    }
+    emptyTables(db, sections);
     BootstrapEvents events(db, sections);
     Json::sax_parse(reply.begin(), reply.end(), &events);
     return events.takeOthers();

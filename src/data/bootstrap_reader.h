@@ -28,9 +28,9 @@ struct Section {
     std::span<const Field> fields;
 };
 
-// Inserts every element of the sections' arrays into their tables, each checked as it arrives.
-// Returns the reply's other members (tenant, runtime settings) as an object. Throws
+// Replaces the rows of the sections' tables with the elements of their arrays, each checked as
+// it arrives. Returns the reply's other members (tenant, runtime settings) as an object. Throws
 // Json::parse_error for malformed text and JsonShapeError for a reply of the wrong shape; what
-// was inserted before stays for the caller's transaction to roll back.
-Json insertBootstrapSections(
+// was changed before stays for the caller's transaction to roll back.
+Json replaceBootstrapSections(
     SQLite::Database &db, std::string_view reply, std::span<const Section> sections);

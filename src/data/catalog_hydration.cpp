@@ -1,9 +1,7 @@
 #include "data/bootstrap_reader.h"
 #include "data/database.h"
-#include "data/schema.h"
 #include "pos_repository.h"
 
-#include <string>
 #include <string_view>
 
 namespace {
@@ -50,8 +48,6 @@ QCoro::Task<Json> PosRepository::hydrate(QByteArray reply)
             {"employees", Tables::employees, employeeFields},
             {"currencies", Tables::currencies, currencyFields},
         };
-        for (const Section &section : sections)
-            deleteAllRows(db, section.table);
-        return insertBootstrapSections(db, std::string_view(reply.data(), reply.size()), sections);
+        return replaceBootstrapSections(db, std::string_view(reply.data(), reply.size()), sections);
     });
 }

@@ -168,6 +168,28 @@ TEST_F(CatalogHydrationTest, ReadsAReplyThatArrivesInPieces)
     EXPECT_EQ(count("currencies"), 2);
 }
 
+// Text as a back office may write it: escapes, characters beyond ASCII, members and nesting the
+// terminal does not take, and numbers of every form among the other members.
+TEST_F(CatalogHydrationTest, StoresTextAndSkipsMembersAsWritten)
+{
+    Json sent = reply();
+    sent["products"][0]["extra"] = {{"tags", {"a", 1.5, nullptr, {{"deep", Json::array()}}}}};
+    sent["tenant"] = {{"companyName", "Caf\u00e9"}, {"ratio", 0.25}, {"big", -3e10}};
+    std::string written = sent.dump();
+    const std::string plain = "\"Product p1\"";
+    written.replace(
+        written.find(plain), plain.size(), R"("Caf\u00e9 \"Deluxe\"\n\ud83d\ude00 12\/pack €")");
+
+    const Json others = await(repository.hydrate(QByteArray::fromStdString(written)));
+    const QList<Product> products = await(database.allProducts());
+    ASSERT_EQ(products.size(), 2);
+    EXPECT_EQ(
+        products[0].description, QStringLiteral("Caf\u00e9 \"Deluxe\"\n\U0001F600 12/pack \u20ac"));
+    EXPECT_EQ(products[1].description, u"Product p2");
+    EXPECT_EQ(others["tenant"], sent["tenant"]);
+    EXPECT_EQ(others["runtimeSettings"], sent["runtimeSettings"]);
+}
+
 struct BadReply {
     const char *name;
     std::function<void(Json &)> spoil;
