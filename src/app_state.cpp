@@ -278,7 +278,6 @@ QCoro::Task<DrawerOpening> AppState::recordDrawerOpening(Employee approver, QStr
     });
     co_await m_auditTrail.append(
         AuditKind::drawerOpened, operatorName(), approver.fullName, reason);
-    Q_EMIT drawerOpenedWithoutSale(opening);
     co_return opening;
 }
 

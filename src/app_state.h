@@ -135,8 +135,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The one place a drawer opened without a sale is announced, once it is stored.
-    void drawerOpenedWithoutSale(const DrawerOpening &opening);
 
 private:
     // The throwing halves of the operations that report failures in the error text instead.

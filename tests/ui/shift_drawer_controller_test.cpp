@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QSettings>
-#include <QSignalSpy>
 #include <limits>
 
 namespace {
@@ -668,12 +667,11 @@ TEST_F(ShiftDrawerTest, TheDrawerOpensForTheFloatAndAfterACashSaleOnly)
 }
 
 // Opening the drawer without a sale needs a reason, a printer with a drawer port and a
-// supervisor's PIN; each opening is kept with who asked and who approved, announced once, and
-// counted on the X-report.
+// supervisor's PIN; each opening is kept with who asked and who approved, audited, and counted
+// on the X-report.
 TEST_F(ShiftDrawerTest, ADrawerOpenedWithoutASaleIsApprovedKeptAndCounted)
 {
     const QString session = openTill(u"20"_s);
-    QSignalSpy announced(&terminal.state, &AppState::drawerOpenedWithoutSale);
 
     await(screen.openDrawerNow());
     EXPECT_EQ(takeNotices(notices), QStringList{u"Enter a reason for opening the drawer."_s});
@@ -694,8 +692,6 @@ TEST_F(ShiftDrawerTest, ADrawerOpenedWithoutASaleIsApprovedKeptAndCounted)
     await(screen.openDrawerNow());
     EXPECT_EQ(takeNotices(notices), QStringList{u"Cash drawer opened, approved by Farai Ncube."_s});
     EXPECT_EQ(printer.streams(1), QList<QByteArray>{drawerPulsePin5});
-    ASSERT_EQ(announced.size(), 1);
-    const auto opening = announced.first().first().value<DrawerOpening>();
     const QList<DrawerOpening> kept = await(terminal.database.run([](SQLite::Database &db) {
         SQLite::Statement st(db, Tables::drawerOpenings.selectAllSql());
         QList<DrawerOpening> rows;
@@ -703,7 +699,8 @@ TEST_F(ShiftDrawerTest, ADrawerOpenedWithoutASaleIsApprovedKeptAndCounted)
             rows.append(DrawerOpening::fromStatement(st));
         return rows;
     }));
-    ASSERT_EQ(kept, QList<DrawerOpening>{opening});
+    ASSERT_EQ(kept.size(), 1);
+    const DrawerOpening &opening = kept.first();
     EXPECT_EQ(opening.cashierId, u"amy"_s);
     EXPECT_EQ(opening.approverId, u"sup"_s);
     EXPECT_EQ(opening.reason, u"Change for the safe"_s);
