@@ -289,6 +289,27 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
     EXPECT_TRUE(noticeShows(QStringLiteral("Queue is up to date.")));
 }
 
+// The receipt's QR code, scanned the moment the returns screen opens, opens its sale: nobody
+// taps the invoice field first.
+TEST_F(ScreenFlowsTest, AReceiptScannedOnOpeningReturnsOpensItsSale)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    window.click(QStringLiteral("productCard_GRO-1001"));
+    window.click(QStringLiteral("takePaymentButton"));
+    window.click(QStringLiteral("methodTile_card"));
+    window.click(QStringLiteral("paymentCompleteButton"));
+    ASSERT_EQ(printer.streams(1).size(), 1);
+    const QList<Sale> sales = await(terminal.state.database().recentSales(1));
+    ASSERT_EQ(sales.size(), 1);
+
+    openSection("returns");
+    window.type(sales.first().id);
+    window.key(Qt::Key_Return);
+    ASSERT_NE(window.waitForItem(QStringLiteral("returnMinus_0")), nullptr);
+    EXPECT_EQ(window.text(QStringLiteral("lookupField")), sales.first().id);
+}
+
 // A back office that stalls for a minute never holds the queue: the next customer's cart is
 // built and paid while the first sale's upload still waits, the cart stays while the cashier
 // looks elsewhere, and signing out with a cart asks what to do with it.

@@ -17,6 +17,10 @@ Rectangle {
     objectName: "returnsScreen"
     color: OrvaneTheme.page
 
+    // A receipt's QR code comes from a scanner that types like a keyboard: the invoice field
+    // takes the focus whenever the screen comes on, so a scan needs no tap first.
+    StackView.onActivating: lookupPanel.focusLookup()
+
     ReturnsController {
         id: controller
 
@@ -86,6 +90,8 @@ Rectangle {
                 }
 
                 InvoiceLookupPanel {
+                    id: lookupPanel
+
                     Layout.row: 0
                     Layout.column: screen.wide ? 1 : 0
                     Layout.fillWidth: true
