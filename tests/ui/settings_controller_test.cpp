@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -345,6 +347,27 @@ TEST_F(SettingsTest, ThePreviewPrintsThroughTheCharacterSetAndTheDrawerFollowsTh
     EXPECT_EQ(saved.characterSet, PrinterCharacterSet::cp1252);
     EXPECT_EQ(saved.cashDrawerPin, CashDrawerPin::pin5);
     EXPECT_FALSE(saved.openCashDrawer);
+}
+
+// The customer display is off or one of the screens the system reports; a screen unplugged
+// for now stays chosen instead of turning the display off.
+TEST_F(SettingsTest, TheCustomerDisplayIsOffOrAConnectedScreen)
+{
+    const QString connected = QGuiApplication::primaryScreen()->name();
+    auto screen = open();
+    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, connected}));
+    EXPECT_EQ(screen->customerDisplayIndex(), 0);
+    screen->setCustomerDisplayIndex(1);
+    screen->save();
+    EXPECT_EQ(stored().customerDisplayScreen, connected);
+    screen->setCustomerDisplayIndex(0);
+    screen->save();
+    EXPECT_EQ(stored().customerDisplayScreen, QString());
+
+    store({.customerDisplayScreen = u"HDMI-2"_s});
+    screen = open();
+    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, connected, u"HDMI-2"_s}));
+    EXPECT_EQ(screen->customerDisplayIndex(), 2);
 }
 
 // The screen inside the signed-in shell: the typed host lives in its field while the type

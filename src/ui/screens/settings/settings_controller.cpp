@@ -13,6 +13,8 @@
 #include "utils/vocabulary.h"
 
 #include <QCoroFuture>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -194,6 +196,31 @@ void SettingsController::setCashDrawerPinIndex(int index)
 {
     if (index == 0 || index == 1)
         changeDraft({.cashDrawerPin = CashDrawerPin(index)});
+}
+
+QStringList SettingsController::customerDisplayLabels() const
+{
+    QStringList labels{u"Off"_s};
+    for (const QScreen *screen : QGuiApplication::screens())
+        labels.append(screen->name());
+    // A display unplugged for now stays chosen rather than silently turning off.
+    const QString chosen = m_draft.customerDisplayScreen;
+    if (!chosen.isEmpty() && !labels.contains(chosen))
+        labels.append(chosen);
+    return labels;
+}
+
+int SettingsController::customerDisplayIndex() const
+{
+    const QString chosen = m_draft.customerDisplayScreen;
+    return chosen.isEmpty() ? 0 : int(customerDisplayLabels().indexOf(chosen));
+}
+
+void SettingsController::setCustomerDisplayIndex(int index)
+{
+    const QStringList labels = customerDisplayLabels();
+    if (index >= 0 && index < labels.size())
+        changeDraft({.customerDisplayScreen = index == 0 ? QString() : labels[index]});
 }
 
 QStringList SettingsController::characterSetLabels() const
