@@ -67,6 +67,27 @@ ApplicationWindow {
         id: dialogHost
     }
 
+    CustomerDisplayController {
+        id: customerDisplay
+    }
+
+    // The window facing the customer, on the screen the settings name. Sharing the cashier's
+    // screen (a demo on one monitor) it is an ordinary window; on a screen of its own it fills it.
+    Loader {
+        active: customerDisplay.screenIndex >= 0
+        sourceComponent: CustomerDisplayWindow {
+            readonly property var chosenScreen: Qt.application.screens[customerDisplay.screenIndex]
+
+            controller: customerDisplay
+            screen: chosenScreen ?? window.screen
+            fullScreen: (chosenScreen?.name ?? window.screen.name) !== window.screen.name
+            // Where the system activates it all the same (on showing it), the cashier's window
+            // takes the keyboard back at once.
+            onActiveChanged: if (active)
+                window.requestActivate()
+        }
+    }
+
     Loader {
         id: screenLoader
 
@@ -140,6 +161,7 @@ ApplicationWindow {
         PosTerminalShell {
             notices: noticeQueue
             dialogs: dialogHost
+            customerDisplay: customerDisplay
         }
     }
 
