@@ -68,17 +68,17 @@ ApplicationWindow {
     }
 
     CustomerDisplayController {
-        id: customerDisplay
+        id: customerFacing
     }
 
     // The window facing the customer, on the screen the settings name. Sharing the cashier's
     // screen (a demo on one monitor) it is an ordinary window; on a screen of its own it fills it.
     Loader {
-        active: customerDisplay.screenIndex >= 0
+        active: customerFacing.screenIndex >= 0
         sourceComponent: CustomerDisplayWindow {
-            readonly property var chosenScreen: Qt.application.screens[customerDisplay.screenIndex]
+            readonly property var chosenScreen: Qt.application.screens[customerFacing.screenIndex]
 
-            controller: customerDisplay
+            controller: customerFacing
             screen: chosenScreen ?? window.screen
             fullScreen: (chosenScreen?.name ?? window.screen.name) !== window.screen.name
             // Where the system activates it all the same (on showing it), the cashier's window
@@ -161,7 +161,7 @@ ApplicationWindow {
         PosTerminalShell {
             notices: noticeQueue
             dialogs: dialogHost
-            customerDisplay: customerDisplay
+            customerDisplay: customerFacing
         }
     }
 
