@@ -266,19 +266,18 @@ QCoro::Task<QString> AppState::openTill(qint64 openingMinor)
     co_return sessionId;
 }
 
-QCoro::Task<DrawerOpening> AppState::recordDrawerOpening(QString approverId, QString reason)
+QCoro::Task<DrawerOpening> AppState::recordDrawerOpening(Employee approver, QString reason)
 {
     const TillOwner owner = tillOwner();
     const DrawerOpening opening = co_await m_repository.recordDrawerOpening({
         .terminalId = owner.terminalId,
         .drawerSessionId = m_drawerSession ? std::optional(m_drawerSession->id) : std::nullopt,
         .cashierId = owner.cashierId,
-        .approverId = approverId,
+        .approverId = approver.id,
         .reason = reason,
     });
-    const std::optional<Employee> approver = co_await m_database.employeeById(approverId);
-    co_await m_auditTrail.append(AuditKind::drawerOpened, operatorName(),
-        approver ? approver->fullName : approverId, reason);
+    co_await m_auditTrail.append(
+        AuditKind::drawerOpened, operatorName(), approver.fullName, reason);
     Q_EMIT drawerOpenedWithoutSale(opening);
     co_return opening;
 }

@@ -112,7 +112,7 @@ public:
     QCoro::Task<> refreshDrawerSession();
     // Keeps an opening of the cash drawer without a sale by the signed-in cashier on the
     // approver's authority, in the open till if any, and announces it.
-    QCoro::Task<DrawerOpening> recordDrawerOpening(QString approverId, QString reason);
+    QCoro::Task<DrawerOpening> recordDrawerOpening(Employee approver, QString reason);
     QCoro::Task<SyncDrainResult> syncWithServer();
     QCoro::Task<SyncDrainResult> pushPendingSales();
     QCoro::Task<> refreshCatalog();

@@ -1,5 +1,6 @@
 #include "data/bootstrap_reader.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "pos_repository.h"
 
 #include <string>
@@ -50,7 +51,7 @@ QCoro::Task<Json> PosRepository::hydrate(QByteArray reply)
             {"currencies", Tables::currencies, currencyFields},
         };
         for (const Section &section : sections)
-            db.exec("DELETE FROM \"" + std::string(section.table.name) + "\"");
+            deleteAllRows(db, section.table);
         return insertBootstrapSections(db, std::string_view(reply.data(), reply.size()), sections);
     });
 }

@@ -63,6 +63,11 @@ void backfillRefunds(SQLite::Database &db)
     backfill.exec();
 }
 
+const char *const kProductSearchDeleteTrigger
+    = "CREATE TRIGGER product_search_delete AFTER DELETE ON products BEGIN "
+      "INSERT INTO product_search (product_search, rowid, sku, description) "
+      "VALUES ('delete', old.rowid, old.sku, old.description); END";
+
 // The register's search: every trigram of each product's SKU and description, ignoring case,
 // so that a text of three characters or more finds the products containing it without reading
 // the catalog. The triggers keep it in step with whatever writes the products table.
@@ -73,9 +78,7 @@ void createProductSearch(SQLite::Database &db)
     db.exec("CREATE TRIGGER product_search_insert AFTER INSERT ON products BEGIN "
             "INSERT INTO product_search (rowid, sku, description) "
             "VALUES (new.rowid, new.sku, new.description); END");
-    db.exec("CREATE TRIGGER product_search_delete AFTER DELETE ON products BEGIN "
-            "INSERT INTO product_search (product_search, rowid, sku, description) "
-            "VALUES ('delete', old.rowid, old.sku, old.description); END");
+    db.exec(kProductSearchDeleteTrigger);
     db.exec("CREATE TRIGGER product_search_update AFTER UPDATE ON products BEGIN "
             "INSERT INTO product_search (product_search, rowid, sku, description) "
             "VALUES ('delete', old.rowid, old.sku, old.description); "
@@ -88,6 +91,12 @@ void createProductSearch(SQLite::Database &db)
 void createIndexes(SQLite::Database &db)
 {
     db.exec("CREATE INDEX IF NOT EXISTS refunds_by_drawer_session ON refunds (drawer_session_id)");
+    // A scanned code is looked up at every Enter: a printable-ASCII SKU by its trimmed,
+    // lower-cased form, and the few others (blanks other than spaces, accents) apart, since
+    // SQLite folds neither the way the register compares them.
+    db.exec("CREATE INDEX IF NOT EXISTS products_by_sku_key ON products (lower(trim(sku)))");
+    db.exec("CREATE INDEX IF NOT EXISTS products_with_unusual_sku ON products (sku) "
+            "WHERE sku GLOB '*[^ -~]*'");
 }
 
 // The audit trail is append-only in the file itself, whatever code opens it.
@@ -137,6 +146,21 @@ void upgrade(SQLite::Database &db, int from)
 }
 
 } // namespace
+
+void deleteAllRows(SQLite::Database &db, const TableDef &table)
+{
+    const std::string name(table.name);
+    if (name != Tables::products.name) {
+        db.exec("DELETE FROM \"" + name + "\"");
+        return;
+    }
+    // Taking a million products out of the search one at a time costs as much as putting them
+    // in; the index is emptied in one step instead, while its trigger is set aside.
+    db.exec("DROP TRIGGER product_search_delete");
+    db.exec("INSERT INTO product_search (product_search) VALUES ('delete-all')");
+    db.exec("DELETE FROM products");
+    db.exec(kProductSearchDeleteTrigger);
+}
 
 void migrateSchema(SQLite::Database &db)
 {

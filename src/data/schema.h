@@ -2,8 +2,13 @@
 
 #include <SQLiteCpp/Database.h>
 
-inline constexpr int kSchemaVersion = 11;
+struct TableDef;
+
+inline constexpr int kSchemaVersion = 12;
 
 // Creates a new database at the current version, or upgrades an older one step by step.
 // Runs in one transaction, so a failed upgrade leaves the file as it was.
 void migrateSchema(SQLite::Database &db);
+
+// Empties a table within the caller's transaction, the products' search index with the products.
+void deleteAllRows(SQLite::Database &db, const TableDef &table);

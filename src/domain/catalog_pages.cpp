@@ -54,10 +54,21 @@ public:
     // No product's text holds a NUL.
     bool matchesNothing() const { return m_folded.contains(QChar(u'\0')); }
     bool isIndexable() const { return m_folded.toUcs4().size() >= kIndexedLength; }
-    // The text as one FTS5 phrase: a quote inside is doubled, so nothing typed is query syntax.
-    QString phrase() const
+    // What the index is asked for: the trigrams that tile the text end to end, each a quoted
+    // FTS5 string (a quote inside doubled, so nothing typed is query syntax). A product holding
+    // the text holds each of them; asking for every overlapping trigram as a phrase would read
+    // the long position lists of common ones (a SKU prefix) for no fewer candidates worth it.
+    QString indexQuery() const
     {
-        return u'"' + QString(m_folded).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        const QList<uint> characters = m_folded.toUcs4();
+        QStringList trigrams;
+        for (qsizetype start = 0; start < characters.size(); start += kIndexedLength) {
+            const qsizetype from = std::min(start, characters.size() - kIndexedLength);
+            const QString trigram = QString::fromUcs4(
+                reinterpret_cast<const char32_t *>(characters.data() + from), kIndexedLength);
+            trigrams.append(u'"' + QString(trigram).replace(u'"', QStringLiteral("\"\"")) + u'"');
+        }
+        return trigrams.join(QStringLiteral(" AND "));
     }
 
     bool foundIn(std::string_view bytes) const
@@ -80,13 +91,11 @@ private:
     bool m_ascii;
 };
 
-enum class Searched { skuOrDescription, sku };
-
 // The products after one catalog position up to another, in catalog order: those the index
 // finds for the text when it is long enough for the index, else all of them. Each still has to
 // be tested against the text, as the index folds case its own way.
 SQLite::Statement candidates(
-    SQLite::Database &db, const FoldedText &text, Searched searched, qint64 after, qint64 upTo)
+    SQLite::Database &db, const FoldedText &text, qint64 after, qint64 upTo)
 {
     const bool indexed = text.isIndexable();
     SQLite::Statement rows(db,
@@ -97,13 +106,34 @@ SQLite::Statement candidates(
                 : "SELECT " + kProductColumns
                 + " FROM products p WHERE p.rowid > ? AND p.rowid <= ? ORDER BY p.rowid");
     int index = 1;
-    if (indexed) {
-        const QString column = searched == Searched::sku ? QStringLiteral("sku : ") : QString();
-        sqlvalue::bind(rows, index++, column + text.phrase());
-    }
+    if (indexed)
+        sqlvalue::bind(rows, index++, text.indexQuery());
     sqlvalue::bind(rows, index++, after);
     sqlvalue::bind(rows, index, upTo);
     return rows;
+}
+
+bool isPrintableAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+}
+
+// The products whose SKU may be this code, in catalog order, through the schema's two SKU
+// indexes: a printable-ASCII SKU is equal ignoring case and blanks exactly when its key is the
+// code's case-folded form, and any other SKU is always a candidate.
+SQLite::Statement skuCandidates(SQLite::Database &db, const QString &code)
+{
+    SQLite::Statement rows(db,
+        "SELECT " + kProductColumns
+            + " FROM products p INDEXED BY products_by_sku_key WHERE lower(trim(p.sku)) = ? "
+              "UNION ALL SELECT "
+            + kProductColumns
+            + " FROM products p INDEXED BY products_with_unusual_sku "
+              "WHERE p.sku GLOB '*[^ -~]*' ORDER BY 1");
+    const QString key = code.toCaseFolded();
+    if (isPrintableAscii(key))
+        sqlvalue::bind(rows, 1, key);
+    return rows; // else the key stays NULL, which no SKU equals
 }
 
 bool matches(SQLite::Statement &row, const FoldedText &text)
@@ -170,8 +200,7 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
     const bool keepSoldOut = !cursor.soldOut && cursor.after == 0;
     QList<RegisterProduct> soldOutPassed;
     for (;;) {
-        SQLite::Statement rows
-            = candidates(db, text, Searched::skuOrDescription, cursor.after, kCatalogEnd);
+        SQLite::Statement rows = candidates(db, text, cursor.after, kCatalogEnd);
         while (page.products.size() < limit && rows.executeStep()) {
             cursor.after = rows.getColumn(0).getInt64();
             if (!matches(rows, text))
@@ -212,7 +241,7 @@ MatchCount countCatalogMatches(
     const qint64 last = db.execAndGet("SELECT IFNULL(MAX(rowid), 0) FROM products").getInt64();
     const qint64 upTo = after < last - span ? after + span : last;
     MatchCount count;
-    SQLite::Statement rows = candidates(db, text, Searched::skuOrDescription, after, upTo);
+    SQLite::Statement rows = candidates(db, text, after, upTo);
     while (rows.executeStep()) {
         if (matches(rows, text))
             ++count.matches;
@@ -226,12 +255,9 @@ QList<RegisterProduct> productsWithSku(
     SQLite::Database &db, const std::optional<QString> &branchId, const QString &code)
 {
     const QString wanted = code.trimmed();
-    const FoldedText text(wanted);
     QList<RegisterProduct> found;
-    if (text.matchesNothing())
-        return found;
     BranchStock stock(db, branchId);
-    SQLite::Statement rows = candidates(db, text, Searched::sku, 0, kCatalogEnd);
+    SQLite::Statement rows = skuCandidates(db, wanted);
     while (rows.executeStep()) {
         if (columnText(rows.getColumn(2)).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
             found.append(productAt(rows, stock.of(rows.getColumn(1).getText())));

@@ -9,4 +9,4 @@
 // A printer that cannot open the drawer throws before anything is kept: a drawer that stayed
 // shut is no opening. The state outlasts any screen that asked.
 QCoro::Task<DrawerOpening> openDrawerWithoutSale(
-    AppState &state, QString approverId, QString reason);
+    AppState &state, Employee approver, QString reason);

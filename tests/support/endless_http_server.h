@@ -30,8 +30,11 @@ public:
                 socket->setParent(this);
                 ++m_requests;
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                // The request itself is never read: every request gets the same endless answer.
-                answer(socket);
+                // Answered once the request begins to arrive, as a server does; the request
+                // itself is never read: every request gets the same endless answer.
+                connect(
+                    socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); },
+                    Qt::SingleShotConnection);
             }
         });
     }

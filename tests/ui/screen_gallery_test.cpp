@@ -362,6 +362,16 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 QTest::qWait(400); // the page slides in
                 return waitFor(w, QStringLiteral("titleBarBack"));
             }},
+        {"manager-hub-activity",
+            [](AppState &s) {
+                await(s.loginManager(
+                    QStringLiteral("manager@mukuvisi.example"), QStringLiteral("sandbox-manager")));
+            },
+            [](UiWindow &w) {
+                w.click(QStringLiteral("hubActivityButton"));
+                QTest::qWait(400); // the page slides in
+                return waitFor(w, QStringLiteral("activityList"));
+            }},
         {"update-offer", [](AppState &s) { s.backToCashierLogin(); },
             [](UiWindow &w) { return waitFor(w, QStringLiteral("dialogConfirmButton")); }, true},
     };

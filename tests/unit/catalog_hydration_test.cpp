@@ -55,6 +55,21 @@ protected:
         }));
     }
 
+    // The products the register's search index finds for a text, after checking the index
+    // against the products table.
+    qint64 searchHits(const char *text)
+    {
+        return await(database.run([text = std::string(text)](SQLite::Database &db) {
+            db.exec("INSERT INTO product_search (product_search, rank) "
+                    "VALUES ('integrity-check', 1)");
+            SQLite::Statement hits(
+                db, "SELECT COUNT(*) FROM product_search WHERE product_search MATCH ?");
+            hits.bind(1, '"' + text + '"');
+            hits.executeStep();
+            return hits.getColumn(0).getInt64();
+        }));
+    }
+
     QTemporaryDir dir;
     AppDatabase database{dir.filePath(QStringLiteral("orvane_pos.sqlite"))};
     PosRepository repository{database};
@@ -108,6 +123,24 @@ TEST_F(CatalogHydrationTest, NextReplyReplacesCatalogButKeepsHistory)
     EXPECT_EQ(count("sales"), 1); // the removed cashier's sale stays
 }
 
+// The search index is emptied with the old catalog and filled with the new one, and keeps
+// following the products afterwards.
+TEST_F(CatalogHydrationTest, NextReplyReplacesTheSearchIndex)
+{
+    await(repository.hydrate(text(reply())));
+    Json next = reply();
+    next["products"] = {product("p2"), product("p3")};
+    next["stock"] = Json::array();
+    await(repository.hydrate(text(next)));
+    EXPECT_EQ(searchHits("Product p"), 2);
+    EXPECT_EQ(searchHits("Product p1"), 0);
+    EXPECT_EQ(searchHits("Product p3"), 1);
+
+    await(database.run(
+        [](SQLite::Database &db) { db.exec("DELETE FROM products WHERE id = 'p3'"); }));
+    EXPECT_EQ(searchHits("Product p"), 1);
+}
+
 // A large catalog arrives in small pieces over a socket; one cut off in the middle of its
 // products fails whole and leaves the catalog that was there.
 TEST_F(CatalogHydrationTest, ReadsAReplyThatArrivesInPieces)
@@ -155,6 +188,7 @@ TEST_P(BadReplyTest, FailsWholeAndKeepsOldCatalog)
     EXPECT_NE(errorText(outcome.error).find(GetParam().message), std::string::npos)
         << errorText(outcome.error);
     EXPECT_EQ(count("products"), 2);
+    EXPECT_EQ(searchHits("Product"), 2);
     EXPECT_EQ(count("inventory_stock"), 2);
     EXPECT_EQ(count("employees"), 1);
     EXPECT_EQ(count("currencies"), 2);

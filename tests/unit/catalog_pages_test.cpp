@@ -33,6 +33,7 @@ const FixtureProduct kProducts[] = {
     {"p10", "MIX-ab", "aBc AbC mixed", 0},
     {"p11", "coffee-2KG", "Coffee 2kg bag", 30},
     {"p12", "ΣΟΦΙΑ-1", "Σοφία olive oil", 5},
+    {"p13", "\tTAB-7\u00a0", "Tabbed code", 2},
 };
 
 // The register's rule, stated plainly: a product matches when its SKU or description contains
@@ -118,7 +119,9 @@ TEST_F(CatalogPagesTest, SearchFollowsTheRegisterRuleThroughPagesAndCounts)
     const char *texts[] = {"", "a", "A", "ab", "aB", "abc", "ABC", "abc-1", "abc-1 ", " abc", "c",
         "co", "cop", "COPPER", "2kg", "coffee 2", "%", "_", "0%", "%-c", "n_s", "'", "it's", "\"",
         "\"large\"", "' and \"", "*", "abc OR zzz", "NEAR(a b)", "é", "ÉC", "éclair", "crème",
-        "BRÛLÉE", "über", "ß", "straße", "STRASSE", "σοφ", "ΣΟΦΊΑ", "nothing here", "  ", "-"};
+        "BRÛLÉE", "über", "ß", "straße", "STRASSE", "σοφ", "ΣΟΦΊΑ", "nothing here", "  ", "-",
+        "copper wire 2.5mm", "wire 2.", "spare abc", "crème brûlée über", "rème brû", "σοφία olive",
+        "zzz-9x", "tab-7"};
     for (const char *typed : texts) {
         const QString text = QString::fromUtf8(typed);
         const QStringList expected = expectedIds(text);
@@ -165,6 +168,9 @@ TEST_F(CatalogPagesTest, ScannedCodesMatchWholeSkusIgnoringCaseAndBlanks)
         {"ABC", {}},
         {"widget", {}}, // a description is not a code
         {"%", {}},
+        {"TAB-7", {"p13"}}, // a tab before it and a no-break space after it
+        {"ÉCLAIR-2", {"p6"}},
+        {"", {}},
     };
     for (const auto &[code, expected] : scans) {
         const QList<RegisterProduct> found

@@ -132,15 +132,15 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 11);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 12);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
         else
             EXPECT_EQ(sortedByName(tableInfo(db, table)), sortedByName(columns)) << table;
     }
-    // Beside the primary keys only the refunds of a till and the products' search are indexed;
-    // nothing refers to anything else.
+    // Beside the primary keys only the refunds of a till, the products' search and their SKUs
+    // are indexed; nothing refers to anything else.
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                             "AND name NOT LIKE 'product_search%'")
                   .getInt(),
@@ -155,7 +155,7 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
     EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master "
                             "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
                   .getString(),
-        "refunds_by_drawer_session");
+        "refunds_by_drawer_session,products_by_sku_key,products_with_unusual_sku");
     EXPECT_EQ(
         db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%REFERENCES%'").getInt(),
         0);

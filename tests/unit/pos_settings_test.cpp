@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include "settle.h"
@@ -312,7 +313,9 @@ TEST_F(PosSettingsStoreTest, ListenersAreToldAfterTheNewValueIsInPlace)
 TEST_F(PosSettingsStoreTest, SerializedValuesInTheFileAreDroppedBeforeReading)
 {
     {
-        QFile file(QSettings().fileName());
+        const QString path = QSettings().fileName();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[General]\n"
                    "pos.paper_width_mm=@Variant(\\0\\0\\0\\v1\\0\\0\\0:)\n"

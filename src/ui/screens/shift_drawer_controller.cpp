@@ -473,7 +473,7 @@ QCoro::Task<> ShiftDrawerController::runOpenDrawer(QString reason)
     if (!approver || !self)
         co_return;
     const Caught<DrawerOpening> opened
-        = co_await caught(openDrawerWithoutSale(state(), approver->id, reason));
+        = co_await caught(openDrawerWithoutSale(state(), *approver, reason));
     if (!self)
         co_return;
     if (opened.failure) {
