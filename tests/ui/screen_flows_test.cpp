@@ -5,11 +5,10 @@
 #include "loopback_printer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
+#include "screens/screen_names.h"
 #include "virtual_printer_process.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -298,7 +297,7 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
 TEST_F(ScreenFlowsTest, TheCustomerDisplayFollowsTheSaleAndNeverTakesTheKeyboard)
 {
     PosTerminalSettings settings = terminal.state.settingsStore().settings();
-    settings.customerDisplayScreen = QGuiApplication::primaryScreen()->name();
+    settings.customerDisplayScreen = screenNames().first();
     terminal.state.settingsStore().update(settings);
     LoopbackPrinter printer;
     signInToTheRegister(printer.port());

@@ -6,10 +6,8 @@
 #include "data/row_writer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
+#include "screens/screen_names.h"
 #include "widgets/dialog_host.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 
@@ -408,7 +406,7 @@ TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
     ASSERT_TRUE(await(state.loginWithPin(QStringLiteral("emp_0001"), QStringLiteral("1234"))));
     PosTerminalSettings settings = state.settingsStore().settings();
     settings.printerType = ReceiptPrinterType::disabled;
-    settings.customerDisplayScreen = QGuiApplication::primaryScreen()->name();
+    settings.customerDisplayScreen = screenNames().first();
     state.settingsStore().update(settings);
 
     for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {

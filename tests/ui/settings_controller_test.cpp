@@ -6,13 +6,12 @@
 #include "data/row_writer.h"
 #include "loopback_printer.h"
 #include "screen_driver.h"
+#include "screens/screen_names.h"
 #include "screens/settings/settings_controller.h"
 #include "terminal_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -350,10 +349,12 @@ TEST_F(SettingsTest, ThePreviewPrintsThroughTheCharacterSetAndTheDrawerFollowsTh
 }
 
 // The customer display is off or one of the screens the system reports; a screen unplugged
-// for now stays chosen instead of turning the display off.
+// for now stays chosen instead of turning the display off. The off-screen platform names no
+// screen: it is offered all the same, by a name of its own, rather than as a blank that means Off.
 TEST_F(SettingsTest, TheCustomerDisplayIsOffOrAConnectedScreen)
 {
-    const QString connected = QGuiApplication::primaryScreen()->name();
+    const QString connected = screenNames().first();
+    ASSERT_FALSE(connected.isEmpty());
     auto screen = open();
     EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, connected}));
     EXPECT_EQ(screen->customerDisplayIndex(), 0);

@@ -80,7 +80,8 @@ ApplicationWindow {
 
             controller: customerFacing
             screen: chosenScreen ?? window.screen
-            fullScreen: (chosenScreen?.name ?? window.screen.name) !== window.screen.name
+            // Screens never overlap, so their corners tell them apart even where they have no names.
+            fullScreen: chosenScreen !== undefined && (chosenScreen.virtualX !== window.screen.virtualX || chosenScreen.virtualY !== window.screen.virtualY)
             // Where the system activates it all the same (on showing it), the cashier's window
             // takes the keyboard back at once.
             onActiveChanged: if (active)

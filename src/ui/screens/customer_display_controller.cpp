@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "data/session.h"
 #include "interface_context.h"
+#include "screen_names.h"
 #include "services/pos_settings.h"
 #include "services/receipt_branding.h"
 #include "utils/money.h"
@@ -42,12 +43,7 @@ CustomerDisplayController::CustomerDisplayController(AppState &state,
 void CustomerDisplayController::followSettings()
 {
     const QString chosen = m_state.settingsStore().settings().customerDisplayScreen;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    int index = -1;
-    for (int i = 0; i < screens.size() && !chosen.isEmpty(); ++i) {
-        if (screens[i]->name() == chosen)
-            index = i;
-    }
+    const int index = chosen.isEmpty() ? -1 : int(screenNames().indexOf(chosen));
     if (index != m_screenIndex) {
         m_screenIndex = index;
         Q_EMIT screenChanged();

@@ -3,6 +3,7 @@
 #include "data/audit_trail.h"
 #include "data/session.h"
 #include "interface_context.h"
+#include "screens/screen_names.h"
 #include "services/cash_drawer.h"
 #include "services/printer_code_page.h"
 #include "services/receipt_branding.h"
@@ -13,8 +14,6 @@
 #include "utils/vocabulary.h"
 
 #include <QCoroFuture>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -200,9 +199,7 @@ void SettingsController::setCashDrawerPinIndex(int index)
 
 QStringList SettingsController::customerDisplayLabels() const
 {
-    QStringList labels{u"Off"_s};
-    for (const QScreen *screen : QGuiApplication::screens())
-        labels.append(screen->name());
+    QStringList labels = QStringList{u"Off"_s} + screenNames();
     // A display unplugged for now stays chosen rather than silently turning off.
     const QString chosen = m_draft.customerDisplayScreen;
     if (!chosen.isEmpty() && !labels.contains(chosen))
