@@ -345,7 +345,9 @@ TEST_F(ScreenFlowsTest, AReceiptScannedOnOpeningReturnsOpensItsSale)
     const QList<Sale> sales = await(terminal.state.database().recentSales(1));
     ASSERT_EQ(sales.size(), 1);
 
-    openSection("returns");
+    // The scanner types while the screen is still fading in.
+    window.click(QStringLiteral("sidebarItem_returns"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("returnsScreen")), nullptr);
     window.type(sales.first().id);
     window.key(Qt::Key_Return);
     ASSERT_NE(window.waitForItem(QStringLiteral("returnMinus_0")), nullptr);
