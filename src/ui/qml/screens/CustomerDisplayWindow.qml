@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Orvane.Pos
 
 // The window facing the customer. It only shows: it never takes the focus (a scanner's
-// keystrokes must reach the cashier's window) and nothing in it can be clicked.
-Window {
+// keystrokes must reach the cashier's window) and nothing in it can be clicked. An
+// ApplicationWindow, as the cashier's is, so its labels take the brand typeface.
+ApplicationWindow {
     id: display
 
     required property CustomerDisplayController controller
@@ -18,6 +19,7 @@ Window {
     objectName: "customerDisplayWindow"
     title: "Orvane Rurore — customer display"
     color: OrvaneTheme.page
+    font.family: OrvaneTheme.fontFamily
     transientParent: null
     flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | (fullScreen ? Qt.FramelessWindowHint : 0)
     visibility: fullScreen ? Window.FullScreen : Window.Windowed
@@ -93,6 +95,15 @@ Window {
                 model: display.controller.cart
                 onCountChanged: positionViewAtEnd()
 
+                // The quantities take one width, so the descriptions line up beneath each other.
+                TextMetrics {
+                    id: quantityWidth
+
+                    font.family: OrvaneTheme.fontFamily
+                    font.pixelSize: OrvaneTheme.customerLineSize
+                    text: "99 ×"
+                }
+
                 delegate: RowLayout {
                     id: cartLine
 
@@ -104,6 +115,8 @@ Window {
                     spacing: OrvaneTheme.space16
 
                     Label {
+                        Layout.minimumWidth: quantityWidth.advanceWidth
+                        horizontalAlignment: Text.AlignRight
                         text: cartLine.quantity + " ×"
                         color: OrvaneTheme.muted
                         font.pixelSize: OrvaneTheme.customerLineSize
