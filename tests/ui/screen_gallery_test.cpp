@@ -394,8 +394,8 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
     }
 }
 
-// The customer display on the one screen there is, in both palettes: a cart during the sale,
-// then the amount due and the change once it is paid in cash.
+// The customer display on the one screen there is, in both palettes: the store while nobody is
+// served, a cart during the sale, then the amount due and the change once it is paid in cash.
 TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
 {
     SandboxProcess sandbox;
@@ -423,6 +423,8 @@ TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
         };
 
         ASSERT_FALSE(waitForCatalog(window).isEmpty());
+        ASSERT_NE(findItem(display->contentItem(), QStringLiteral("customerIdle")), nullptr);
+        capture("idle");
         for (const char *sku : {"GRO-1001", "GRO-1001", "GRO-1003", "GRO-1006", "GRO-1004"})
             window.click(QStringLiteral("productCard_") + QLatin1String(sku));
         waitFor(window, QStringLiteral("cartSummary"));
