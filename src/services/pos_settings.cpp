@@ -192,6 +192,7 @@ PosTerminalSettings PosTerminalSettings::copyWith(const PosTerminalSettingsChang
     next.openCashDrawer = changes.openCashDrawer.value_or(openCashDrawer);
     next.cashDrawerPin = changes.cashDrawerPin.value_or(cashDrawerPin);
     next.characterSet = changes.characterSet.value_or(characterSet);
+    next.customerDisplayScreen = changes.customerDisplayScreen.value_or(customerDisplayScreen);
     return next;
 }
 
@@ -214,6 +215,7 @@ constexpr QLatin1StringView fileOutputDirectory{"pos.file_output_directory"};
 constexpr QLatin1StringView openCashDrawer{"pos.open_cash_drawer"};
 constexpr QLatin1StringView cashDrawerPin{"pos.cash_drawer_pin"};
 constexpr QLatin1StringView characterSet{"pos.printer_character_set"};
+constexpr QLatin1StringView customerDisplayScreen{"pos.customer_display_screen"};
 constexpr QLatin1StringView tillVarianceThreshold{"pos.till_variance_threshold_minor"};
 constexpr QLatin1StringView themeMode{"pos.theme_mode"};
 } // namespace Key
@@ -298,6 +300,7 @@ PosTerminalSettings readTerminalSettings(const QSettings &stored)
         .openCashDrawer = readBool(stored, Key::openCashDrawer).value_or(defaults.openCashDrawer),
         .cashDrawerPin = parseCashDrawerPin(readText(stored, Key::cashDrawerPin, {})),
         .characterSet = parsePrinterCharacterSet(readText(stored, Key::characterSet, {})),
+        .customerDisplayScreen = readText(stored, Key::customerDisplayScreen, {}),
         .tillVarianceThresholdMinor = readInteger(stored, Key::tillVarianceThreshold)
                                           .value_or(defaults.tillVarianceThresholdMinor),
     };
@@ -417,6 +420,7 @@ void PosSettingsStore::update(PosTerminalSettings settings)
     stored.setValue(Key::openCashDrawer, s.openCashDrawer);
     stored.setValue(Key::cashDrawerPin, storedName(s.cashDrawerPin));
     stored.setValue(Key::characterSet, storedName(s.characterSet));
+    stored.setValue(Key::customerDisplayScreen, s.customerDisplayScreen);
     stored.setValue(Key::tillVarianceThreshold, s.tillVarianceThresholdMinor);
     flush();
     Q_EMIT changed();
@@ -449,6 +453,7 @@ QStringList changedSettingNames(const PosTerminalSettings &before, const PosTerm
     compare(before.bluetoothAddress != after.bluetoothAddress, "Bluetooth printer");
     compare(before.windowsPrinterName != after.windowsPrinterName, "System printer");
     compare(before.fileOutputDirectory != after.fileOutputDirectory, "Receipt folder");
+    compare(before.customerDisplayScreen != after.customerDisplayScreen, "Customer display");
     compare(before.tillVarianceThresholdMinor != after.tillVarianceThresholdMinor,
         "Till variance threshold");
     return names;

@@ -95,6 +95,7 @@ struct PosTerminalSettingsChanges {
     std::optional<bool> openCashDrawer = {};
     std::optional<CashDrawerPin> cashDrawerPin = {};
     std::optional<PrinterCharacterSet> characterSet = {};
+    std::optional<QString> customerDisplayScreen = {};
 };
 
 struct PosTerminalSettings {
@@ -116,6 +117,8 @@ struct PosTerminalSettings {
     bool openCashDrawer = true;
     CashDrawerPin cashDrawerPin = CashDrawerPin::pin2;
     PrinterCharacterSet characterSet = PrinterCharacterSet::utf8;
+    // The name of the screen facing the customer (as the system names it); empty: no display.
+    QString customerDisplayScreen;
     qint64 tillVarianceThresholdMinor = 500;
 
     PosTerminalSettings copyWith(const PosTerminalSettingsChanges &changes) const;

@@ -306,6 +306,49 @@ TEST_F(RegisterTest, ASaleRereadsOnlyTheProductsItSold)
     EXPECT_EQ(stockTextOf("ABC-1"), QStringLiteral("Out of stock"));
 }
 
+// The customer display follows the session's cart and the register's payment, then thanks the
+// customer and shows the store again; a cancelled payment leaves the cart on it, and the next
+// customer's first item ends the thanks at once.
+TEST_F(RegisterTest, TheCustomerDisplayFollowsTheCartAndThePayment)
+{
+    using namespace std::chrono_literals;
+    CustomerDisplayController display(terminal.state, 50ms, 50ms);
+    display.setCart(screen.cart());
+    screen.setProperty("customerDisplay", QVariant::fromValue(&display));
+    open();
+    EXPECT_EQ(display.phase(), QStringLiteral("idle"));
+
+    screen.addProduct(QStringLiteral("p1"));
+    screen.addProduct(QStringLiteral("p2"));
+    EXPECT_EQ(display.phase(), QStringLiteral("sale"));
+    EXPECT_EQ(display.totalText(), QStringLiteral("USD 16.50"));
+    await(screen.checkoutNow()); // the payment dialog cancelled
+    EXPECT_EQ(display.phase(), QStringLiteral("sale"));
+
+    dialogs.payments = {SplitPaymentResult{.currencyCode = QStringLiteral("USD"),
+        .payments = {{PaymentMethod::cash, 1650}},
+        .tenderedMinor = 2000}};
+    await(screen.checkoutNow());
+    ASSERT_TRUE(screen.cart()->isEmpty());
+    EXPECT_EQ(display.phase(), QStringLiteral("paid"));
+    EXPECT_EQ(display.dueText(), QStringLiteral("USD 16.50"));
+    EXPECT_EQ(display.changeText(), QStringLiteral("USD 3.50"));
+    EXPECT_TRUE(waitUntil([&] { return display.phase() == QStringLiteral("thanks"); }));
+    EXPECT_TRUE(waitUntil([&] { return display.phase() == QStringLiteral("idle"); }));
+
+    // Card: nothing to hand back. The next customer's item replaces the thanks.
+    screen.addProduct(QStringLiteral("p2"));
+    dialogs.payments = {paidWith("USD", {{PaymentMethod::card, 1150}})};
+    await(screen.checkoutNow());
+    EXPECT_EQ(display.changeText(), QStringLiteral("USD 0.00"));
+    ASSERT_TRUE(waitUntil([&] { return display.phase() == QStringLiteral("thanks"); }));
+    screen.addProduct(QStringLiteral("p3"));
+    EXPECT_EQ(display.phase(), QStringLiteral("sale"));
+    EXPECT_EQ(display.totalText(), QStringLiteral("USD 2.50"));
+    QTest::qWait(150); // the thanks' timer no longer runs
+    EXPECT_EQ(display.phase(), QStringLiteral("sale"));
+}
+
 TEST_F(RegisterTest, CurrenciesChooseTheBaseAndTheAlternate)
 {
     const struct {

@@ -5,10 +5,13 @@
 #include "loopback_printer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
+#include "screens/screen_names.h"
 #include "virtual_printer_process.h"
 
 #include <QFile>
 #include <QSettings>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -287,6 +290,68 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
     }));
     window.click(QStringLiteral("syncNowButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Queue is up to date.")));
+}
+
+// The customer display on the only screen there is, as for a demo: it follows the cart and
+// shows the change, and the cashier's window keeps the keyboard, so scans still land.
+TEST_F(ScreenFlowsTest, TheCustomerDisplayFollowsTheSaleAndNeverTakesTheKeyboard)
+{
+    PosTerminalSettings settings = terminal.state.settingsStore().settings();
+    settings.customerDisplayScreen = screenNames().first();
+    terminal.state.settingsStore().update(settings);
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    auto *display = window.window().findChild<QQuickWindow *>(u"customerDisplayWindow"_s);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(display));
+    const auto shown = [display](const QString &name) {
+        QQuickItem *found = findItem(display->contentItem(), name);
+        return found ? found->property("text").toString() : QString();
+    };
+    EXPECT_EQ(QGuiApplication::focusWindow(), &window.window());
+
+    scan(u"GRO-1001"_s);
+    EXPECT_EQ(shown(u"customerTotal"_s), u"USD 3.50"_s);
+    window.click(u"takePaymentButton"_s);
+    window.typeText(u"tenderedField"_s, u"5"_s);
+    window.key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return shown(u"customerChange"_s) == u"USD 1.50"_s; }));
+    EXPECT_EQ(shown(u"customerDue"_s), u"USD 3.50"_s);
+
+    EXPECT_EQ(QGuiApplication::focusWindow(), &window.window());
+    EXPECT_TRUE(waitUntil([&] { return window.item(u"paymentCompleteButton"_s) == nullptr; }));
+    scan(u"GRO-1003"_s);
+    EXPECT_EQ(cartTotal(), u"USD 5.20"_s);
+    EXPECT_EQ(shown(u"customerTotal"_s), u"USD 5.20"_s);
+
+    // Off in the settings: the window goes.
+    settings.customerDisplayScreen.clear();
+    terminal.state.settingsStore().update(settings);
+    EXPECT_TRUE(waitUntil(
+        [&] { return !window.window().findChild<QQuickWindow *>(u"customerDisplayWindow"_s); }));
+}
+
+// The receipt's QR code, scanned the moment the returns screen opens, opens its sale: nobody
+// taps the invoice field first.
+TEST_F(ScreenFlowsTest, AReceiptScannedOnOpeningReturnsOpensItsSale)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    window.click(QStringLiteral("productCard_GRO-1001"));
+    window.click(QStringLiteral("takePaymentButton"));
+    window.click(QStringLiteral("methodTile_card"));
+    window.click(QStringLiteral("paymentCompleteButton"));
+    ASSERT_EQ(printer.streams(1).size(), 1);
+    const QList<Sale> sales = await(terminal.state.database().recentSales(1));
+    ASSERT_EQ(sales.size(), 1);
+
+    // The scanner types while the screen is still fading in.
+    window.click(QStringLiteral("sidebarItem_returns"));
+    ASSERT_NE(window.waitForItem(QStringLiteral("returnsScreen")), nullptr);
+    window.type(sales.first().id);
+    window.key(Qt::Key_Return);
+    ASSERT_NE(window.waitForItem(QStringLiteral("returnMinus_0")), nullptr);
+    EXPECT_EQ(window.text(QStringLiteral("lookupField")), sales.first().id);
 }
 
 // A back office that stalls for a minute never holds the queue: the next customer's cart is

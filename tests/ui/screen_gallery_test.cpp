@@ -6,6 +6,7 @@
 #include "data/row_writer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
+#include "screens/screen_names.h"
 #include "widgets/dialog_host.h"
 
 namespace {
@@ -390,6 +391,53 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
             }
         }
+    }
+}
+
+// The customer display on the one screen there is, in both palettes: the store while nobody is
+// served, a cart during the sale, then the amount due and the change once it is paid in cash.
+TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
+{
+    SandboxProcess sandbox;
+    UiTerminal terminal(QUrl(sandbox.baseUrl()));
+    AppState &state = terminal.state;
+    await(state.init());
+    await(state.activate(QStringLiteral("123456")));
+    ASSERT_TRUE(await(state.loginWithPin(QStringLiteral("emp_0001"), QStringLiteral("1234"))));
+    PosTerminalSettings settings = state.settingsStore().settings();
+    settings.printerType = ReceiptPrinterType::disabled;
+    settings.customerDisplayScreen = screenNames().first();
+    state.settingsStore().update(settings);
+
+    for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
+        state.settingsStore().setThemeMode(theme);
+        UiWindow window(state);
+        auto *display
+            = window.window().findChild<QQuickWindow *>(QStringLiteral("customerDisplayWindow"));
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(display));
+        const auto capture = [&](const char *shot) {
+            const QString name = QStringLiteral("customer-display-%1-%2")
+                                     .arg(QLatin1String(shot), storedName(theme));
+            EXPECT_FALSE(captureWindow(*display, name).isNull()) << name.toStdString();
+        };
+
+        ASSERT_FALSE(waitForCatalog(window).isEmpty());
+        ASSERT_NE(findItem(display->contentItem(), QStringLiteral("customerIdle")), nullptr);
+        capture("idle");
+        for (const char *sku : {"GRO-1001", "GRO-1001", "GRO-1003", "GRO-1006", "GRO-1004"})
+            window.click(QStringLiteral("productCard_") + QLatin1String(sku));
+        waitFor(window, QStringLiteral("cartSummary"));
+        capture("cart");
+
+        window.click(QStringLiteral("takePaymentButton"));
+        window.typeText(waitFor(window, QStringLiteral("tenderedField")), QStringLiteral("50"));
+        window.key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem *paid = findItem(display->contentItem(), QStringLiteral("customerPaid"));
+            return paid != nullptr;
+        }));
+        capture("change");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data/row_writer.h"
 #include "loopback_printer.h"
 #include "screen_driver.h"
+#include "screens/screen_names.h"
 #include "screens/settings/settings_controller.h"
 #include "terminal_fixture.h"
 
@@ -345,6 +346,29 @@ TEST_F(SettingsTest, ThePreviewPrintsThroughTheCharacterSetAndTheDrawerFollowsTh
     EXPECT_EQ(saved.characterSet, PrinterCharacterSet::cp1252);
     EXPECT_EQ(saved.cashDrawerPin, CashDrawerPin::pin5);
     EXPECT_FALSE(saved.openCashDrawer);
+}
+
+// The customer display is off or one of the screens the system reports; a screen unplugged
+// for now stays chosen instead of turning the display off. The off-screen platform names no
+// screen: it is offered all the same, by a name of its own, rather than as a blank that means Off.
+TEST_F(SettingsTest, TheCustomerDisplayIsOffOrAConnectedScreen)
+{
+    const QString connected = screenNames().first();
+    ASSERT_FALSE(connected.isEmpty());
+    auto screen = open();
+    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, connected}));
+    EXPECT_EQ(screen->customerDisplayIndex(), 0);
+    screen->setCustomerDisplayIndex(1);
+    screen->save();
+    EXPECT_EQ(stored().customerDisplayScreen, connected);
+    screen->setCustomerDisplayIndex(0);
+    screen->save();
+    EXPECT_EQ(stored().customerDisplayScreen, QString());
+
+    store({.customerDisplayScreen = u"HDMI-2"_s});
+    screen = open();
+    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, connected, u"HDMI-2"_s}));
+    EXPECT_EQ(screen->customerDisplayIndex(), 2);
 }
 
 // The screen inside the signed-in shell: the typed host lives in its field while the type

@@ -247,6 +247,7 @@ TEST_F(PosSettingsStoreTest, UpdateStoresEveryKeyAndClampsCopies)
         .bluetoothDeviceName = u"MTP-II"_s,
         .windowsPrinterName = u"EPSON TM-T20"_s,
         .fileOutputDirectory = u"/srv/receipts"_s,
+        .customerDisplayScreen = u"HDMI-2"_s,
     });
     store.update(edited);
 
@@ -260,6 +261,7 @@ TEST_F(PosSettingsStoreTest, UpdateStoresEveryKeyAndClampsCopies)
     EXPECT_EQ(stored.value("pos.receipt_copies").toInt(), 3);
     EXPECT_EQ(stored.value("pos.receipt_header").toString(), u" Corner Shop "_s);
     EXPECT_EQ(stored.value("pos.till_variance_threshold_minor").toInt(), 500);
+    EXPECT_EQ(stored.value("pos.customer_display_screen").toString(), u"HDMI-2"_s);
     EXPECT_FALSE(stored.contains("pos.theme_mode"));
 
     EXPECT_EQ(loadedSettings(), expected);

@@ -67,6 +67,28 @@ ApplicationWindow {
         id: dialogHost
     }
 
+    CustomerDisplayController {
+        id: customerFacing
+    }
+
+    // The window facing the customer, on the screen the settings name. Sharing the cashier's
+    // screen (a demo on one monitor) it is an ordinary window; on a screen of its own it fills it.
+    Loader {
+        active: customerFacing.screenIndex >= 0
+        sourceComponent: CustomerDisplayWindow {
+            readonly property var chosenScreen: Qt.application.screens[customerFacing.screenIndex]
+
+            controller: customerFacing
+            screen: chosenScreen ?? window.screen
+            // Screens never overlap, so their corners tell them apart even where they have no names.
+            fullScreen: chosenScreen !== undefined && (chosenScreen.virtualX !== window.screen.virtualX || chosenScreen.virtualY !== window.screen.virtualY)
+            // Where the system activates it all the same (on showing it), the cashier's window
+            // takes the keyboard back at once.
+            onActiveChanged: if (active)
+                window.requestActivate()
+        }
+    }
+
     Loader {
         id: screenLoader
 
@@ -140,6 +162,7 @@ ApplicationWindow {
         PosTerminalShell {
             notices: noticeQueue
             dialogs: dialogHost
+            customerDisplay: customerFacing
         }
     }
 

@@ -12,6 +12,8 @@ Rectangle {
 
     required property NoticeQueue notices
     required property DialogHost dialogs
+    // The window facing the customer follows this session's cart.
+    required property CustomerDisplayController customerDisplay
 
     objectName: "posTerminalShell"
     color: OrvaneTheme.page
@@ -23,6 +25,12 @@ Rectangle {
         notices: shell.notices
         dialogs: shell.dialogs
         onSectionChanged: sectionStack.replace(null, shell.screenFor(controller.sectionKey), shell.sectionProperties(controller.sectionKey))
+    }
+
+    Binding {
+        target: shell.customerDisplay
+        property: "cart"
+        value: controller.cart
     }
 
     readonly property var screens: ({
@@ -99,6 +107,7 @@ Rectangle {
             notices: shell.notices
             dialogs: shell.dialogs
             cart: controller.cart
+            customerDisplay: shell.customerDisplay
             pendingRecall: controller.pendingRecall
             onRecallTaken: controller.recallConsumed()
             onOutboxChanged: controller.refreshPendingCount()

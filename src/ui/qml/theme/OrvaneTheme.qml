@@ -140,6 +140,10 @@ QtObject {
     readonly property int headlineSize: 20
     readonly property int titleSize: 22
     readonly property int displaySize: 28
+    // Read by a customer a step or two from the counter.
+    readonly property int customerLineSize: 24
+    readonly property int customerAmountSize: 44
+    readonly property int customerHeroSize: 64
 
     // Spacing steps, in pixels: the gaps, margins and paddings of every layout.
     readonly property int space1: 1

@@ -119,8 +119,7 @@ QString PosScreenController::emptySubtitle() const
 
 QString PosScreenController::totalText() const
 {
-    const std::optional<qint64> total = cart()->totalMinor();
-    return total ? formatMoney(m_catalog->baseCurrency(), *total) : u"—"_s;
+    return cart()->totalText();
 }
 
 bool PosScreenController::fitsEveryCurrency(std::optional<qint64> totalMinor) const
@@ -357,6 +356,7 @@ QCoro::Task<> PosScreenController::runCheckout()
         payments.append({paymentMethodWord(line.method), line.amountMinor});
     AppState &app = state();
     const QPointer<RegisterCartModel> soldCart = cart();
+    const QPointer<CustomerDisplayController> display = m_customerDisplay;
     const QStringList soldIds = cartProductIds();
     // The sale and its receipt run to their end even if this screen goes away meanwhile.
     const CompletedSale sold = co_await completeSale(app,
@@ -368,6 +368,9 @@ QCoro::Task<> PosScreenController::runCheckout()
             .payments = payments,
             .tenderedMinor = payment->tenderedMinor,
             .taxMinor = taxContained(totalMinor, app.defaultVatPercent())});
+    // Before the cart empties, so the customer sees the change rather than the idle store.
+    if (display)
+        display->showPaid(*payment);
     // The cart is the session's: it is emptied even when the register is no longer shown.
     if (soldCart)
         soldCart->clear();

@@ -7,6 +7,7 @@
 
 #include "register_cart_model.h"
 #include "register_product_model.h"
+#include "screens/customer_display_controller.h"
 #include "screens/screen_controller.h"
 #include "widgets/payment_dialog.h"
 
@@ -36,6 +37,9 @@ class PosScreenController : public ScreenController
     // The shell's recalled cart (a HeldCartSnapshot), or nothing.
     Q_PROPERTY(QVariant pendingRecall READ pendingRecall WRITE setPendingRecall NOTIFY
             pendingRecallChanged)
+    // The window facing the customer, told of each sale's payment; none in some tests.
+    Q_PROPERTY(CustomerDisplayController *customerDisplay MEMBER m_customerDisplay NOTIFY
+            customerDisplayChanged)
 
 public:
     explicit PosScreenController(QObject *parent = nullptr);
@@ -92,6 +96,7 @@ Q_SIGNALS:
     void cartChanged();
     void cartModelChanged();
     void pendingRecallChanged();
+    void customerDisplayChanged();
     // The recalled cart is in place; the shell may forget it.
     void recallTaken();
     // A sale queued an event; the shell counts its pending events again.
@@ -119,5 +124,6 @@ private:
     QString m_searchText;
     bool m_started = false;
     QVariant m_pendingRecall;
+    QPointer<CustomerDisplayController> m_customerDisplay;
     std::optional<HeldCartSnapshot> m_appliedRecall;
 };

@@ -2,6 +2,8 @@
 
 #include "utils/money.h"
 
+using namespace Qt::StringLiterals;
+
 RegisterCartModel::RegisterCartModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_catalog(std::make_shared<RegisterCatalog>())
@@ -153,6 +155,12 @@ qint64 RegisterCartModel::units() const
 std::optional<qint64> RegisterCartModel::totalMinor() const
 {
     return totalWith({}, 0);
+}
+
+QString RegisterCartModel::totalText() const
+{
+    const std::optional<qint64> total = m_catalog ? totalMinor() : std::nullopt;
+    return total ? formatMoney(m_catalog->baseCurrency(), *total) : u"—"_s;
 }
 
 std::optional<qint64> RegisterCartModel::totalWith(const QString &productId, qint64 quantity) const

@@ -62,6 +62,8 @@ public:
     // Of the lines whose product the catalog has, in minor units of the base currency; none
     // when it does not fit in 64 bits.
     std::optional<qint64> totalMinor() const;
+    // "USD 7.00"; a dash when the total does not fit.
+    QString totalText() const;
     // The total as it would be with one product's quantity changed.
     std::optional<qint64> totalWith(const QString &productId, qint64 quantity) const;
 

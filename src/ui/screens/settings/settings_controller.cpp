@@ -3,6 +3,7 @@
 #include "data/audit_trail.h"
 #include "data/session.h"
 #include "interface_context.h"
+#include "screens/screen_names.h"
 #include "services/cash_drawer.h"
 #include "services/printer_code_page.h"
 #include "services/receipt_branding.h"
@@ -194,6 +195,29 @@ void SettingsController::setCashDrawerPinIndex(int index)
 {
     if (index == 0 || index == 1)
         changeDraft({.cashDrawerPin = CashDrawerPin(index)});
+}
+
+QStringList SettingsController::customerDisplayLabels() const
+{
+    QStringList labels = QStringList{u"Off"_s} + screenNames();
+    // A display unplugged for now stays chosen rather than silently turning off.
+    const QString chosen = m_draft.customerDisplayScreen;
+    if (!chosen.isEmpty() && !labels.contains(chosen))
+        labels.append(chosen);
+    return labels;
+}
+
+int SettingsController::customerDisplayIndex() const
+{
+    const QString chosen = m_draft.customerDisplayScreen;
+    return chosen.isEmpty() ? 0 : int(customerDisplayLabels().indexOf(chosen));
+}
+
+void SettingsController::setCustomerDisplayIndex(int index)
+{
+    const QStringList labels = customerDisplayLabels();
+    if (index >= 0 && index < labels.size())
+        changeDraft({.customerDisplayScreen = index == 0 ? QString() : labels[index]});
 }
 
 QStringList SettingsController::characterSetLabels() const

@@ -66,6 +66,10 @@ class SettingsController : public ScreenController
     Q_PROPERTY(QStringList cashDrawerPinLabels READ cashDrawerPinLabels CONSTANT)
     Q_PROPERTY(
         int cashDrawerPinIndex READ cashDrawerPinIndex WRITE setCashDrawerPinIndex NOTIFY changed)
+    // "Off", then the screens the system reports by name (and the chosen one while unplugged).
+    Q_PROPERTY(QStringList customerDisplayLabels READ customerDisplayLabels NOTIFY changed)
+    Q_PROPERTY(int customerDisplayIndex READ customerDisplayIndex WRITE setCustomerDisplayIndex
+            NOTIFY changed)
 
     // The text fields, as typed.
     Q_PROPERTY(QString headerText READ headerText WRITE setHeaderText NOTIFY changed)
@@ -111,6 +115,9 @@ public:
     QStringList cashDrawerPinLabels() const;
     int cashDrawerPinIndex() const { return int(m_draft.cashDrawerPin); }
     void setCashDrawerPinIndex(int index);
+    QStringList customerDisplayLabels() const;
+    int customerDisplayIndex() const;
+    void setCustomerDisplayIndex(int index);
     bool speaksEscPos() const { return ::speaksEscPos(m_draft.printerType); }
     QStringList characterSetLabels() const;
     int characterSetIndex() const { return int(m_draft.characterSet); }

@@ -14,6 +14,7 @@ FocusScope {
     required property DialogHost dialogs
     // The shell's cart, which stays while other sections are shown.
     required property RegisterCartModel cart
+    required property CustomerDisplayController customerDisplay
     // The shell's recalled cart, handed over once.
     property var pendingRecall
 
@@ -33,6 +34,7 @@ FocusScope {
         notices: screen.notices
         dialogs: screen.dialogs
         cart: screen.cart
+        customerDisplay: screen.customerDisplay
         pendingRecall: screen.pendingRecall
         onRecallTaken: screen.recallTaken()
         onOutboxChanged: screen.outboxChanged()

@@ -19,6 +19,10 @@ Rectangle {
     border.width: 1
     border.color: OrvaneTheme.outline
 
+    function focusLookup() {
+        lookupField.forceActiveFocus();
+    }
+
     ColumnLayout {
         id: column
 

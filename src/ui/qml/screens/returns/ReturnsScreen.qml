@@ -7,7 +7,10 @@ import Orvane.Pos
 //
 // Not "ComponentBehavior: Bound": Qt 6.4 will not let a Loader or StackView create a
 // bound component.
-Rectangle {
+//
+// A focus scope: the StackView gives the focus to the screen as it comes on, and a scope hands
+// it on to the invoice field rather than keeping it.
+FocusScope {
     id: screen
 
     required property NoticeQueue notices
@@ -15,7 +18,15 @@ Rectangle {
     readonly property bool wide: width >= 900
 
     objectName: "returnsScreen"
-    color: OrvaneTheme.page
+
+    // A receipt's QR code comes from a scanner that types like a keyboard: the invoice field
+    // takes the focus whenever the screen comes on, so a scan needs no tap first.
+    StackView.onActivating: lookupPanel.focusLookup()
+
+    Rectangle {
+        anchors.fill: parent
+        color: OrvaneTheme.page
+    }
 
     ReturnsController {
         id: controller
@@ -86,6 +97,8 @@ Rectangle {
                 }
 
                 InvoiceLookupPanel {
+                    id: lookupPanel
+
                     Layout.row: 0
                     Layout.column: screen.wide ? 1 : 0
                     Layout.fillWidth: true

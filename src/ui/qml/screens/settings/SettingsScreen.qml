@@ -168,6 +168,24 @@ Rectangle {
                         }
                     }
 
+                    SettingsCard {
+                        title: "Customer display"
+                        subtitle: "A second window facing the customer: the store while idle, the cart and total during a sale, the change after payment."
+
+                        SettingsField {
+                            label: "Screen"
+                            helper: "Off, or the screen the customer faces"
+
+                            OrvaneComboBox {
+                                objectName: "customerDisplayChooser"
+                                Layout.fillWidth: true
+                                model: controller.customerDisplayLabels
+                                currentIndex: controller.customerDisplayIndex
+                                onActivated: index => controller.customerDisplayIndex = index
+                            }
+                        }
+                    }
+
                     ReceiptPreview {
                         visible: !controller.printingOff
                         controller: controller
