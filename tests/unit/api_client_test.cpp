@@ -324,10 +324,8 @@ TEST_F(ApiClientLimitsTest, AnEndlessBodyIsCutOffAtTheCap)
     EXPECT_LT(server.bytesSent(), 32 * cap);
 }
 
-// Known open fault, kept here to be mended: on an upload, Qt's network thread sometimes takes in
-// the flood without handing the reply any of it (the read-ahead limit does not reach it), so
-// neither the cap nor the flow control acts and only the deadline ends the request.
-TEST_F(ApiClientLimitsTest, DISABLED_AnEndlessBodyAnsweringAnUploadIsCutOffAtTheCap)
+// An endless answer to an upload is cut off at the cap too, long before the deadline.
+TEST_F(ApiClientLimitsTest, AnEndlessBodyAnsweringAnUploadIsCutOffAtTheCap)
 {
     EndlessHttpServer server(EndlessHttpServer::Pace::Flood);
     const ReplyLimits capped{30s, cap};
