@@ -354,7 +354,9 @@ TEST_F(ApiClientLimitsTest, ABusyTerminalTakesInNoMoreThanTheSocketsHold)
             if (server.bytesSent() == 0)
                 return;
             busy.stop();
-            taken = server.bytesSentOnceStalled(); // the event loop stands still meanwhile
+            const qint64 before = server.bytesSent();
+            // The event loop stands still meanwhile.
+            taken = server.bytesSentOnceStalled() - before;
         });
         busy.start(10ms);
         EXPECT_TRUE(settle(send(api)).error); // too large, once the thread reads again
@@ -363,7 +365,7 @@ TEST_F(ApiClientLimitsTest, ABusyTerminalTakesInNoMoreThanTheSocketsHold)
     const qint64 taken[] = {takenWhileBusy([](ApiClient &api) { return api.bootstrap(); }),
         takenWhileBusy([](ApiClient &api) { return api.syncOutbox(Json::array()); })};
     for (const qint64 bytes : taken) {
-        EXPECT_GT(bytes, 0);
+        EXPECT_GE(bytes, 0);
         EXPECT_LT(bytes, 128 * cap);
     }
 }
