@@ -18,7 +18,12 @@ LimitedReplyReader::LimitedReplyReader(QNetworkReply &reply, ReplyLimits limits)
     : m_reply(reply)
     , m_maxBytes(limits.maxBytes)
 {
-    reply.setReadBufferSize(kReadAhead);
+    // Qt hands the limit to its network thread only once the request has started there, and a
+    // request sent with a body (every one of ours: sendCustomRequest wraps even an empty payload)
+    // starts from the event loop; a limit set before then never reaches that thread. Set after
+    // the start Qt has already queued, it reaches the thread before the reply's first bytes.
+    QMetaObject::invokeMethod(
+        &reply, [reply = &reply] { reply->setReadBufferSize(kReadAhead); }, Qt::QueuedConnection);
     m_deadline.setSingleShot(true);
     QObject::connect(&m_deadline, &QTimer::timeout, [this] { stop(Breach::Deadline); });
     // A Content-Length beyond the limit ends the reply before its body arrives.

@@ -9,9 +9,12 @@
 #include "endless_http_server.h"
 #include "sandbox_process.h"
 #include "settle.h"
+#include "threaded_flood_server.h"
 #include "utils/api_errors.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -324,10 +327,8 @@ TEST_F(ApiClientLimitsTest, AnEndlessBodyIsCutOffAtTheCap)
     EXPECT_LT(server.bytesSent(), 32 * cap);
 }
 
-// Known open fault, kept here to be mended: on an upload, Qt's network thread sometimes takes in
-// the flood without handing the reply any of it (the read-ahead limit does not reach it), so
-// neither the cap nor the flow control acts and only the deadline ends the request.
-TEST_F(ApiClientLimitsTest, DISABLED_AnEndlessBodyAnsweringAnUploadIsCutOffAtTheCap)
+// An endless answer to an upload is cut off at the cap too, long before the deadline.
+TEST_F(ApiClientLimitsTest, AnEndlessBodyAnsweringAnUploadIsCutOffAtTheCap)
 {
     EndlessHttpServer server(EndlessHttpServer::Pace::Flood);
     const ReplyLimits capped{30s, cap};
@@ -335,6 +336,38 @@ TEST_F(ApiClientLimitsTest, DISABLED_AnEndlessBodyAnsweringAnUploadIsCutOffAtThe
     EXPECT_EQ(errorText(settle(api.syncOutbox(Json::array())).error),
         "The server's reply was too large.");
     EXPECT_LT(server.bytesSent(), 32 * cap);
+}
+
+// While the terminal's thread is busy, Qt's network thread takes in no more than the read-ahead
+// and what the sockets hold (here the loopback buffers can grow to some 36 MiB), whether the
+// flood answers a download or an upload: a server faster than the event loop cannot pile a reply
+// up in memory.
+TEST_F(ApiClientLimitsTest, ABusyTerminalTakesInNoMoreThanTheSocketsHold)
+{
+    const auto takenWhileBusy = [this](auto send) {
+        ThreadedFloodServer server(256 * cap);
+        const ReplyLimits capped{30s, cap};
+        ApiClient api(session, server.url(s("/api")), {}, {.calls = capped, .catalog = capped});
+        qint64 taken = -1;
+        QTimer busy;
+        QObject::connect(&busy, &QTimer::timeout, [&] {
+            if (server.bytesSent() == 0)
+                return;
+            busy.stop();
+            const qint64 before = server.bytesSent();
+            // The event loop stands still meanwhile.
+            taken = server.bytesSentOnceStalled() - before;
+        });
+        busy.start(10ms);
+        EXPECT_TRUE(settle(send(api)).error); // too large, once the thread reads again
+        return taken;
+    };
+    const qint64 taken[] = {takenWhileBusy([](ApiClient &api) { return api.bootstrap(); }),
+        takenWhileBusy([](ApiClient &api) { return api.syncOutbox(Json::array()); })};
+    for (const qint64 bytes : taken) {
+        EXPECT_GE(bytes, 0);
+        EXPECT_LT(bytes, 128 * cap);
+    }
 }
 
 // Content-Length announces each size, so the cap is checked on the bytes as they come and on
