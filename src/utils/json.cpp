@@ -133,20 +133,62 @@ Json::parse_error nestedTooDeepError()
         101, 0, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
 }
 
+namespace {
+
+// The parser's own value builder, refusing a container past kMaxJsonDepth before it exists.
+// (Json::parse with a depth callback does the same, but its callback parser looks through every
+// element of an array each time one of them closes: a 10,000-ack reply took a quarter of a
+// second.)
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<Json>
+{
+public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+
+    bool start_object(std::size_t size)
+    {
+        enter();
+        return json_sax_dom_parser::start_object(size);
+    }
+    bool end_object()
+    {
+        --m_depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t size)
+    {
+        enter();
+        return json_sax_dom_parser::start_array(size);
+    }
+    bool end_array()
+    {
+        --m_depth;
+        return json_sax_dom_parser::end_array();
+    }
+
+private:
+    void enter()
+    {
+        if (++m_depth > kMaxJsonDepth)
+            throw nestedTooDeepError();
+    }
+
+    int m_depth = 0;
+};
+
+} // namespace
+
 Json parseJson(std::string_view text)
 {
-    const Json::parser_callback_t withinDepth = [](int depth, Json::parse_event_t, Json &) {
-        if (depth >= kMaxJsonDepth)
-            throw nestedTooDeepError();
-        return true;
-    };
+    Json value;
+    DepthLimitedBuilder builder(value);
     try {
-        return Json::parse(text, withinDepth);
+        Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const Json::out_of_range &number) {
         // A number past a double's range (1E400) is text the terminal cannot read, like any
         // other malformed text.
         throw Json::parse_error::create(101, 0, number.what(), nullptr);
     }
+    return value;
 }
 
 Json parseJsonOrDiscarded(std::string_view text)
