@@ -255,11 +255,9 @@ public:
         return true;
     }
 
-    // Throws the parser's own error, as parsing a whole document would; a template, so the
-    // error keeps its own type.
     template <typename Error> bool parse_error(std::size_t, const std::string &, const Error &error)
     {
-        throw error;
+        throwParseFailure(error);
     }
 
 private:

@@ -164,6 +164,10 @@ public:
         --m_depth;
         return json_sax_dom_parser::end_array();
     }
+    template <typename Error> bool parse_error(std::size_t, const std::string &, const Error &error)
+    {
+        throwParseFailure(error);
+    }
 
 private:
     void enter()
@@ -181,13 +185,7 @@ Json parseJson(std::string_view text)
 {
     Json value;
     DepthLimitedBuilder builder(value);
-    try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const Json::out_of_range &number) {
-        // A number past a double's range (1E400) is text the terminal cannot read, like any
-        // other malformed text.
-        throw Json::parse_error::create(101, 0, number.what(), nullptr);
-    }
+    Json::sax_parse(text.begin(), text.end(), &builder);
     return value;
 }
 

@@ -168,6 +168,21 @@ TEST_F(CatalogHydrationTest, ReadsAReplyThatArrivesInPieces)
     EXPECT_EQ(count("currencies"), 2);
 }
 
+// A number no double holds is malformed text, refused as such, wherever it stands.
+TEST_F(CatalogHydrationTest, RefusesANumberPastADoublesRange)
+{
+    await(repository.hydrate(text(reply())));
+    for (const char *where : {"\"quantity\":7", "\"fiscalizationEnabled\":true"}) {
+        QByteArray bad = text(reply());
+        bad.replace(where, QByteArray(where).split(':')[0] + ":1e999999999999999");
+
+        const Outcome<Json> outcome = settle(repository.hydrate(bad));
+        EXPECT_TRUE(errorAs<Json::parse_error>(outcome.error)) << where << errorText(outcome.error);
+        EXPECT_EQ(count("products"), 2);
+        EXPECT_EQ(count("inventory_stock"), 2);
+    }
+}
+
 // Text as a back office may write it: escapes, characters beyond ASCII, members and nesting the
 // terminal does not take, and numbers of every form among the other members.
 TEST_F(CatalogHydrationTest, StoresTextAndSkipsMembersAsWritten)
