@@ -164,6 +164,7 @@ public:
         --m_depth;
         return json_sax_dom_parser::end_array();
     }
+    // A number past a double's range is refused as malformed text, not as the parser's own kind.
     template <typename Error> bool parse_error(std::size_t, const std::string &, const Error &error)
     {
         throwParseFailure(error);

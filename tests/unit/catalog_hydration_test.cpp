@@ -172,12 +172,17 @@ TEST_F(CatalogHydrationTest, ReadsAReplyThatArrivesInPieces)
 TEST_F(CatalogHydrationTest, RefusesANumberPastADoublesRange)
 {
     await(repository.hydrate(text(reply())));
-    for (const char *where : {"\"quantity\":7", "\"fiscalizationEnabled\":true"}) {
-        QByteArray bad = text(reply());
-        bad.replace(where, QByteArray(where).split(':')[0] + ":1e999999999999999");
+    // One in a catalog row, one among the other members.
+    const std::pair<const char *, const char *> spoils[] = {
+        {"\"quantity\":7", "\"quantity\":1e999999999999999"},
+        {"\"fiscalizationEnabled\":true", "\"fiscalizationEnabled\":1e999999999999999"},
+    };
+    for (const auto &[sent, spoiled] : spoils) {
+        const QByteArray bad = text(reply()).replace(sent, spoiled);
 
         const Outcome<Json> outcome = settle(repository.hydrate(bad));
-        EXPECT_TRUE(errorAs<Json::parse_error>(outcome.error)) << where << errorText(outcome.error);
+        EXPECT_TRUE(errorAs<Json::parse_error>(outcome.error))
+            << spoiled << errorText(outcome.error);
         EXPECT_EQ(count("products"), 2);
         EXPECT_EQ(count("inventory_stock"), 2);
     }
