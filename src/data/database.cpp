@@ -304,6 +304,16 @@ QCoro::Task<QList<Refund>> AppDatabase::refundsForDrawerSession(QString drawerSe
     });
 }
 
+QCoro::Task<QList<Refund>> AppDatabase::refundsSince(QDateTime since)
+{
+    co_return co_await run([since](SQLite::Database &db) {
+        SQLite::Statement st(db,
+            selectFrom(Tables::refunds, "WHERE returned_at >= ? ORDER BY returned_at, position"));
+        sqlvalue::bind(st, 1, since);
+        return readRows<Refund>(st);
+    });
+}
+
 QCoro::Task<qint64> AppDatabase::drawerOpeningsWithoutSaleCount(QString drawerSessionId)
 {
     co_return co_await run([id = drawerSessionId](SQLite::Database &db) -> qint64 {

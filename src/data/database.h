@@ -74,6 +74,8 @@ public:
     QCoro::Task<QList<Sale>> salesForDrawerSession(QString drawerSessionId);
     // What the returns made while that till was open handed back, in the order given.
     QCoro::Task<QList<Refund>> refundsForDrawerSession(QString drawerSessionId);
+    // What the returns handed back from `since` on, in the order given.
+    QCoro::Task<QList<Refund>> refundsSince(QDateTime since);
     // How often the drawer was opened without a sale while that till was open.
     QCoro::Task<qint64> drawerOpeningsWithoutSaleCount(QString drawerSessionId);
 

@@ -5,12 +5,11 @@
 // so the cashier fixes the printer and closes again.
 
 #include "app_state.h"
-#include "domain/till_reconciliation.h"
+#include "domain/till_report.h"
 #include "services/pos_settings.h"
-#include "services/receipt_models.h"
 
-// The state outlasts any screen that asked; failures reach the caller. A close whose variance a
-// supervisor approved names them in the audit trail.
+// `counted` is the till's ledger with every currency's count. The state outlasts any screen that
+// asked; failures reach the caller. A close whose variance a supervisor approved names them in
+// the audit trail.
 QCoro::Task<> closeTillWithZReport(AppState &state, PosTerminalSettings settings,
-    ShiftReportData report, DrawerCount count, QString sessionId,
-    std::optional<Employee> approver = std::nullopt);
+    TillLedger counted, TillReportHeading heading, std::optional<Employee> approver = std::nullopt);

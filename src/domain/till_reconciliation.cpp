@@ -1,10 +1,6 @@
 #include "till_reconciliation.h"
 
-#include "utils/json.h"
 #include "utils/money.h"
-#include "utils/vocabulary.h"
-
-#include <QtNumeric>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,86 +13,9 @@ namespace {
 constexpr double largestFieldAmount = 1e11;
 constexpr qint64 varianceErrorMinor = 500;
 
-// Adds each payment to its method's sum; false once the payments cannot be read, keeping what
-// was added before. Amounts whose sum does not fit are no money this terminal took: they count
-// as unreadable.
-bool addPayments(const Sale &sale, QMap<QString, qint64> &sums)
-{
-    const Json payments = parseJsonOrDiscarded(toStd(sale.paymentsJson));
-    if (!payments.is_array() || payments.empty())
-        return false;
-    for (const Json &payment : payments) {
-        if (!payment.is_object())
-            return false;
-        const auto method = payment.find("method");
-        const QString name = method != payment.end() && method->is_string()
-            ? QString::fromStdString(method->get<std::string>())
-            : sale.paymentMethod;
-        qint64 sum = 0;
-        if (qAddOverflow(sums.value(name), lenientInteger(payment, "amountMinor"), &sum))
-            return false;
-        sums[name] = sum;
-    }
-    return true;
-}
-
 } // namespace
 
-QMap<QString, qint64> amountsByMethodForSale(const Sale &sale)
-{
-    QMap<QString, qint64> sums{
-        {PaymentWord::cash, 0}, {PaymentWord::card, 0}, {PaymentWord::mobile, 0}};
-    if (!addPayments(sale, sums))
-        sums[sale.paymentMethod] = sale.totalMinor;
-    return sums;
-}
-
-TillTotals computeTotals(
-    const QList<Sale> &sales, const QList<Refund> &refunds, const QString &baseCurrency)
-{
-    TillTotals totals;
-    const auto cashIn = [&](const QString &currency) -> qint64 & {
-        return currency == baseCurrency ? totals.cashMinor : totals.otherCashMinor[currency];
-    };
-    const auto add = [](qint64 &sum, qint64 amount) { sum = saturatedSum(sum, amount); };
-    for (const Sale &sale : sales) {
-        const QMap<QString, qint64> amounts = amountsByMethodForSale(sale);
-        // The cash went into the drawer whatever happened to the sale later; a refund takes
-        // out what it handed back, when it handed it back.
-        add(cashIn(sale.currencyCode), amounts.value(PaymentWord::cash));
-        if (sale.status != SaleStatus::returned) {
-            add(totals.cardMinor, toBaseMinor(amounts.value(PaymentWord::card), sale.exchangeRate));
-            add(totals.mobileMinor,
-                toBaseMinor(amounts.value(PaymentWord::mobile), sale.exchangeRate));
-            ++totals.transactionCount;
-        }
-        totals.listedSales.append(sale);
-    }
-    for (const Refund &refund : refunds) {
-        if (!isCash(refund.method))
-            continue;
-        if (refund.currencyCode == baseCurrency) {
-            add(totals.cashRefundsMinor, refund.amountMinor);
-        } else {
-            qint64 &taken = totals.otherCashMinor[refund.currencyCode];
-            taken = saturatedDifference(taken, refund.amountMinor);
-        }
-    }
-    return totals;
-}
-
-QList<Sale> salesOfUtcDay(const QList<Sale> &sales, const QDateTime &now)
-{
-    const QDateTime startOfDay(now.toUTC().date(), QTime(0, 0), Qt::UTC);
-    QList<Sale> today;
-    for (const Sale &sale : sales) {
-        if (sale.completedAt >= startOfDay && sale.status != SaleStatus::returned)
-            today.append(sale);
-    }
-    return today;
-}
-
-qint64 usdFieldMinor(const QString &text)
+qint64 amountFieldMinor(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
@@ -107,19 +26,13 @@ qint64 usdFieldMinor(const QString &text)
     return roundMinor(QString::number(value * 100, 'g', 15).toDouble());
 }
 
-qint64 expectedCashMinor(qint64 openingMinor, const TillTotals &totals)
-{
-    return saturatedDifference(
-        saturatedSum(openingMinor, totals.cashMinor), totals.cashRefundsMinor);
-}
-
-QString varianceLabel(qint64 varianceMinor)
+QString varianceLabel(const QString &currencyCode, qint64 varianceMinor)
 {
     if (varianceMinor == 0)
         return u"Drawer balanced"_s;
     if (varianceMinor > 0)
-        return u"Over by "_s + formatMoney(u"USD"_s, varianceMinor);
-    return u"Short by "_s + formatMoney(u"USD"_s, -varianceMinor);
+        return u"Over by "_s + formatMoney(currencyCode, varianceMinor);
+    return u"Short by "_s + formatMoney(currencyCode, -varianceMinor);
 }
 
 QString varianceTone(qint64 varianceMinor)
@@ -129,7 +42,31 @@ QString varianceTone(qint64 varianceMinor)
     return std::llabs(varianceMinor) >= varianceErrorMinor ? u"error"_s : u"attention"_s;
 }
 
-bool closeNeedsApproval(qint64 varianceMinor, qint64 thresholdMinor)
+bool closeNeedsApproval(qint64 varianceBaseMinor, qint64 thresholdMinor)
 {
-    return std::llabs(varianceMinor) >= thresholdMinor;
+    return std::llabs(varianceBaseMinor) >= thresholdMinor;
+}
+
+bool countNeedsApproval(const TillLedger &ledger, qint64 thresholdMinor)
+{
+    for (const DrawerCash &cash : ledger.cash) {
+        if (const std::optional<qint64> variance = cash.varianceBaseMinor();
+            variance && closeNeedsApproval(*variance, thresholdMinor))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> refundBeyondDrawerQuestion(
+    const TillLedger &ledger, const QString &currencyCode, qint64 cashMinor)
+{
+    qint64 expected = 0;
+    for (const DrawerCash &cash : ledger.cash) {
+        if (cash.currencyCode == currencyCode)
+            expected = cash.expectedMinor();
+    }
+    if (cashMinor <= expected)
+        return std::nullopt;
+    return u"The drawer should hold only %1. Refund %2 anyway?"_s.arg(
+        formatMoney(currencyCode, expected), formatMoney(currencyCode, cashMinor));
 }

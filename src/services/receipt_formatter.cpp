@@ -68,11 +68,9 @@ ShiftReportData printable(ShiftReportData report)
     report.sessionId = printable(report.sessionId);
     report.cashierName = printable(report.cashierName);
     report.storeName = printable(report.storeName);
-    QMap<QString, qint64> otherCash;
-    for (auto other = report.otherCashMinor.cbegin(); other != report.otherCashMinor.cend();
-         ++other)
-        otherCash.insert(printable(other.key()), other.value());
-    report.otherCashMinor = otherCash;
+    report.baseCurrency = printable(report.baseCurrency);
+    for (ShiftReportCurrency &other : report.otherCurrencies)
+        other.currencyCode = printable(other.currencyCode);
     return report;
 }
 
@@ -106,6 +104,9 @@ QString referenceLine(const ReceiptData &receipt, int width)
 
 QString ReceiptFormatter::formatText(const ReceiptData &given, int paperWidthMm)
 {
+    // A shift report was laid out, and made printable, by formatShiftReport.
+    if (!given.documentText.isEmpty())
+        return given.documentText;
     const ReceiptData receipt = printable(given);
     const int width = lineWidth(paperWidthMm);
     QStringList lines;
@@ -196,24 +197,29 @@ QString ReceiptFormatter::formatShiftReport(const ShiftReportData &given, int pa
 {
     const ShiftReportData report = printable(given);
     const int width = lineWidth(paperWidthMm);
-    const QString usd = u"USD"_s;
     QStringList lines;
     lines << center(report.storeName, width) << center(report.title, width)
           << center(formatTimestamp(report.generatedAt), width) << rule(width);
     lines << columns(u"Cashier"_s, report.cashierName, width);
     lines << columns(u"Session"_s, report.sessionId.left(8) + u'\u2026', width);
     lines << rule(width);
+    const auto figureIn = [&](const QString &currency, const QString &label, qint64 amountMinor) {
+        lines << columns(label, money(amountMinor, currency), width);
+    };
     const auto figure = [&](const QString &label, qint64 amountMinor) {
-        lines << columns(label, money(amountMinor, usd), width);
+        figureIn(report.baseCurrency, label, amountMinor);
+    };
+    const auto figureIfAny = [&](const QString &label, qint64 amountMinor) {
+        if (amountMinor)
+            figure(label, amountMinor);
     };
     figure(u"Opening float"_s, report.openingFloatMinor);
     figure(u"Cash sales"_s, report.cashSalesMinor);
     figure(u"Card sales"_s, report.cardSalesMinor);
     figure(u"Mobile sales"_s, report.mobileSalesMinor);
     figure(u"Cash refunds"_s, report.cashRefundsMinor);
-    for (auto other = report.otherCashMinor.cbegin(); other != report.otherCashMinor.cend();
-         ++other)
-        lines << columns(other.key() + u" cash taken"_s, money(other.value(), other.key()), width);
+    figureIfAny(u"Card refunds"_s, report.cardRefundsMinor);
+    figureIfAny(u"Mobile refunds"_s, report.mobileRefundsMinor);
     lines << columns(u"Transactions"_s, QString::number(report.transactionCount), width);
     lines << u"Drawer opened without sale: %1"_s.arg(report.drawerOpenedWithoutSale);
     if (report.expectedMinor)
@@ -222,6 +228,25 @@ QString ReceiptFormatter::formatShiftReport(const ShiftReportData &given, int pa
         figure(u"Counted cash"_s, *report.countedMinor);
     if (report.varianceMinor)
         figure(u"Variance"_s, *report.varianceMinor);
+    // Each other currency's drawer reconciles on its own, in that currency.
+    for (const ShiftReportCurrency &other : report.otherCurrencies) {
+        const QString &code = other.currencyCode;
+        lines << rule(width);
+        figureIn(code, code + u" cash taken"_s, other.cashTakenMinor);
+        figureIn(code, code + u" cash refunds"_s, other.cashRefundsMinor);
+        if (other.cardSalesMinor)
+            figureIn(code, code + u" card sales"_s, other.cardSalesMinor);
+        if (other.mobileSalesMinor)
+            figureIn(code, code + u" mobile sales"_s, other.mobileSalesMinor);
+        figureIn(code, code + u" expected cash"_s, other.expectedMinor);
+        if (other.countedMinor)
+            figureIn(code, code + u" counted cash"_s, *other.countedMinor);
+        if (other.varianceMinor)
+            figureIn(code, code + u" variance"_s, *other.varianceMinor);
+    }
+    lines << rule(width);
+    lines << columns(u"Returns"_s, QString::number(report.returnCount), width);
+    figure(u"Net takings"_s, report.netTakingsMinor);
     lines << QString();
     return wholeCharacters(lines.join(u'\n') + u'\n');
 }

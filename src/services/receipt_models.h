@@ -57,6 +57,9 @@ struct ReceiptData {
     // A sale receipt ends with its sale id as a QR code and "Ref " with the id's first 8
     // characters, for the returns screen to scan or type; empty on every other document.
     QString scanCode = {};
+    // A document laid out as text already (a shift report): printed as these lines instead of a
+    // receipt's layout.
+    QString documentText = {};
 
     bool operator==(const ReceiptData &) const = default;
 };
@@ -69,24 +72,43 @@ struct PaymentLine {
     bool operator==(const PaymentLine &) const = default;
 };
 
+// The cash of one currency other than the base one, and its card and mobile takings, in that
+// currency. Counted and variance are present on a Z-report only.
+struct ShiftReportCurrency {
+    QString currencyCode;
+    qint64 cashTakenMinor = 0;
+    qint64 cashRefundsMinor = 0;
+    qint64 cardSalesMinor = 0;
+    qint64 mobileSalesMinor = 0;
+    qint64 expectedMinor = 0;
+    std::optional<qint64> countedMinor = std::nullopt;
+    std::optional<qint64> varianceMinor = std::nullopt;
+
+    bool operator==(const ShiftReportCurrency &) const = default;
+};
+
 // An X-report (running totals) or a Z-report (with the counted cash). Amounts are in the base
-// currency, but for the cash taken in other currencies; the three optional ones are present on
-// a Z-report only.
+// currency: cash as the base currency's own, card and mobile at base value whatever currency
+// they were taken in. Counted and variance are present on a Z-report only.
 struct ShiftReportData {
     QString title;
     QString sessionId;
     QString cashierName;
     QString storeName;
     QDateTime generatedAt;
+    QString baseCurrency = QStringLiteral("USD");
     qint64 openingFloatMinor = 0;
     qint64 cashSalesMinor = 0;
     qint64 cardSalesMinor = 0;
     qint64 mobileSalesMinor = 0;
     qint64 cashRefundsMinor = 0;
-    // Cash taken in each other currency less its refunds, in that currency, by currency code.
-    QMap<QString, qint64> otherCashMinor = {};
-    qint64 transactionCount = 0;
+    qint64 cardRefundsMinor = 0;
+    qint64 mobileRefundsMinor = 0;
+    QList<ShiftReportCurrency> otherCurrencies = {};
+    qint64 transactionCount = 0; // every sale of the till, whatever was returned of it later
+    qint64 returnCount = 0;
     qint64 drawerOpenedWithoutSale = 0;
+    qint64 netTakingsMinor = 0; // what the sales took less what the returns handed back
     std::optional<qint64> expectedMinor = std::nullopt;
     std::optional<qint64> countedMinor = std::nullopt;
     std::optional<qint64> varianceMinor = std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
-// X- and Z-reports go to the terminal's receipt output: as plain text to the console or a file,
-// and on every printer as a receipt whose item lines are the report's figures.
+// X- and Z-reports go to the terminal's receipt output: the same lines of text to the console, a
+// file or any printer.
 
 #include "services/pos_settings.h"
 #include "services/receipt_models.h"

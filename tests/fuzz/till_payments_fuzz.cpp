@@ -1,6 +1,6 @@
-// A sale's stored payments, summed by method and into a till's totals.
+// A sale's stored payments, summed by method and into a till's ledger.
 
-#include "domain/till_reconciliation.h"
+#include "domain/till_ledger.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     sale.paymentMethod = QString::fromStdString(input.ConsumeRandomLengthString(16));
     sale.paymentsJson = QString::fromStdString(input.ConsumeRemainingBytesAsString());
     amountsByMethodForSale(sale);
-    computeTotals({sale, sale}, {}, QStringLiteral("USD"));
+    buildTillLedger({.baseCurrency = QStringLiteral("USD"), .sales = {sale, sale}});
     return 0;
 }

@@ -1,6 +1,6 @@
-// The till screen: payment totals from every stored payment form, returned sales, the UTC day
-// of a closed till, typed amounts, the variance and its approval, and a close that keeps the
-// till open when the Z-report cannot be printed.
+// The till screen: the ledger's figures as the screen shows them, returned sales, the UTC day
+// of a closed till, the variance and its approval, and a close that keeps the till open when the
+// Z-report cannot be printed.
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
@@ -22,165 +22,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-Sale sale(QString status, QString method, QString paymentsJson, qint64 totalMinor)
-{
-    return Sale{.id = u"sale-"_s + status,
-        .currencyCode = u"USD"_s,
-        .totalMinor = totalMinor,
-        .status = std::move(status),
-        .paymentMethod = std::move(method),
-        .paymentsJson = std::move(paymentsJson)};
-}
-
-struct Amounts {
-    qint64 cash = 0;
-    qint64 card = 0;
-    qint64 mobile = 0;
-
-    bool operator==(const Amounts &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Amounts &a)
-{
-    return out << "cash " << a.cash << ", card " << a.card << ", mobile " << a.mobile;
-}
-
-TEST(TillReconciliationTest, PaymentAmountsComeFromEveryStoredForm)
-{
-    const struct {
-        const char *paymentsJson;
-        const char *method;
-        Amounts expected;
-    } cases[] = {
-        {R"([{"method":"CASH","amountMinor":2000},{"method":"CARD","amountMinor":1000}])", "CASH",
-            {2000, 1000, 0}},
-        {R"([{"method":"MOBILE","amountMinor":"1500"},{"amountMinor":1500}])", "CARD",
-            {0, 1500, 1500}},
-        {R"([{"method":"CASH","amountMinor":12.5},{"method":"CASH","amountMinor":"1x"}])", "CASH",
-            {0, 0, 0}},
-        {R"([{"method":"VOUCHER","amountMinor":3000}])", "CASH", {0, 0, 0}},
-        // Unreadable: the whole total goes to the sale's method, over what was read before.
-        {"[]", "CARD", {0, 3000, 0}},
-        {"not json", "MOBILE", {0, 0, 3000}},
-        {R"({"method":"CARD","amountMinor":3000})", "CASH", {3000, 0, 0}},
-        {R"([{"method":"CARD","amountMinor":700},5])", "CASH", {3000, 700, 0}},
-        {R"([{"method":"CASH","amountMinor":700},"x"])", "CASH", {3000, 0, 0}},
-        // Payments adding past 2^63 are no money taken here: unreadable, not wrapped.
-        {R"([{"method":"CARD","amountMinor":9223372036854775807},{"method":"CARD","amountMinor":1}])",
-            "CASH", {3000, 9223372036854775807, 0}},
-    };
-    for (const auto &c : cases) {
-        const QMap<QString, qint64> sums = amountsByMethodForSale(sale(
-            u"COMPLETED"_s, QString::fromUtf8(c.method), QString::fromUtf8(c.paymentsJson), 3000));
-        EXPECT_EQ((Amounts{sums.value(u"CASH"_s), sums.value(u"CARD"_s), sums.value(u"MOBILE"_s)}),
-            c.expected)
-            << c.paymentsJson;
-        EXPECT_TRUE(
-            sums.contains(u"CASH"_s) && sums.contains(u"CARD"_s) && sums.contains(u"MOBILE"_s));
-    }
-}
-
-TEST(TillReconciliationTest, EachCurrencyIsCountedApartAndRefundsLeaveTheDrawer)
-{
-    const auto paid = [](QString status, QString currency, QString paymentsJson, qint64 total) {
-        Sale s = sale(std::move(status), u"CASH"_s, std::move(paymentsJson), total);
-        s.id += currency + QString::number(total);
-        s.currencyCode = currency;
-        s.exchangeRate = currency == u"USD" ? u"1000000"_s : u"13500000"_s;
-        return s;
-    };
-    const QList<Sale> sales{
-        paid(u"COMPLETED"_s, u"USD"_s,
-            uR"([{"method":"CASH","amountMinor":2000},{"method":"CARD","amountMinor":1000}])"_s,
-            3000),
-        // A partial return does not lower the takings: its refund does, when it is handed back.
-        paid(u"PARTIALLY_RETURNED"_s, u"USD"_s, uR"([{"method":"MOBILE","amountMinor":800}])"_s,
-            800),
-        // The cash of a fully returned sale was taken; its refund takes it out again.
-        paid(u"RETURNED"_s, u"USD"_s,
-            uR"([{"method":"CASH","amountMinor":600},{"method":"CARD","amountMinor":400}])"_s,
-            1000),
-        // 4.05 USD paid in ZWG: the cash stays in ZWG, the card counts at its base value.
-        paid(u"COMPLETED"_s, u"ZWG"_s, uR"([{"method":"CASH","amountMinor":5468}])"_s, 405),
-        paid(u"COMPLETED"_s, u"ZWG"_s, uR"([{"method":"CARD","amountMinor":2700}])"_s, 200),
-    };
-    const auto refund = [](QString method, QString currency, qint64 amount) {
-        return Refund{.method = std::move(method),
-            .currencyCode = std::move(currency),
-            .amountMinor = amount};
-    };
-    const QList<Refund> refunds{refund(u"CASH"_s, u"USD"_s, 600), refund(u"CARD"_s, u"USD"_s, 400),
-        // A partial return of a sale made before this till opened.
-        refund(u"CASH"_s, u"USD"_s, 350), refund(u"CASH"_s, u"ZWG"_s, 1755)};
-
-    const TillTotals totals = computeTotals(sales, refunds, u"USD"_s);
-    // Sums across sales hold at the end of the range instead of wrapping.
-    QList<Sale> absurd = sales;
-    absurd.append(paid(u"COMPLETED"_s, u"USD"_s,
-        uR"([{"method":"CASH","amountMinor":9223372036854775807}])"_s, 1));
-    EXPECT_EQ(
-        computeTotals(absurd, refunds, u"USD"_s).cashMinor, std::numeric_limits<qint64>::max());
-    EXPECT_EQ(totals.cashMinor, 2600);
-    EXPECT_EQ(totals.cardMinor, 1200);
-    EXPECT_EQ(totals.mobileMinor, 800);
-    EXPECT_EQ(totals.cashRefundsMinor, 950);
-    EXPECT_EQ(totals.otherCashMinor, (QMap<QString, qint64>{{u"ZWG"_s, 5468 - 1755}}));
-    EXPECT_EQ(totals.transactionCount, 4);
-    EXPECT_EQ(totals.listedSales, sales);
-    EXPECT_EQ(expectedCashMinor(5000, totals), 5000 + 2600 - 950);
-}
-
-TEST(TillReconciliationTest, TypedAmountsAreNonNegativeHundredths)
-{
-    const std::pair<const char *, qint64> cases[] = {{"", 0}, {"50", 5000}, {" 78.50 ", 7850},
-        {"12.345", 1235}, {"1.005", 101}, {"-3", 0}, {"-0.01", 0}, {"abc", 0}, {"12,50", 0},
-        {"inf", 0}, {"nan", 0}, {"1e300", 0}, {".5", 50}};
-    for (const auto &[text, minor] : cases)
-        EXPECT_EQ(usdFieldMinor(QString::fromUtf8(text)), minor) << text;
-}
-
-TEST(TillReconciliationTest, VarianceLabelToneAndApproval)
-{
-    const struct {
-        qint64 variance;
-        const char *label;
-        const char *tone;
-        bool approvalAt500;
-    } cases[] = {
-        {0, "Drawer balanced", "good", false},
-        {-150, "Short by USD 1.50", "attention", false},
-        {-499, "Short by USD 4.99", "attention", false},
-        {-500, "Short by USD 5.00", "error", true},
-        {600, "Over by USD 6.00", "error", true},
-        {499, "Over by USD 4.99", "attention", false},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(varianceLabel(c.variance), QString::fromUtf8(c.label));
-        EXPECT_EQ(varianceTone(c.variance), QString::fromUtf8(c.tone)) << c.variance;
-        EXPECT_EQ(closeNeedsApproval(c.variance, 500), c.approvalAt500) << c.variance;
-    }
-    EXPECT_TRUE(closeNeedsApproval(0, 0));
-}
-
-TEST(TillReconciliationTest, TheDayOfAClosedTillStartsAtUtcMidnight)
-{
-    const auto at = [](const char *iso, const char *status) {
-        Sale s = sale(QString::fromUtf8(status), u"CASH"_s, u"[]"_s, 100);
-        s.id = QString::fromUtf8(iso);
-        s.completedAt = QDateTime::fromString(QString::fromUtf8(iso), Qt::ISODate);
-        return s;
-    };
-    // In Harare (UTC+2) the first sale was made on the same local day as the others.
-    const QList<Sale> sales{at("2025-03-06T23:30:00Z", "COMPLETED"),
-        at("2025-03-07T00:00:00Z", "COMPLETED"), at("2025-03-07T07:00:00Z", "RETURNED"),
-        at("2025-03-07T07:30:00Z", "PARTIALLY_RETURNED")};
-    QStringList kept;
-    for (const Sale &s :
-        salesOfUtcDay(sales, QDateTime::fromString(u"2025-03-07T08:00:00Z"_s, Qt::ISODate)))
-        kept.append(s.id);
-    EXPECT_EQ(kept, QStringList({u"2025-03-07T00:00:00Z"_s, u"2025-03-07T07:30:00Z"_s}));
-}
-
 TEST(ShiftDrawerSummaryTest, OutboxEventsReadAsOneLine)
 {
     const std::tuple<const char *, const char *, const char *> cases[] = {
@@ -188,6 +29,8 @@ TEST(ShiftDrawerSummaryTest, OutboxEventsReadAsOneLine)
         {"SALE_COMPLETED", R"({})", "Sale #"},
         {"SALE_COMPLETED", R"({"saleId":"3f2a"})", "SALE_COMPLETED"},
         {"SALE_COMPLETED", R"({"saleId":12345678})", "SALE_COMPLETED"},
+        // A return the ledger lists reads as handed back; another at the base value it carries.
+        {"SALE_RETURNED", R"({"returnId":"r-1","totalMinor":"310"})", "Return ZWG 37.20 · CASH"},
         {"SALE_RETURNED", R"({"totalMinor":"1250"})", "Return USD 12.50"},
         {"SALE_RETURNED", R"({"totalMinor":"12.5"})", "Return USD 0.00"},
         {"CASH_DRAWER_OPENED", R"({"sessionId":"s"})", "Till opened"},
@@ -195,10 +38,17 @@ TEST(ShiftDrawerSummaryTest, OutboxEventsReadAsOneLine)
         {"CASH_DRAWER_CLOSED", R"([1])", "CASH_DRAWER_CLOSED"},
         {"SOMETHING_ELSE", R"({})", "SOMETHING_ELSE"},
     };
+    const TillLedger ledger = buildTillLedger({.baseCurrency = u"USD"_s,
+        .refunds = {{.returnId = u"r-1"_s,
+            .method = u"CASH"_s,
+            .currencyCode = u"ZWG"_s,
+            .amountMinor = 3720,
+            .amountBaseMinor = 310}}});
     for (const auto &[type, payload, line] : cases) {
         const OutboxEvent event{
             .type = QString::fromUtf8(type), .payloadJson = QString::fromUtf8(payload)};
-        EXPECT_EQ(ShiftDrawerController::outboxSummary(event), QString::fromUtf8(line)) << payload;
+        EXPECT_EQ(ShiftDrawerController::outboxSummary(event, ledger), QString::fromUtf8(line))
+            << payload;
     }
 }
 
@@ -333,7 +183,7 @@ TEST_F(ShiftDrawerTest, TheCountedCashIsReconciledAgainstTheExpectedDrawer)
     const QString session = openTill(u"50"_s);
     addSale(u"s1"_s, u"COMPLETED"_s, uR"([{"method":"CASH","amountMinor":3000}])"_s, 3000, session);
     await(screen.load());
-    ASSERT_EQ(screen.expectedMinor(), 8000);
+    ASSERT_EQ(screen.ledger().baseCash().expectedMinor(), 8000);
 
     const struct {
         const char *counted;
@@ -382,26 +232,38 @@ TEST_F(ShiftDrawerTest, RefundsOfTheSessionLeaveTheDrawerAndReturnedSalesStayLis
     await(screen.load());
 
     // The returned sale's cash came in and went out again.
-    EXPECT_EQ(screen.totals().cashMinor, 3700);
-    EXPECT_EQ(screen.totals().cashRefundsMinor, 1200);
-    EXPECT_EQ(screen.totals().transactionCount, 2);
-    EXPECT_EQ(screen.expectedMinor(), 2000 + 3700 - 1200);
     EXPECT_EQ(reconciliationLines(screen),
         QStringList({u"Opening float: USD 20.00"_s, u"Cash sales: + USD 37.00"_s,
             u"Cash refunds: - USD 12.00"_s, u"Expected in drawer: USD 45.00"_s,
             u"Counted cash: Not counted yet"_s}));
-    EXPECT_EQ(screen.salesSummary(), u"3 · USD 47.00"_s);
-    ASSERT_EQ(screen.saleRows().size(), 3);
-    QStringList details;
-    for (const QVariant &row : screen.saleRows())
-        details.append(row.toMap().value("detail").toString());
-    EXPECT_TRUE(details.contains(u"bbbbbbbb… · CASH · RETURNED"_s));
+    // The tile, the list and the report tell the same count and the same takings.
+    EXPECT_EQ(screen.salesSummary(), u"3 sales · 1 return · Net takings USD 35.00"_s);
+    QStringList rows;
+    for (const QVariant &row : screen.saleRows()) {
+        rows.append(row.toMap().value("detail").toString() + u" "_s
+            + row.toMap().value("amount").toString());
+    }
+    EXPECT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows.contains(u"bbbbbbbb… · CASH · RETURNED USD 12.00"_s))
+        << rows.join(u'|').toStdString();
+    EXPECT_TRUE(rows.contains(u"Return of bbbbbbbb… · CASH - USD 12.00"_s))
+        << rows.join(u'|').toStdString();
+    EXPECT_TRUE(rows.contains(u"aaaaaaaa… · CASH + CARD USD 30.00"_s))
+        << rows.join(u'|').toStdString();
+    EXPECT_TRUE(rows.contains(u"cccccccc… · CASH · PARTLY RETURNED USD 5.00"_s))
+        << rows.join(u'|').toStdString();
     QStringList metrics;
     for (const QVariant &card : screen.metrics())
         metrics.append(card.toMap().value("label").toString() + u" "_s
             + card.toMap().value("value").toString());
     EXPECT_EQ(metrics,
-        QStringList({u"Session sales 2"_s, u"Cash sales USD 37.00"_s, u"Card sales USD 10.00"_s}));
+        QStringList({u"Sales 3"_s, u"Returns 1"_s, u"Net takings USD 35.00"_s,
+            u"Cash sales USD 37.00"_s, u"Card sales USD 10.00"_s}));
+    const ShiftReportData report = screen.buildReportData(u"X-Report"_s);
+    EXPECT_EQ(report.transactionCount, 3);
+    EXPECT_EQ(report.returnCount, 1);
+    EXPECT_EQ(report.netTakingsMinor, 3500);
+    EXPECT_EQ(report.expectedMinor, 4500);
 }
 
 TEST_F(ShiftDrawerTest, WithNoTillOpenTheScreenShowsTheSalesOfTheUtcDay)
@@ -416,11 +278,12 @@ TEST_F(ShiftDrawerTest, WithNoTillOpenTheScreenShowsTheSalesOfTheUtcDay)
     addSale(u"returned"_s, u"RETURNED"_s, u"[]"_s, 400, std::nullopt, at("2025-03-07T06:00:00Z"));
     await(screen.load());
 
-    ASSERT_EQ(screen.saleRows().size(), 1);
-    EXPECT_EQ(screen.saleRows().first().toMap().value("time").toString(), u"02:00"_s);
+    ASSERT_EQ(screen.saleRows().size(), 2);
+    EXPECT_EQ(screen.saleRows().last().toMap().value("time").toString(), u"02:00"_s);
     EXPECT_EQ(screen.statusTitle(), u"Till closed"_s);
-    EXPECT_EQ(screen.metrics().size(), 1);
-    EXPECT_EQ(screen.metrics().first().toMap().value("label").toString(), u"Sales today"_s);
+    EXPECT_EQ(screen.salesSummary(), u"2 sales · 0 returns · Net takings USD 6.00"_s);
+    EXPECT_EQ(screen.metrics().size(), 3);
+    EXPECT_EQ(screen.metrics().first().toMap().value("caption").toString(), u"Made today"_s);
     EXPECT_TRUE(screen.reconciliation().isEmpty());
 }
 
@@ -452,7 +315,8 @@ TEST_F(ShiftDrawerTest, TheThresholdDecidesWhenASupervisorMustApprove)
     ASSERT_EQ(approved.size(), 3);
     EXPECT_EQ(approved[0].actor, u"Amy Moyo"_s);
     EXPECT_EQ(approved[0].approver, u"Farai Ncube"_s);
-    EXPECT_TRUE(approved[0].detail.endsWith(u"variance of 0.00 (counted 50.00, expected 50.00)"_s))
+    EXPECT_TRUE(
+        approved[0].detail.endsWith(u"variance of 0.00 USD (counted 50.00, expected 50.00)"_s))
         << approved[0].detail.toStdString();
 }
 
@@ -607,12 +471,12 @@ TEST_F(ShiftDrawerTest, TheReportCarriesTheSessionTheCashierAndTheLastTotals)
             .generatedAt = now,
             .openingFloatMinor = 2500,
             .mobileSalesMinor = 700,
-            .transactionCount = 1}));
-    const ShiftReportData z = screen.buildReportData(
-        u"Z-Report"_s, {{.countedMinor = 3000, .expectedMinor = 2500, .varianceMinor = 500}});
-    EXPECT_EQ(z.countedMinor, 3000);
-    EXPECT_EQ(z.expectedMinor, 2500);
-    EXPECT_EQ(z.varianceMinor, 500);
+            .transactionCount = 1,
+            .netTakingsMinor = 700,
+            .expectedMinor = 2500}));
+    // A count typed meanwhile is no part of an X-report.
+    screen.setCountedText(u"30"_s);
+    EXPECT_EQ(screen.buildReportData(u"X-Report"_s), x);
 }
 
 // The view's fields feed the controller: a click or a tap selects the amount a field shows, so

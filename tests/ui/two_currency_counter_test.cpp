@@ -222,6 +222,32 @@ TEST_F(TwoCurrencyCounterTest, AnAlternateCurrencySaleIsRefundedInItsCurrencyAtI
     EXPECT_FALSE(payloads[1].contains("isPartial"));
 }
 
+// A sale taken in ZWG cash before this till opened: its drawer holds no ZWG to hand back.
+TEST_F(TwoCurrencyCounterTest, ACashRefundBeyondTheDrawerAsksFirst)
+{
+    const QString saleId = sell(paid(u"ZWG"_s, {{PaymentMethod::cash, 5468}})).first;
+    await(shiftScreen.load());
+    shiftScreen.setFloatText(u"50"_s);
+    await(shiftScreen.openTillNow());
+    sell(paid(u"ZWG"_s, {{PaymentMethod::cash, 2835}, {PaymentMethod::card, 2633}}));
+    await(returnsScreen.lookupNow(saleId));
+    takeNotices(notices);
+
+    dialogs.setAnswers({true, false}); // the return, then not beyond the drawer
+    dialogs.approvals = {supervisor};
+    await(returnsScreen.processReturnNow());
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked.last().body,
+        u"The drawer should hold only ZWG 28.35. Refund ZWG 54.68 anyway?"_s);
+    EXPECT_EQ(dialogs.approvalsAsked, 0);
+    EXPECT_TRUE(returnPayloads().isEmpty());
+
+    // Within what the drawer holds, nothing more is asked.
+    giveBack(saleId, {u"p2"_s});
+    EXPECT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(returnPayloads().size(), 1);
+}
+
 TEST_F(TwoCurrencyCounterTest, TheDrawerCountsEachCurrencyApartAndDeductsWhatLeftIt)
 {
     await(shiftScreen.load());
@@ -242,30 +268,44 @@ TEST_F(TwoCurrencyCounterTest, TheDrawerCountsEachCurrencyApartAndDeductsWhatLef
     EXPECT_EQ(reconciliationLines(shiftScreen),
         QStringList({u"Opening float: USD 50.00"_s, u"Cash sales: + USD 8.10"_s,
             u"Cash refunds: - USD 1.30"_s, u"Expected in drawer: USD 56.80"_s,
-            u"Counted cash: Not counted yet"_s, u"ZWG cash taken: ZWG 17.55"_s}));
+            u"Counted cash: Not counted yet"_s, u"ZWG cash sales: + ZWG 54.68"_s,
+            u"ZWG cash refunds: - ZWG 37.13"_s, u"ZWG expected in drawer: ZWG 17.55"_s,
+            u"ZWG counted cash: Not counted yet"_s}));
 
     shiftScreen.setCountedText(u"56.80"_s);
     EXPECT_EQ(shiftScreen.statusTitle(), u"Drawer balanced"_s);
     EXPECT_EQ(shiftScreen.statusTone(), u"good"_s);
-
-    const ShiftReportData report = shiftScreen.buildReportData(u"Z-Report"_s,
-        ShiftDrawerController::DrawerCount{
-            .countedMinor = 5680, .expectedMinor = 5680, .varianceMinor = 0});
-    const QString text = ReceiptFormatter::formatShiftReport(report, 80);
-    EXPECT_TRUE(text.contains(u"Cash sales"_s + QString(24, u' ') + u"8.10 USD"_s))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(u"ZWG cash taken"_s + QString(19, u' ') + u"17.55 ZWG"_s))
-        << text.toStdString();
+    ASSERT_EQ(shiftScreen.otherCounts().size(), 1);
+    EXPECT_EQ(shiftScreen.otherCounts().first().toMap().value("currency"), u"ZWG"_s);
+    shiftScreen.setOtherCountedText(u"ZWG"_s, u"17.00"_s);
+    EXPECT_EQ(reconciliationLines(shiftScreen).mid(8),
+        QStringList({u"ZWG expected in drawer: ZWG 17.55"_s, u"ZWG counted cash: ZWG 17.00"_s,
+            u"ZWG variance: ZWG -0.55"_s}));
 
     const int approvalsBefore = dialogs.approvalsAsked;
     dialogs.setAnswers({true});
     await(shiftScreen.closeShiftNow());
-    EXPECT_EQ(dialogs.approvalsAsked, approvalsBefore); // balanced: no supervisor needed
+    EXPECT_EQ(dialogs.asked.last().body,
+        u"Counted USD 56.80 against USD 56.80 expected: Drawer balanced.\n"
+        "Counted ZWG 17.00 against ZWG 17.55 expected: Short by ZWG 0.55."_s);
+    EXPECT_EQ(dialogs.approvalsAsked, approvalsBefore); // within the threshold: no supervisor
     EXPECT_FALSE(terminal.state.drawerSession());
+    // On paper the report is its own lines: no item lines, no sale id, no TOTAL under the float.
     const QByteArray zReport = nextReceipt();
-    EXPECT_TRUE(zReport.contains("1x ZWG cash taken")) << zReport.toStdString();
-    EXPECT_TRUE(zReport.contains("17.55 ZWG\n")) << zReport.toStdString();
-    EXPECT_TRUE(zReport.contains("TOTAL")) << zReport.toStdString();
+    // Each figure checked by hand: 4 sales of USD 4.05 less refunds of USD 1.30 and ZWG 37.13
+    // (USD 2.75) is USD 12.15 net; ZWG 54.68 taken less 37.13 handed back leaves ZWG 17.55.
+    const auto row = [](std::string label, std::string value) {
+        return label + std::string(42 - label.size() - value.size(), ' ') + value + '\n';
+    };
+    for (const std::string &expected :
+        {row("Cash sales", "8.10 USD"), row("Cash refunds", "1.30 USD"),
+            row("Expected cash", "56.80 USD"), row("ZWG cash taken", "54.68 ZWG"),
+            row("ZWG cash refunds", "37.13 ZWG"), row("ZWG expected cash", "17.55 ZWG"),
+            row("ZWG counted cash", "17.00 ZWG"), row("ZWG variance", "-0.55 ZWG"),
+            row("Returns", "2"), row("Net takings", "12.15 USD")})
+        EXPECT_TRUE(zReport.contains(expected)) << expected << zReport.toStdString();
+    for (const char *absent : {"1x ", "Sale ", "TOTAL"})
+        EXPECT_FALSE(zReport.contains(absent)) << absent << "\n" << zReport.toStdString();
     for (const OutboxEvent &event : await(terminal.database.pendingOutbox())) {
         if (event.type != u"CASH_DRAWER_CLOSED")
             continue;

@@ -149,7 +149,9 @@ ShiftReportData xReport()
         .mobileSalesMinor = 3025,
         .cashRefundsMinor = 1500,
         .transactionCount = 17,
-        .drawerOpenedWithoutSale = 2};
+        .returnCount = 1,
+        .drawerOpenedWithoutSale = 2,
+        .netTakingsMinor = 52550 + 12000 + 3025 - 1500};
 }
 
 TEST(ShiftReportLayoutTest, XReportOnNarrowPaper)
@@ -170,6 +172,9 @@ TEST(ShiftReportLayoutTest, XReportOnNarrowPaper)
         u"Cash refunds"_s + spaces(11) + u"15.00 USD"_s,
         u"Transactions"_s + spaces(18) + u"17"_s,
         u"Drawer opened without sale: 2"_s,
+        QString(32, u'-'),
+        u"Returns"_s + spaces(24) + u"1"_s,
+        u"Net takings"_s + spaces(11) + u"660.75 USD"_s,
         QString(),
     };
     EXPECT_EQ(linesOf(ReceiptFormatter::formatShiftReport(xReport(), 58)), expected);
@@ -184,13 +189,24 @@ TEST(ShiftReportLayoutTest, ZReportAddsTheCountInOrder)
     report.countedMinor = 14950;
     report.varianceMinor = -50;
     const QStringList lines = linesOf(ReceiptFormatter::formatShiftReport(report, 80));
-    ASSERT_EQ(lines.size(), 18);
+    ASSERT_EQ(lines.size(), 21);
     EXPECT_EQ(lines[1], spaces(17) + u"Z-Report"_s + spaces(17));
     EXPECT_EQ(lines[5], u"Session"_s + spaces(31) + u"abc\u2026"_s);
-    EXPECT_EQ(lines.mid(14, 4),
+    EXPECT_EQ(lines.mid(14, 3),
         (QStringList{u"Expected cash"_s + spaces(19) + u"150.00 USD"_s,
             u"Counted cash"_s + spaces(20) + u"149.50 USD"_s,
-            u"Variance"_s + spaces(25) + u"-0.50 USD"_s, QString()}));
+            u"Variance"_s + spaces(25) + u"-0.50 USD"_s}));
+}
+
+// A store whose base currency is not the dollar reads its own everywhere.
+TEST(ShiftReportLayoutTest, FiguresAreInTheStoresBaseCurrency)
+{
+    ShiftReportData report = xReport();
+    report.baseCurrency = u"ZWG"_s;
+    const QString text = ReceiptFormatter::formatShiftReport(report, 58);
+    EXPECT_FALSE(text.contains(u"USD"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Opening float"_s + spaces(9) + u"100.00 ZWG"_s))
+        << text.toStdString();
 }
 
 } // namespace

@@ -92,7 +92,8 @@ TEST_F(ShiftReportPrinterTest, AFileIsNamedByTitleAndSessionSoTheNextReportRepla
         ReceiptFormatter::formatShiftReport(later, 80).toUtf8());
 }
 
-TEST_F(ShiftReportPrinterTest, APrinterGetsOneReceiptOfTheFiguresWhateverTheCopiesAndAutoPrint)
+// On paper the report is the same lines as on the console: no item lines under a TOTAL.
+TEST_F(ShiftReportPrinterTest, APrinterGetsTheReportsLinesOnceWhateverTheCopiesAndAutoPrint)
 {
     PosTerminalSettings settings = settingsFor(ReceiptPrinterType::networkEscPos);
     settings.copies = 3;
@@ -100,15 +101,14 @@ TEST_F(ShiftReportPrinterTest, APrinterGetsOneReceiptOfTheFiguresWhateverTheCopi
 
     await(printShiftReport(settings, zReport()));
 
-    const ReceiptData expected{.saleId = u"3f2a9c1e-77aa-4c1b-9d55-0f1e2d3c4b5a"_s,
-        .lines = {{u"Opening float"_s, 1, 10000}, {u"Cash sales"_s, 1, 52550},
-            {u"Card sales"_s, 1, 12000}, {u"Mobile sales"_s, 1, 3025},
-            {u"Expected cash"_s, 1, 15000}, {u"Counted cash"_s, 1, 14950}, {u"Variance"_s, 1, -50}},
-        .totalMinor = 52550 + 12000 + 3025,
-        .currencyCode = u"USD"_s,
-        .createdAt = sampleTime(),
-        .header = u"Orvane Rurore — Z-Report\nDrawer opened without sale: 0"_s};
-    EXPECT_EQ(printer.streams(1), QList<QByteArray>{ReceiptFormatter::formatEscPos(expected, 80)});
+    const ReceiptData expected{.createdAt = sampleTime(),
+        .documentText = ReceiptFormatter::formatShiftReport(zReport(), 80)};
+    const QList<QByteArray> printed = printer.streams(1);
+    EXPECT_EQ(printed, QList<QByteArray>{ReceiptFormatter::formatEscPos(expected, 80)});
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed.first().contains("Expected cash                   150.00 USD\n"));
+    for (const char *absent : {"1x ", "Sale ", "TOTAL"})
+        EXPECT_FALSE(printed.first().contains(absent)) << absent;
 }
 
 TEST_F(ShiftReportPrinterTest, OutputFailuresReachTheCaller)

@@ -4,6 +4,8 @@
 #include "data/pos_repository.h"
 #include "domain/register_catalog.h"
 #include "domain/return_completion.h"
+#include "domain/till_activity.h"
+#include "domain/till_reconciliation.h"
 #include "interface_context.h"
 #include "receipt_reprint_action.h"
 #include "services/cash_drawer.h"
@@ -126,6 +128,33 @@ QVariantList ReturnsController::lineRows() const
             {u"canRaise"_s, chosen < returnable(line)}});
     }
     return rows;
+}
+
+QCoro::Task<bool> ReturnsController::drawerCoversRefund(
+    QString currencyCode, QList<RefundShare> shares)
+{
+    QPointer self(this);
+    qint64 cash = 0;
+    for (const RefundShare &share : shares) {
+        if (isCash(share.method))
+            cash = saturatedSum(cash, share.amountMinor);
+    }
+    // Without an open till nobody knows what the drawer holds.
+    const std::optional<DrawerSession> till = state().drawerSession();
+    if (!cash || !till)
+        co_return true;
+    const TillLedger ledger
+        = co_await readTillLedger(state().database(), till, QDateTime::currentDateTimeUtc());
+    const std::optional<QString> question = refundBeyondDrawerQuestion(ledger, currencyCode, cash);
+    if (!question)
+        co_return true;
+    if (!self || !dialogs())
+        co_return false;
+    co_return co_await dialogs()->confirm({.title = u"Check the drawer"_s,
+        .body = *question,
+        .cancelLabel = u"Cancel"_s,
+        .confirmLabel = u"Refund anyway"_s,
+        .detail = u"Cash may have been taken out, or the refund may be in the wrong currency."_s});
 }
 
 std::optional<qint64> ReturnsController::refundTotalMinor() const
@@ -329,6 +358,8 @@ QCoro::Task<> ReturnsController::runReturn()
         .confirmLabel = u"Continue"_s,
         .detail = u"Stock will be restored and a proportional refund will be queued for sync."_s});
     if (!confirmed || !self || !dialogs())
+        co_return;
+    if (!co_await drawerCoversRefund(sale.currencyCode, shares) || !self || !dialogs())
         co_return;
     const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
     if (!approver || !self)

@@ -80,6 +80,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runReturn();
+    // Asks before more cash is handed back than the open till's drawer should hold in that
+    // currency; false unless the cashier goes ahead.
+    QCoro::Task<bool> drawerCoversRefund(QString currencyCode, QList<RefundShare> shares);
     QList<ReturnLineInput> returnLines() const;
     QString refundText() const;
 

@@ -3,8 +3,9 @@
 #include "data/database.h"
 #include "data/session.h"
 #include "domain/drawer_without_sale.h"
-#include "domain/register_catalog.h"
+#include "domain/till_activity.h"
 #include "domain/till_close.h"
+#include "domain/till_reconciliation.h"
 #include "interface_context.h"
 #include "receipt_reprint_action.h"
 #include "services/cash_drawer.h"
@@ -18,14 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 salesLoaded = 200;
 constexpr qint64 eventsLoaded = 8;
 constexpr qsizetype eventsShown = 5;
-
-QString usd(qint64 amountMinor)
-{
-    return formatMoney(u"USD"_s, amountMinor);
-}
 
 QString timeOfDay(const QDateTime &moment)
 {
@@ -56,6 +51,25 @@ bool printingDisabled(const PosTerminalSettings &settings)
     return settings.printerType == ReceiptPrinterType::disabled;
 }
 
+// "abcd1234… · CASH + CARD · PARTLY RETURNED" or "Return of abcd1234… · CASH".
+QString entryDetail(const TillEntry &entry)
+{
+    const QString methods = entry.methods.join(u" + "_s);
+    if (entry.kind == TillEntry::Kind::refund)
+        return u"Return of %1… · %2"_s.arg(entry.saleId.left(8), methods);
+    QString detail = entry.saleId.left(8) + u"… · "_s + methods;
+    if (entry.saleStatus == SaleStatus::returned)
+        detail += u" · RETURNED"_s;
+    else if (entry.saleStatus == SaleStatus::partiallyReturned)
+        detail += u" · PARTLY RETURNED"_s;
+    return detail;
+}
+
+QString countLabel(qint64 count, const QString &one, const QString &many)
+{
+    return u"%1 %2"_s.arg(count).arg(count == 1 ? one : many);
+}
+
 } // namespace
 
 ShiftDrawerController::ShiftDrawerController(QObject *parent)
@@ -84,7 +98,47 @@ void ShiftDrawerController::setCountedText(const QString &text)
         return;
     m_countedText = text;
     m_countEntered = !text.trimmed().isEmpty();
+    recount();
     Q_EMIT changed();
+}
+
+QVariantList ShiftDrawerController::otherCounts() const
+{
+    if (!hasSession())
+        return {};
+    QVariantList counts;
+    for (const DrawerCash &cash : m_ledger.otherCash()) {
+        counts.append(QVariantMap{{u"currency"_s, cash.currencyCode}});
+    }
+    return counts;
+}
+
+void ShiftDrawerController::setOtherCountedText(const QString &currencyCode, const QString &text)
+{
+    if (m_otherCountedTexts.value(currencyCode) == text)
+        return;
+    m_otherCountedTexts.insert(currencyCode, text);
+    recount();
+    Q_EMIT changed();
+}
+
+void ShiftDrawerController::recount()
+{
+    TillActivity counted = m_activity;
+    if (hasSession()) {
+        if (m_countEntered)
+            counted.countedMinor.insert(m_activity.baseCurrency, amountFieldMinor(m_countedText));
+        for (auto text = m_otherCountedTexts.cbegin(); text != m_otherCountedTexts.cend(); ++text) {
+            if (!text.value().trimmed().isEmpty())
+                counted.countedMinor.insert(text.key(), amountFieldMinor(text.value()));
+        }
+    }
+    m_ledger = buildTillLedger(counted);
+}
+
+QString ShiftDrawerController::money(qint64 baseMinor) const
+{
+    return formatMoney(m_ledger.baseCurrency, baseMinor);
 }
 
 void ShiftDrawerController::setNoSaleReason(const QString &text)
@@ -98,7 +152,7 @@ void ShiftDrawerController::setNoSaleReason(const QString &text)
 qint64 ShiftDrawerController::floatMinor() const
 {
     const std::optional<DrawerSession> &session = state().drawerSession();
-    return session ? session->openingMinor : usdFieldMinor(m_floatText);
+    return session ? session->openingMinor : amountFieldMinor(m_floatText);
 }
 
 bool ShiftDrawerController::counting() const
@@ -111,7 +165,9 @@ QString ShiftDrawerController::statusTitle() const
     if (!hasSession())
         return u"Till closed"_s;
     // A drawer nobody has counted is not short: it is waiting for its count.
-    return m_countEntered ? varianceLabel(varianceMinor()) : u"Count the drawer to close"_s;
+    const DrawerCash &base = m_ledger.baseCash();
+    return m_countEntered ? varianceLabel(base.currencyCode, base.varianceMinor().value_or(0))
+                          : u"Count the drawer to close"_s;
 }
 
 QString ShiftDrawerController::statusLine() const
@@ -120,8 +176,9 @@ QString ShiftDrawerController::statusLine() const
         return u"Open the till to start tracking this shift"_s;
     if (!m_countEntered)
         return u"Enter the counted cash to compare it with the drawer"_s;
-    return varianceMinor() == 0 ? u"Counted cash matches expected drawer total"_s
-                                : u"Review float entries and recount the drawer"_s;
+    return m_ledger.baseCash().varianceMinor() == 0
+        ? u"Counted cash matches expected drawer total"_s
+        : u"Review float entries and recount the drawer"_s;
 }
 
 QString ShiftDrawerController::statusIcon() const
@@ -130,39 +187,46 @@ QString ShiftDrawerController::statusIcon() const
         return u"lock"_s;
     if (!m_countEntered)
         return u"cash"_s;
-    return varianceMinor() == 0 ? u"check-circle"_s : u"warning"_s;
+    return m_ledger.baseCash().varianceMinor() == 0 ? u"check-circle"_s : u"warning"_s;
 }
 
 QString ShiftDrawerController::statusTone() const
 {
-    return counting() ? varianceTone(varianceMinor()) : u"muted"_s;
+    return counting() ? varianceTone(m_ledger.baseCash().varianceMinor().value_or(0)) : u"muted"_s;
 }
 
 QVariantList ShiftDrawerController::reconciliation() const
 {
     if (!hasSession())
         return {};
-    QVariantList lines{line(u"Opening float"_s, usd(floatMinor())),
-        line(u"Cash sales"_s, u"+ "_s + usd(m_totals.cashMinor), u"accent"_s)};
-    if (m_totals.cashRefundsMinor > 0)
-        lines.append(
-            line(u"Cash refunds"_s, u"- "_s + usd(m_totals.cashRefundsMinor), u"attention"_s));
-    lines.append(divider());
-    lines.append(line(u"Expected in drawer"_s, usd(expectedMinor()), {}, true));
-    if (m_countEntered) {
-        lines.append(line(u"Counted cash"_s, usd(countedMinor())));
+    QVariantList lines;
+    // Each currency's cash reconciles on its own, in that currency; the float is in the base one.
+    for (const DrawerCash &cash : m_ledger.cash) {
+        const bool base = cash.currencyCode == m_ledger.baseCurrency;
+        const auto amount = [&](qint64 minor) { return formatMoney(cash.currencyCode, minor); };
+        // "Cash sales" for the base currency, "ZWG cash sales" for another.
+        const auto label = [&](const QString &text) {
+            return base ? text : cash.currencyCode + u' ' + text.front().toLower() + text.mid(1);
+        };
+        if (!lines.isEmpty())
+            lines.append(divider());
+        if (base)
+            lines.append(line(u"Opening float"_s, amount(cash.floatMinor)));
+        lines.append(line(label(u"Cash sales"_s), u"+ "_s + amount(cash.takenMinor), u"accent"_s));
+        if (cash.refundedMinor > 0)
+            lines.append(line(
+                label(u"Cash refunds"_s), u"- "_s + amount(cash.refundedMinor), u"attention"_s));
         lines.append(divider());
-        lines.append(
-            line(u"Variance"_s, usd(varianceMinor()), varianceTone(varianceMinor()), true));
-    } else {
-        lines.append(line(u"Counted cash"_s, u"Not counted yet"_s));
-    }
-    // Other currencies are counted on their own and never mixed into the figures above.
-    for (auto other = m_totals.otherCashMinor.cbegin(); other != m_totals.otherCashMinor.cend();
-         ++other) {
-        lines.append(divider());
-        lines.append(line(other.key() + u" cash taken"_s, formatMoney(other.key(), other.value()),
-            u"accent"_s, true));
+        lines.append(line(label(u"Expected in drawer"_s), amount(cash.expectedMinor()), {}, true));
+        if (const std::optional<qint64> variance = cash.varianceMinor();
+            variance && (!base || m_countEntered)) {
+            lines.append(line(label(u"Counted cash"_s), amount(*cash.countedMinor)));
+            lines.append(divider());
+            lines.append(
+                line(label(u"Variance"_s), amount(*variance), varianceTone(*variance), true));
+        } else {
+            lines.append(line(label(u"Counted cash"_s), u"Not counted yet"_s));
+        }
     }
     return lines;
 }
@@ -170,44 +234,47 @@ QVariantList ShiftDrawerController::reconciliation() const
 QVariantList ShiftDrawerController::metrics() const
 {
     const bool open = hasSession();
-    QVariantList cards{metric(u"receipt"_s, open ? u"Session sales"_s : u"Sales today"_s,
-        u"Completed transactions"_s, QString::number(m_totals.transactionCount), u"accent"_s)};
+    QVariantList cards{
+        metric(u"receipt"_s, u"Sales"_s, open ? u"Made this session"_s : u"Made today"_s,
+            QString::number(m_ledger.salesCount), u"accent"_s),
+        metric(u"return"_s, u"Returns"_s, u"Refunds handed back"_s,
+            QString::number(m_ledger.returnsCount), u"attention"_s),
+        metric(u"cash"_s, u"Net takings"_s, u"Sales less refunds, at base value"_s,
+            money(m_ledger.netTakingsBaseMinor()), u"good"_s)};
     if (!open)
         return cards;
     cards.append(metric(u"cash"_s, u"Cash sales"_s, u"Collected this session"_s,
-        usd(m_totals.cashMinor), u"good"_s));
-    if (m_totals.cardMinor > 0)
-        cards.append(metric(u"card"_s, u"Card sales"_s, u"Non-cash card payments"_s,
-            usd(m_totals.cardMinor), u"accent"_s));
-    if (m_totals.mobileMinor > 0)
-        cards.append(metric(u"phone"_s, u"Mobile sales"_s, u"Mobile money payments"_s,
-            usd(m_totals.mobileMinor), u"accent"_s));
-    for (auto other = m_totals.otherCashMinor.cbegin(); other != m_totals.otherCashMinor.cend();
-         ++other) {
-        cards.append(metric(u"cash"_s, other.key() + u" cash"_s, u"Expected in the drawer"_s,
-            formatMoney(other.key(), other.value()), u"good"_s));
+        money(m_ledger.baseCash().takenMinor), u"good"_s));
+    if (m_ledger.card.takenBaseMinor > 0)
+        cards.append(metric(u"card"_s, u"Card sales"_s, u"Card payments, at base value"_s,
+            money(m_ledger.card.takenBaseMinor), u"accent"_s));
+    if (m_ledger.mobile.takenBaseMinor > 0)
+        cards.append(metric(u"phone"_s, u"Mobile sales"_s, u"Mobile money, at base value"_s,
+            money(m_ledger.mobile.takenBaseMinor), u"accent"_s));
+    for (const DrawerCash &other : m_ledger.otherCash()) {
+        cards.append(metric(u"cash"_s, other.currencyCode + u" cash"_s, u"Expected in the drawer"_s,
+            formatMoney(other.currencyCode, other.expectedMinor()), u"good"_s));
     }
     return cards;
 }
 
 QString ShiftDrawerController::salesSummary() const
 {
-    qint64 sum = 0;
-    for (const Sale &sale : m_totals.listedSales)
-        sum += sale.totalMinor;
-    return u"%1 · "_s.arg(m_totals.listedSales.size()) + usd(sum);
+    return countLabel(m_ledger.salesCount, u"sale"_s, u"sales"_s) + u" · "_s
+        + countLabel(m_ledger.returnsCount, u"return"_s, u"returns"_s) + u" · Net takings "_s
+        + money(m_ledger.netTakingsBaseMinor());
 }
 
 QVariantList ShiftDrawerController::saleRows() const
 {
     QVariantList rows;
-    for (const Sale &sale : m_totals.listedSales) {
-        const bool returned = sale.status == SaleStatus::returned;
-        rows.append(QVariantMap{{u"id"_s, sale.id}, {u"time"_s, timeOfDay(sale.completedAt)},
-            {u"detail"_s,
-                sale.id.left(8) + u"… · "_s + sale.paymentMethod
-                    + (returned ? u" · RETURNED"_s : QString())},
-            {u"amount"_s, usd(sale.totalMinor)}, {u"returned"_s, returned}});
+    for (const TillEntry &entry : m_ledger.entries) {
+        const bool isReturn = entry.kind == TillEntry::Kind::refund;
+        const QString amount = formatMoney(entry.currencyCode, entry.amountMinor);
+        rows.append(QVariantMap{{u"id"_s, entry.saleId}, {u"time"_s, timeOfDay(entry.at)},
+            {u"detail"_s, entryDetail(entry)}, {u"amount"_s, isReturn ? u"- "_s + amount : amount},
+            {u"returned"_s, isReturn || entry.saleStatus == SaleStatus::returned},
+            {u"isReturn"_s, isReturn}});
     }
     return rows;
 }
@@ -216,39 +283,30 @@ QVariantList ShiftDrawerController::eventRows() const
 {
     QVariantList rows;
     for (const OutboxEvent &event : m_events.first(std::min(eventsShown, m_events.size()))) {
-        rows.append(QVariantMap{
-            {u"summary"_s, outboxSummary(event)}, {u"time"_s, timeOfDay(event.occurredAt)}});
+        rows.append(QVariantMap{{u"summary"_s, outboxSummary(event, m_ledger)},
+            {u"time"_s, timeOfDay(event.occurredAt)}});
     }
     return rows;
 }
 
-ShiftReportData ShiftDrawerController::buildReportData(
-    const QString &title, std::optional<DrawerCount> count) const
+TillReportHeading ShiftDrawerController::reportHeading(const QString &title) const
 {
     const std::optional<DrawerSession> &session = state().drawerSession();
     if (!session)
         throw std::logic_error("A shift report needs an open till");
     const TerminalSession &terminal = state().session();
-    ShiftReportData report{.title = title,
+    return {.title = title,
         .sessionId = session->id,
         .cashierName = state().cashierName(),
         .storeName
         = terminal.storeName().value_or(terminal.companyName().value_or(u"Orvane Rurore"_s)),
-        .generatedAt = m_clock().toUTC(),
-        .openingFloatMinor = session->openingMinor,
-        .cashSalesMinor = m_totals.cashMinor,
-        .cardSalesMinor = m_totals.cardMinor,
-        .mobileSalesMinor = m_totals.mobileMinor,
-        .cashRefundsMinor = m_totals.cashRefundsMinor,
-        .otherCashMinor = m_totals.otherCashMinor,
-        .transactionCount = m_totals.transactionCount,
-        .drawerOpenedWithoutSale = m_drawerOpenedWithoutSale};
-    if (count) {
-        report.countedMinor = count->countedMinor;
-        report.expectedMinor = count->expectedMinor;
-        report.varianceMinor = count->varianceMinor;
-    }
-    return report;
+        .generatedAt = m_clock().toUTC()};
+}
+
+ShiftReportData ShiftDrawerController::buildReportData(const QString &title) const
+{
+    // An X-report shows what the drawer should hold so far, never a count typed meanwhile.
+    return tillReport(buildTillLedger(m_activity), reportHeading(title));
 }
 
 void ShiftDrawerController::start()
@@ -307,30 +365,20 @@ QCoro::Task<> ShiftDrawerController::fetch(quint64 ticket)
     if (!self)
         co_return;
     const std::optional<DrawerSession> session = app.drawerSession();
-    AppDatabase &database = app.database();
-    QList<Sale> sales;
-    QList<Refund> refunds;
-    qint64 drawerOpenings = 0;
-    if (session) {
-        sales = co_await database.salesForDrawerSession(session->id);
-        refunds = co_await database.refundsForDrawerSession(session->id);
-        drawerOpenings = co_await database.drawerOpeningsWithoutSaleCount(session->id);
-    } else {
-        sales = salesOfUtcDay(co_await database.recentSales(salesLoaded), now);
-    }
-    const QString baseCurrency = baseCurrencyOf(co_await database.allCurrencies());
+    TillActivity activity = co_await readTillActivity(app.database(), session, now);
     if (!self)
         co_return;
-    QList<OutboxEvent> events = co_await database.recentOutboxEvents(eventsLoaded);
+    QList<OutboxEvent> events = co_await app.database().recentOutboxEvents(eventsLoaded);
     if (!self || ticket != m_generation)
         co_return; // a later load has the last word
     if (session)
         m_floatText = decimalText(session->openingMinor);
-    m_totals = computeTotals(sales, refunds, baseCurrency);
+    m_activity = std::move(activity);
+    recount();
     m_events = std::move(events);
-    m_drawerOpenedWithoutSale = drawerOpenings;
     m_loading = false;
     Q_EMIT changed();
+    Q_EMIT otherCountsChanged();
 }
 
 QCoro::Task<> ShiftDrawerController::loadReportingFailure()
@@ -349,7 +397,7 @@ QCoro::Task<> ShiftDrawerController::openTillNow()
         showNotice(u"A till session is already open."_s);
         co_return;
     }
-    co_await whileBusy(runOpenTill(usdFieldMinor(m_floatText)));
+    co_await whileBusy(runOpenTill(amountFieldMinor(m_floatText)));
 }
 
 QCoro::Task<> ShiftDrawerController::runOpenTill(qint64 openingMinor)
@@ -366,7 +414,7 @@ QCoro::Task<> ShiftDrawerController::runOpenTill(qint64 openingMinor)
             = co_await failureOf(openCashDrawerForCash(state().settingsStore().settings()));
         if (!self)
             co_return;
-        showNotice(u"Till opened with %1 float."_s.arg(usd(openingMinor))
+        showNotice(u"Till opened with %1 float."_s.arg(money(openingMinor))
             + drawerFailureNotice(
                 drawer ? std::optional(failureText(drawer.error)) : std::nullopt));
         Q_EMIT outboxChanged();
@@ -418,18 +466,20 @@ QCoro::Task<> ShiftDrawerController::runCloseShift(QString sessionId)
 {
     QPointer self(this);
     AppState &app = state();
-    const DrawerCount count{.countedMinor = countedMinor(),
-        .expectedMinor = expectedMinor(),
-        .varianceMinor = varianceMinor()};
+    // Counted as typed: an untouched count field is a count of nothing.
+    TillLedger counted = m_ledger;
+    for (DrawerCash &cash : counted.cash)
+        cash.countedMinor = cash.countedMinor.value_or(0);
+    const TillReportHeading heading = reportHeading(u"Z-Report"_s);
     const PosTerminalSettings settings = app.settingsStore().settings();
     const ShiftEndAnswer answer
-        = co_await endShiftAgreed(count, settings.tillVarianceThresholdMinor);
+        = co_await endShiftAgreed(counted, settings.tillVarianceThresholdMinor);
     if (!answer.agreed || !self)
         co_return;
     // The close runs to its end even if this screen goes away meanwhile; only its notice needs
     // the screen.
-    const Failure failure = co_await failureOf(closeTillWithZReport(
-        app, settings, buildReportData(u"Z-Report"_s, count), count, sessionId, answer.approver));
+    const Failure failure = co_await failureOf(
+        closeTillWithZReport(app, settings, counted, heading, answer.approver));
     if (!self)
         co_return;
     if (failure) {
@@ -438,6 +488,7 @@ QCoro::Task<> ShiftDrawerController::runCloseShift(QString sessionId)
     } else {
         setCountedText(u"0.00"_s);
         m_countEntered = false;
+        m_otherCountedTexts.clear();
         showNotice(printingDisabled(settings)
                 ? u"Shift closed. Printing is disabled on this terminal; no Z-Report was printed."_s
                 : u"Shift closed. Z-Report sent to printer."_s);
@@ -486,20 +537,26 @@ QCoro::Task<> ShiftDrawerController::runOpenDrawer(QString reason)
 }
 
 QCoro::Task<ShiftDrawerController::ShiftEndAnswer> ShiftDrawerController::endShiftAgreed(
-    DrawerCount count, qint64 thresholdMinor)
+    TillLedger counted, qint64 thresholdMinor)
 {
     QPointer self(this);
     if (!dialogs())
         co_return {};
+    QStringList counts;
+    for (const DrawerCash &cash : counted.cash) {
+        counts << u"Counted %1 against %2 expected: %3."_s.arg(
+            formatMoney(cash.currencyCode, *cash.countedMinor),
+            formatMoney(cash.currencyCode, cash.expectedMinor()),
+            varianceLabel(cash.currencyCode, *cash.varianceMinor()));
+    }
     const bool confirmed = co_await dialogs()->confirm({.title = u"End shift"_s,
-        .body = u"Counted %1 against %2 expected: %3."_s.arg(
-            usd(count.countedMinor), usd(count.expectedMinor), varianceLabel(count.varianceMinor)),
+        .body = counts.join(u'\n'),
         .cancelLabel = u"Cancel"_s,
         .confirmLabel = u"Print Z-Report and close"_s,
         .detail = u"The till closes for this shift once the Z-Report has printed."_s});
     if (!confirmed || !self || !dialogs())
         co_return {};
-    if (!closeNeedsApproval(count.varianceMinor, thresholdMinor))
+    if (!countNeedsApproval(counted, thresholdMinor))
         co_return {.agreed = true};
     const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
     co_return {.agreed = approver.has_value() && self, .approver = approver};
@@ -520,7 +577,7 @@ QCoro::Task<> ShiftDrawerController::reprintReceiptNow(QString saleId)
         showNotice(*notice);
 }
 
-QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)
+QString ShiftDrawerController::outboxSummary(const OutboxEvent &event, const TillLedger &ledger)
 {
     const Json payload = parseJsonOrDiscarded(toStd(event.payloadJson));
     if (!payload.is_object())
@@ -534,13 +591,23 @@ QString ShiftDrawerController::outboxSummary(const OutboxEvent &event)
         return id.size() < 8 ? event.type : u"Sale #"_s + id.left(8);
     }
     if (event.type == EventType::saleReturned) {
+        const auto returnId = payload.find("returnId");
+        const QString id = returnId != payload.end() && returnId->is_string()
+            ? QString::fromStdString(returnId->get<std::string>())
+            : QString();
+        for (const TillEntry &entry : ledger.entries) {
+            if (entry.kind == TillEntry::Kind::refund && entry.id == id)
+                return u"Return %1 · %2"_s.arg(formatMoney(entry.currencyCode, entry.amountMinor),
+                    entry.methods.join(u" + "_s));
+        }
+        // A return outside this ledger: the event carries its total at base value only.
         const auto total = payload.find("totalMinor");
         std::optional<qint64> minor;
         if (total != payload.end() && total->is_number_integer())
             minor = total->get<qint64>();
         else if (total != payload.end() && total->is_string())
             minor = parseDecimalInteger(QString::fromStdString(total->get<std::string>()));
-        return u"Return "_s + usd(minor.value_or(0));
+        return u"Return "_s + formatMoney(ledger.baseCurrency, minor.value_or(0));
     }
     if (event.type == EventType::drawerOpened)
         return u"Till opened"_s;

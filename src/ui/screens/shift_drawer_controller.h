@@ -1,13 +1,12 @@
 #pragma once
 
-// The till of the signed-in shift: open it with a counted float, follow the session's takings
-// by payment method, print an X-report, and close it with a counted amount and a Z-report. A
-// counted cash too far from the expected one needs a supervisor's PIN before the till closes.
-// With no till open it shows the sales of the current UTC day.
+// The till of the signed-in shift: open it with a counted float, follow the session's ledger,
+// print an X-report, and close it with the cash counted in each currency and a Z-report. A
+// count too far from the expected cash needs a supervisor's PIN before the till closes. With no
+// till open it shows the ledger of the current UTC day. Every figure comes from the ledger.
 
-#include "domain/till_reconciliation.h"
+#include "domain/till_report.h"
 #include "screen_controller.h"
-#include "services/receipt_models.h"
 #include "utils/clock.h"
 #include "utils/money.h"
 
@@ -21,9 +20,14 @@ class ShiftDrawerController : public ScreenController
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY changed)
+    // The store's base currency, which the float and the first count are in.
+    Q_PROPERTY(QString baseCurrency READ baseCurrency NOTIFY changed)
     // The typed float while no till is open; the session's float while one is.
     Q_PROPERTY(QString floatText READ floatText WRITE setFloatText NOTIFY changed)
     Q_PROPERTY(QString countedText READ countedText WRITE setCountedText NOTIFY changed)
+    // [{currency}]: a count for each other currency the drawer held this session. Changes with a
+    // load only, so that the fields stay put while the cashier types in them.
+    Q_PROPERTY(QVariantList otherCounts READ otherCounts NOTIFY otherCountsChanged)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(QString statusIcon READ statusIcon NOTIFY changed)
@@ -35,7 +39,8 @@ class ShiftDrawerController : public ScreenController
     // [{icon, label, caption, value, tone}].
     Q_PROPERTY(QVariantList metrics READ metrics NOTIFY changed)
     Q_PROPERTY(QString salesSummary READ salesSummary NOTIFY changed)
-    // [{id, time, detail, amount, returned}] in list order.
+    // [{id, time, detail, amount, returned, isReturn}], sales and returns, the newest first; id is
+    // the sale's.
     Q_PROPERTY(QVariantList saleRows READ saleRows NOTIFY changed)
     // [{summary, time}], the newest first.
     Q_PROPERTY(QVariantList eventRows READ eventRows NOTIFY changed)
@@ -45,17 +50,18 @@ class ShiftDrawerController : public ScreenController
     Q_PROPERTY(qint64 drawerOpenedWithoutSale READ drawerOpenedWithoutSale NOTIFY changed)
 
 public:
-    using DrawerCount = ::DrawerCount;
-
     explicit ShiftDrawerController(QObject *parent = nullptr);
     explicit ShiftDrawerController(AppState &state, QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
     bool hasSession() const { return state().drawerSession().has_value(); }
+    QString baseCurrency() const { return m_ledger.baseCurrency; }
     QString floatText() const { return m_floatText; }
     void setFloatText(const QString &text);
     QString countedText() const { return m_countedText; }
     void setCountedText(const QString &text);
+    QVariantList otherCounts() const;
+    Q_INVOKABLE void setOtherCountedText(const QString &currencyCode, const QString &text);
     QString statusTitle() const;
     QString statusLine() const;
     QString statusIcon() const;
@@ -67,17 +73,14 @@ public:
     QVariantList eventRows() const;
     QString noSaleReason() const { return m_noSaleReason; }
     void setNoSaleReason(const QString &text);
-    qint64 drawerOpenedWithoutSale() const { return m_drawerOpenedWithoutSale; }
+    qint64 drawerOpenedWithoutSale() const { return m_ledger.drawerOpenedWithoutSale; }
 
-    const TillTotals &totals() const { return m_totals; }
+    // The ledger of the last load, with the counts typed so far.
+    const TillLedger &ledger() const { return m_ledger; }
     qint64 floatMinor() const;
-    qint64 countedMinor() const { return usdFieldMinor(m_countedText); }
-    qint64 expectedMinor() const { return expectedCashMinor(floatMinor(), m_totals); }
-    qint64 varianceMinor() const { return saturatedDifference(countedMinor(), expectedMinor()); }
 
-    // The report of the open till with the totals of the last load; an X-report has no count.
-    ShiftReportData buildReportData(
-        const QString &title, std::optional<DrawerCount> count = std::nullopt) const;
+    // The report of the open till from the ledger of the last load; an X-report has no count.
+    ShiftReportData buildReportData(const QString &title) const;
 
     // "now" for the day a closed till shows and for reports.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -100,11 +103,13 @@ public:
     QCoro::Task<> reprintReceiptNow(QString saleId);
     QCoro::Task<> openDrawerNow();
 
-    // The events panel's line for one outbox event.
-    static QString outboxSummary(const OutboxEvent &event);
+    // The events panel's line for one outbox event; a return listed in the ledger reads in the
+    // currency it handed back.
+    static QString outboxSummary(const OutboxEvent &event, const TillLedger &ledger);
 
 Q_SIGNALS:
     void changed();
+    void otherCountsChanged();
     // An open or a close queued an event; the shell counts its pending events again.
     void outboxChanged();
 
@@ -122,18 +127,23 @@ private:
         bool agreed = false;
         std::optional<Employee> approver = std::nullopt; // when the variance needed one
     };
-    QCoro::Task<ShiftEndAnswer> endShiftAgreed(DrawerCount count, qint64 thresholdMinor);
+    QCoro::Task<ShiftEndAnswer> endShiftAgreed(TillLedger counted, qint64 thresholdMinor);
     // A till is open and its cash has been counted: the variance means something.
     bool counting() const;
+    // The ledger again from the activity of the last load and the counts typed.
+    void recount();
+    TillReportHeading reportHeading(const QString &title) const;
+    QString money(qint64 baseMinor) const;
 
     bool m_loading = true;
     quint64 m_generation = 0;
     QString m_floatText = QStringLiteral("0.00");
     QString m_countedText = QStringLiteral("0.00");
     bool m_countEntered = false; // the cashier has typed a count since the till opened
-    TillTotals m_totals;
+    QMap<QString, QString> m_otherCountedTexts; // by currency code
+    TillActivity m_activity;
+    TillLedger m_ledger = buildTillLedger({.baseCurrency = QStringLiteral("USD")});
     QList<OutboxEvent> m_events;
     QString m_noSaleReason;
-    qint64 m_drawerOpenedWithoutSale = 0;
     Clock m_clock = systemClock;
 };

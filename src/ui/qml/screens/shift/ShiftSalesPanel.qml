@@ -4,7 +4,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Orvane.Pos
 
-// The sales of the open till, or of today while none is open, returned ones included.
+// The sales and returns of the open till, or of today while none is open, each in the currency
+// it was taken or handed back in.
 ShiftPanel {
     id: panel
 
@@ -111,6 +112,7 @@ ShiftPanel {
 
                     OrvaneIconButton {
                         objectName: "reprintReceiptButton"
+                        visible: !row.modelData.isReturn
                         iconName: "printer"
                         tooltip: "Reprint receipt"
                         actionEnabled: !panel.controller.busy

@@ -29,7 +29,7 @@ ShiftPanel {
             spacing: OrvaneTheme.space6
 
             OrvaneFieldLabel {
-                text: "Opening float (USD)"
+                text: "Opening float (" + panel.controller.baseCurrency + ")"
             }
 
             MoneyField {
@@ -48,13 +48,39 @@ ShiftPanel {
             spacing: OrvaneTheme.space6
 
             OrvaneFieldLabel {
-                text: "Counted cash in drawer (USD)"
+                text: "Counted cash in drawer (" + panel.controller.baseCurrency + ")"
             }
 
             MoneyField {
                 objectName: "countedField"
                 text: panel.controller.countedText
                 onTextEdited: panel.controller.countedText = text
+            }
+        }
+
+        // Every other currency the drawer held this session is counted on its own.
+        Repeater {
+            model: panel.controller.otherCounts
+
+            delegate: ColumnLayout {
+                id: count
+
+                required property var modelData
+
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.alignment: Qt.AlignTop
+                spacing: OrvaneTheme.space6
+
+                OrvaneFieldLabel {
+                    text: "Counted cash in drawer (" + count.modelData.currency + ")"
+                }
+
+                MoneyField {
+                    objectName: "countedField" + count.modelData.currency
+                    placeholderText: "0.00"
+                    onTextEdited: panel.controller.setOtherCountedText(count.modelData.currency, text)
+                }
             }
         }
     }
