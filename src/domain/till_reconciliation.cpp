@@ -18,8 +18,8 @@ constexpr double largestFieldAmount = 1e11;
 constexpr qint64 varianceErrorMinor = 500;
 
 // Adds each payment to its method's sum; false once the payments cannot be read, keeping what
-// was added before. Amounts whose sum does not fit are no money this terminal took: they count
-// as unreadable.
+// was added before. Amounts below zero or whose sum does not fit are no money this terminal
+// took: they count as unreadable.
 bool addPayments(const Sale &sale, QMap<QString, qint64> &sums)
 {
     const Json payments = parseJsonOrDiscarded(toStd(sale.paymentsJson));
@@ -32,8 +32,9 @@ bool addPayments(const Sale &sale, QMap<QString, qint64> &sums)
         const QString name = method != payment.end() && method->is_string()
             ? QString::fromStdString(method->get<std::string>())
             : sale.paymentMethod;
+        const std::optional<qint64> amount = lenientAmount(payment, "amountMinor");
         qint64 sum = 0;
-        if (qAddOverflow(sums.value(name), lenientInteger(payment, "amountMinor"), &sum))
+        if (!amount || qAddOverflow(sums.value(name), *amount, &sum))
             return false;
         sums[name] = sum;
     }
