@@ -124,7 +124,8 @@ int enrol(Terminal &terminal, const QString &code)
         return 1;
     }
     // Asked again once the figures are taken: the reply's size is part of the budget.
-    const double replyMb = double(QCoro::waitFor(terminal.api.bootstrap()).size()) / (1 << 20);
+    const double replyMb
+        = double(QCoro::waitFor(terminal.api.bootstrap()).view().size()) / (1 << 20);
     const double budgetMb = kEnrolmentOverheadMb + replyMb;
     std::printf("enrolment (download + hydrate): %.1f s\n", seconds);
     std::printf("peak memory added while enrolling: %.0f MB (budget %.0f MB + %.0f MB reply = "

@@ -135,7 +135,7 @@ QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
     }
     const std::optional<Employee> employee = co_await m_database.employeeById(employeeId);
     if (employee && co_await firstMatchingPinHash(pin, {employee->pinHash})) {
-        co_await m_pinThrottle.recordSuccess(PinPad::signIn);
+        co_await m_pinThrottle.recordSignIn(employeeId);
         co_await m_auditTrail.append(AuditKind::signIn, employee->fullName);
         m_cashier = employee;
         m_stage = TerminalStage::ready;
@@ -144,9 +144,9 @@ QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
         m_syncWorker.requestDrain();
         co_return true;
     }
-    const PinFailure failure = co_await m_pinThrottle.recordFailure(PinPad::signIn);
+    const PinFailure failure = co_await m_pinThrottle.recordFailure(PinPad::signIn, employeeId);
     co_await auditLockout(PinPad::signIn, employee ? employee->fullName : employeeId, failure);
-    setError(failure.lockedUntil ? kPinPadLocked : QStringLiteral("Invalid PIN"));
+    setError(failure.lockedFor ? kPinPadLocked : QStringLiteral("Invalid PIN"));
     Q_EMIT changed();
     co_return false;
 }
@@ -349,18 +349,18 @@ QCoro::Task<std::optional<Employee>> AppState::verifySupervisorPin(QString pin)
         co_await auditLockout(PinPad::approval, cashierName(), failure);
         co_return std::nullopt;
     }
-    co_await m_pinThrottle.recordSuccess(PinPad::approval);
+    // An approval clears no count: the pad cannot tell whose PIN a wrong one was meant to be.
     co_return candidates[*match];
 }
 
 QCoro::Task<> AppState::auditLockout(PinPad pad, QString actor, PinFailure failure)
 {
-    if (!failure.lockedUntil)
+    if (!failure.lockedFor)
         co_return;
     co_await m_auditTrail.append(AuditKind::pinLockout, actor, std::nullopt,
-        u"%1 locked for %2 s after %3 wrong PINs in a row (round %4)"_s
+        u"%1 locked for %2 s after %3 wrong PINs (round %4)"_s
             .arg(pad == PinPad::signIn ? u"Cashier sign-in"_s : u"Supervisor approval"_s)
-            .arg(PinThrottle::lockFor(failure.round).count())
+            .arg(failure.lockedFor->count())
             .arg(PinThrottle::attemptsPerRound)
             .arg(failure.round));
 }

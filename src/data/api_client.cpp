@@ -29,9 +29,9 @@ QCoro::Task<Json> ApiClient::activate(QString code)
         m_limits.calls, Json{{"code", toStd(code)}});
 }
 
-QCoro::Task<QByteArray> ApiClient::bootstrap()
+QCoro::Task<ReplyBytes> ApiClient::bootstrap()
 {
-    return m_http.sendForUtf8(
+    return m_http.download(
         "GET", QStringLiteral("/sync/bootstrap"), m_session.terminalToken(), m_limits.catalog);
 }
 

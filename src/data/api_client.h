@@ -31,7 +31,7 @@ public:
 
     QCoro::Task<Json> activate(QString code);
     // The catalog reply as UTF-8 text, for PosRepository::hydrate to read as it stores it.
-    QCoro::Task<QByteArray> bootstrap();
+    QCoro::Task<ReplyBytes> bootstrap();
     // `events`: the array of outbox envelopes.
     QCoro::Task<Json> syncOutbox(Json events);
     // Empty without asking when there are no ids; a reply that is not an array gives none.

@@ -4,11 +4,16 @@
 #include "data/limited_reply_reader.h"
 
 #include <QCoroNetworkReply>
+#include <QDir>
 #include <QFile>
 #include <QNetworkReply>
 #include <QScopedPointer>
 #include <QSslCertificate>
 #include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -76,6 +81,41 @@ QString describeMissedDeadline(const QNetworkReply &reply, ReplyLimits limits)
         .arg(std::chrono::duration_cast<std::chrono::seconds>(limits.deadline).count());
 }
 
+[[noreturn]] void failToSpool(const QFileDevice &spool)
+{
+    throw std::runtime_error("The download could not be saved to a temporary file: "
+        + spool.errorString().toStdString());
+}
+
+// Owner-only, like every file that may hold staff PIN hashes, and removed once read.
+std::unique_ptr<QTemporaryFile> openSpool()
+{
+    auto spool = std::make_unique<QTemporaryFile>(
+        QDir::tempPath() + QStringLiteral("/orvane-download-XXXXXX"));
+    if (!spool->open())
+        failToSpool(*spool);
+    return spool;
+}
+
+// The spooled body in UTF-8, a piece at a time: a catalog in another charset is never held whole.
+std::unique_ptr<QTemporaryFile> transcodedToUtf8(QFile &body, QStringConverter::Encoding encoding)
+{
+    constexpr qint64 kPiece = qint64(1) << 20;
+    std::unique_ptr<QTemporaryFile> utf8 = openSpool();
+    QStringDecoder decoder(encoding);
+    if (!body.seek(0))
+        failToSpool(body);
+    while (!body.atEnd()) {
+        const QString text = decoder.decode(body.read(kPiece));
+        const QByteArray piece = text.toUtf8();
+        if (utf8->write(piece) != piece.size())
+            failToSpool(*utf8);
+    }
+    if (body.error() != QFileDevice::NoError)
+        failToSpool(body);
+    return utf8;
+}
+
 } // namespace
 
 BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
@@ -89,7 +129,8 @@ BackOfficeHttp::BackOfficeHttp(QUrl baseUrl, QString caFile)
 }
 
 QCoro::Task<BackOfficeHttp::Body> BackOfficeHttp::receive(QByteArray method, QString pathAndQuery,
-    std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body)
+    std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body,
+    QFileDevice *spool)
 {
     QNetworkRequest request(QUrl(m_baseUrl.toString() + pathAndQuery));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -103,7 +144,7 @@ QCoro::Task<BackOfficeHttp::Body> BackOfficeHttp::receive(QByteArray method, QSt
     // Deleted later: an aborted reply still runs its own code after the coroutine has resumed.
     const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
         m_network.sendCustomRequest(request, method, payload));
-    LimitedReplyReader reader(*reply, limits);
+    LimitedReplyReader reader(*reply, limits, spool);
     co_await reply.get();
 
     switch (reader.breach()) {
@@ -111,6 +152,8 @@ QCoro::Task<BackOfficeHttp::Body> BackOfficeHttp::receive(QByteArray method, QSt
         throw NetworkError(describeMissedDeadline(*reply, limits).toStdString());
     case LimitedReplyReader::Breach::TooLarge:
         throw NetworkError("The server's reply was too large.");
+    case LimitedReplyReader::Breach::Unsaved:
+        failToSpool(*spool);
     case LimitedReplyReader::Breach::None:
         break;
     }
@@ -131,14 +174,18 @@ QCoro::Task<QString> BackOfficeHttp::send(QByteArray method, QString pathAndQuer
     co_return decodeBody(received.bytes, received.contentType);
 }
 
-QCoro::Task<QByteArray> BackOfficeHttp::sendForUtf8(
+QCoro::Task<ReplyBytes> BackOfficeHttp::download(
     QByteArray method, QString pathAndQuery, std::optional<QString> bearerToken, ReplyLimits limits)
 {
-    Body received = co_await receive(
-        std::move(method), std::move(pathAndQuery), std::move(bearerToken), limits, std::nullopt);
-    if (bodyEncoding(received.contentType) == QStringConverter::Utf8)
-        co_return std::move(received.bytes);
-    co_return decodeBody(received.bytes, received.contentType).toUtf8();
+    std::unique_ptr<QTemporaryFile> spool = openSpool();
+    const Body received = co_await receive(std::move(method), std::move(pathAndQuery),
+        std::move(bearerToken), limits, std::nullopt, spool.get());
+    if (spool->error() != QFileDevice::NoError)
+        failToSpool(*spool);
+    const QStringConverter::Encoding encoding = bodyEncoding(received.contentType);
+    if (encoding != QStringConverter::Utf8)
+        spool = transcodedToUtf8(*spool, encoding);
+    co_return ReplyBytes(std::move(spool));
 }
 
 QCoro::Task<Json> BackOfficeHttp::sendForObject(QByteArray method, QString path,

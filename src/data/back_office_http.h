@@ -3,8 +3,10 @@
 // JSON over HTTPS to the back office: one place that builds requests, sends them, decodes the
 // whole reply and turns failures into ApiException or NetworkError.
 
+#include "data/reply_bytes.h"
 #include "utils/json.h"
 
+#include <QFileDevice>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
 #include <QString>
@@ -41,9 +43,11 @@ public:
         std::optional<QString> bearerToken, ReplyLimits limits,
         std::optional<Json> body = std::nullopt);
 
-    // Like send, but the body as UTF-8 bytes, not copied when it arrived as UTF-8: a catalog
-    // download is held in memory once.
-    QCoro::Task<QByteArray> sendForUtf8(QByteArray method, QString pathAndQuery,
+    // Like send, but the body as UTF-8 bytes spooled to a temporary file as they arrive and
+    // mapped from there: a catalog download costs memory for its pages alone, never for a buffer
+    // growing towards its cap. A file that cannot be written or read back throws
+    // std::runtime_error.
+    QCoro::Task<ReplyBytes> download(QByteArray method, QString pathAndQuery,
         std::optional<QString> bearerToken, ReplyLimits limits);
 
     // Like send, then decodes the text as JSON of the expected kind (JsonShapeError otherwise).
@@ -58,9 +62,11 @@ private:
         QByteArray bytes;
         QString contentType;
     };
-    // Sends and checks the status; the body as it arrived.
+    // Sends and checks the status; the body as it arrived, held or (for a status below 400)
+    // written to `spool` when one is given.
     QCoro::Task<Body> receive(QByteArray method, QString pathAndQuery,
-        std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body);
+        std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body,
+        QFileDevice *spool = nullptr);
 
     QUrl m_baseUrl;
     QNetworkAccessManager m_network;

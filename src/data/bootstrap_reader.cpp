@@ -58,6 +58,10 @@ const char *expectedAs(Sent sent)
     switch (sent) {
     case Sent::integer:
         return "an integer";
+    case Sent::count:
+        return "an integer of zero or more";
+    case Sent::amountText:
+        return "a whole number of zero or more written as text";
     case Sent::flag:
         return "true or false";
     default:
@@ -110,17 +114,17 @@ public:
                 failMember(element(), field.key, expectedAs(field.sent));
             m_insert.bind(index, value.chars, value.charsInText);
             break;
-        case Sent::decimalText: {
-            if (value.kind != Scalar::text)
+        case Sent::amountText: {
+            const auto number
+                = value.kind == Scalar::text ? wholeNumberFromText(value.chars) : std::nullopt;
+            if (!number || *number < 0)
                 failMember(element(), field.key, expectedAs(field.sent));
-            const auto number = wholeNumberFromText(value.chars);
-            if (!number)
-                failMember(element(), field.key, "a whole number written as text");
             m_insert.bind(index, *number);
             break;
         }
         case Sent::integer:
-            if (value.kind != Scalar::integer)
+        case Sent::count:
+            if (value.kind != Scalar::integer || (field.sent == Sent::count && value.number < 0))
                 failMember(element(), field.key, expectedAs(field.sent));
             m_insert.bind(index, value.number);
             break;

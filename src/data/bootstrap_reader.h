@@ -12,8 +12,9 @@
 #include <span>
 #include <string_view>
 
-// How a column's value is written in an element of the reply.
-enum class Sent { text, optionalText, decimalText, integer, flag };
+// How a column's value is written in an element of the reply. Prices, costs and stock are never
+// below zero: a reply that says otherwise is malformed.
+enum class Sent { text, optionalText, amountText, integer, count, flag };
 
 struct Field {
     const char *column; // as named in tables.h

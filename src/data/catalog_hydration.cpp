@@ -12,14 +12,14 @@ constexpr Field productFields[] = {
     {"manufacturer_part_number", "manufacturerPartNumber", Sent::optionalText},
     {"hs_code", "hsCode", Sent::optionalText},
     {"description", "description", Sent::text},
-    {"price_minor", "priceMinor", Sent::decimalText},
-    {"cost_base_minor", "costBaseMinor", Sent::decimalText},
+    {"price_minor", "priceMinor", Sent::amountText},
+    {"cost_base_minor", "costBaseMinor", Sent::amountText},
     {"requires_serial", "requiresSerial", Sent::flag},
 };
 constexpr Field stockFields[] = {
     {"product_id", "productId", Sent::text},
     {"branch_id", "branchId", Sent::text},
-    {"quantity", "quantity", Sent::integer},
+    {"quantity", "quantity", Sent::count},
     {"reorder_threshold", "reorderThreshold", Sent::integer},
 };
 constexpr Field employeeFields[] = {
@@ -39,7 +39,7 @@ constexpr Field currencyFields[] = {
 } // namespace
 
 // The reply is read on the database thread: a large catalog must not stall the interface.
-QCoro::Task<Json> PosRepository::hydrate(QByteArray reply)
+QCoro::Task<Json> PosRepository::hydrate(ReplyBytes reply)
 {
     return m_database.transaction([reply = std::move(reply)](SQLite::Database &db) {
         const Section sections[] = {
@@ -48,6 +48,6 @@ QCoro::Task<Json> PosRepository::hydrate(QByteArray reply)
             {"employees", Tables::employees, employeeFields},
             {"currencies", Tables::currencies, currencyFields},
         };
-        return replaceBootstrapSections(db, std::string_view(reply.data(), reply.size()), sections);
+        return replaceBootstrapSections(db, reply.view(), sections);
     });
 }

@@ -14,9 +14,10 @@ constexpr qint64 kReadAhead = qint64(256) << 10;
 
 } // namespace
 
-LimitedReplyReader::LimitedReplyReader(QNetworkReply &reply, ReplyLimits limits)
+LimitedReplyReader::LimitedReplyReader(QNetworkReply &reply, ReplyLimits limits, QIODevice *spool)
     : m_reply(reply)
     , m_maxBytes(limits.maxBytes)
+    , m_spool(spool)
 {
     // Qt hands the limit to its network thread only once the request has started there, and a
     // request sent with a body (every one of ours: sendCustomRequest wraps even an empty payload)
@@ -34,8 +35,23 @@ LimitedReplyReader::LimitedReplyReader(QNetworkReply &reply, ReplyLimits limits)
 
 QByteArray LimitedReplyReader::takeBody()
 {
-    m_body += m_reply.readAll();
+    keep(m_reply.readAll());
     return std::exchange(m_body, {});
+}
+
+// An error body is only ever shown or logged: it stays in memory, small as it is.
+bool LimitedReplyReader::spooling() const
+{
+    return m_spool && m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 400;
+}
+
+void LimitedReplyReader::keep(const QByteArray &chunk)
+{
+    m_received += chunk.size();
+    if (!spooling())
+        m_body += chunk;
+    else if (m_spool->write(chunk) != chunk.size())
+        stop(Breach::Unsaved);
 }
 
 void LimitedReplyReader::read()
@@ -45,14 +61,14 @@ void LimitedReplyReader::read()
     const bool refused = m_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
     const qint64 limit = refused ? std::min(m_maxBytes, kErrorBodyLimit) : m_maxBytes;
     const qint64 announced = m_reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    // Room for an announced body at once: growing step by step would copy a catalog over and
-    // over and, for a moment, hold it twice.
-    if (announced <= limit && announced > m_body.capacity())
+    // Room for an announced body at once: growing step by step would copy a body over and over
+    // and, for a moment, hold it twice.
+    if (!spooling() && announced <= limit && announced > m_body.capacity())
         m_body.reserve(announced);
     // No more than has arrived: read() sets aside all it is allowed, a gigabyte for a catalog,
     // on every call.
-    m_body += m_reply.read(std::min(limit + 1 - m_body.size(), m_reply.bytesAvailable()));
-    if (m_body.size() > limit || announced > limit)
+    keep(m_reply.read(std::min(limit + 1 - m_received, m_reply.bytesAvailable())));
+    if (m_received > limit || announced > limit)
         stop(Breach::TooLarge);
 }
 

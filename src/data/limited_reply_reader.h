@@ -13,22 +13,28 @@
 class LimitedReplyReader
 {
 public:
-    enum class Breach { None, Deadline, TooLarge };
+    enum class Breach { None, Deadline, TooLarge, Unsaved };
 
-    // Watches `reply` from now until this reader is destroyed; `reply` must outlive it.
-    LimitedReplyReader(QNetworkReply &reply, ReplyLimits limits);
+    // Watches `reply` from now until this reader is destroyed; `reply` must outlive it. With a
+    // `spool`, a body that is no error's is written there as it arrives instead of held.
+    LimitedReplyReader(QNetworkReply &reply, ReplyLimits limits, QIODevice *spool = nullptr);
 
     Breach breach() const { return m_breach; }
-    // The whole body, once the reply has finished within its limits.
+    // The whole body held, once the reply has finished within its limits; the rest of a spooled
+    // one goes to its spool.
     QByteArray takeBody();
 
 private:
     void read();
+    bool spooling() const;
+    void keep(const QByteArray &chunk);
     void stop(Breach breach);
 
     QNetworkReply &m_reply;
     qint64 m_maxBytes;
+    QIODevice *m_spool;
     QByteArray m_body;
+    qint64 m_received = 0;
     QTimer m_deadline;
     Breach m_breach = Breach::None;
 };

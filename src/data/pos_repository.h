@@ -4,6 +4,7 @@
 // tells the back office about them in one closure on the database thread, in one transaction:
 // both are written or neither is.
 
+#include "data/reply_bytes.h"
 #include "data/tables.h"
 #include "utils/clock.h"
 
@@ -124,7 +125,7 @@ public:
     // UTF-8 text, all or nothing, reading it as it is inserted. Returns the reply's other
     // members (tenant, runtime settings). Throws Json::parse_error for malformed text and
     // JsonShapeError for a reply of the wrong shape.
-    QCoro::Task<nlohmann::ordered_json> hydrate(QByteArray reply);
+    QCoro::Task<nlohmann::ordered_json> hydrate(ReplyBytes reply);
 
     // Returns the new sale's id.
     QCoro::Task<QString> recordSale(RecordSaleInput in);

@@ -27,8 +27,8 @@ std::optional<QString> paymentMethod(const Json &payment, const Sale &sale)
     return QString::fromStdString(method->get<std::string>());
 }
 
-// None when the stored payments cannot carry the split. Overflow counts as unreadable too:
-// amounts that large are not money this terminal took.
+// None when the stored payments cannot carry the split. Overflow and amounts below zero count as
+// unreadable too: they are not money this terminal took.
 std::optional<QList<RefundShare>> splitOverPayments(const Sale &sale, qint64 refundTotal)
 {
     const Json payments = parseJsonOrDiscarded(toStd(sale.paymentsJson));
@@ -36,14 +36,17 @@ std::optional<QList<RefundShare>> splitOverPayments(const Sale &sale, qint64 ref
         return std::nullopt;
 
     QList<QString> methods;
+    QList<qint64> amounts;
     qint64 paidTotal = 0;
     for (const Json &payment : payments) {
         if (!payment.is_object())
             return std::nullopt;
         const std::optional<QString> method = paymentMethod(payment, sale);
-        if (!method || qAddOverflow(paidTotal, lenientInteger(payment, "amountMinor"), &paidTotal))
+        const std::optional<qint64> amount = lenientAmount(payment, "amountMinor");
+        if (!method || !amount || qAddOverflow(paidTotal, *amount, &paidTotal))
             return std::nullopt;
         methods.append(*method);
+        amounts.append(*amount);
     }
     if (paidTotal <= 0)
         return std::nullopt;
@@ -57,8 +60,7 @@ std::optional<QList<RefundShare>> splitOverPayments(const Sale &sale, qint64 ref
                 return std::nullopt;
         } else {
             qint64 product = 0;
-            if (qMulOverflow(refundTotal,
-                    lenientInteger(payments[static_cast<std::size_t>(i)], "amountMinor"), &product))
+            if (qMulOverflow(refundTotal, amounts[i], &product))
                 return std::nullopt;
             baseMinor = roundMinor(static_cast<double>(product) / static_cast<double>(paidTotal));
         }

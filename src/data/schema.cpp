@@ -99,7 +99,10 @@ void createIndexes(SQLite::Database &db)
             "WHERE sku GLOB '*[^ -~]*'");
 }
 
-// The audit trail is append-only in the file itself, whatever code opens it.
+// The audit trail is append-only in the file itself, whatever code opens it. An insert that names
+// the number of an entry already there is refused too: REPLACE would delete that entry without a
+// delete trigger firing (unless recursive triggers are on), and an upsert would update it. In a
+// BEFORE INSERT trigger SQLite shows a number it is still to choose as -1.
 void keepAuditAppendOnly(SQLite::Database &db)
 {
     for (const char *change : {"UPDATE", "DELETE"}) {
@@ -108,6 +111,24 @@ void keepAuditAppendOnly(SQLite::Database &db)
             + " ON audit_entries BEGIN SELECT RAISE(ABORT, 'The audit trail is append-only'); "
               "END");
     }
+    db.exec("CREATE TRIGGER IF NOT EXISTS audit_entries_no_overwrite BEFORE INSERT ON "
+            "audit_entries WHEN new.sequence <> -1 AND EXISTS (SELECT 1 FROM audit_entries "
+            "WHERE sequence = new.sequence) BEGIN "
+            "SELECT RAISE(ABORT, 'The audit trail is append-only'); END");
+}
+
+// The pad's lock was kept as the moment it ends, which a clock set back stretches: it is now kept
+// as the wrong PIN that started it and its length.
+void keepPinLocksAsStartAndLength(SQLite::Database &db)
+{
+    db.exec("ALTER TABLE pin_throttles RENAME TO pin_throttles_until");
+    createTable(db, Tables::pinThrottles);
+    db.exec("INSERT INTO pin_throttles (pad, failures, locked_rounds, last_failure_at, "
+            "locked_secs) SELECT pad, failures, locked_rounds, locked_until - length, "
+            "CASE WHEN locked_until IS NULL THEN 0 ELSE length END FROM (SELECT *, "
+            "min(30 << min(max(locked_rounds - 1, 0), 5), 900) AS length "
+            "FROM pin_throttles_until)");
+    db.exec("DROP TABLE pin_throttles_until");
 }
 
 void upgrade(SQLite::Database &db, int from)
@@ -143,6 +164,11 @@ void upgrade(SQLite::Database &db, int from)
         createProductSearch(db);
     if (from < 11)
         createTable(db, Tables::drawerOpenings);
+    if (from < 13) {
+        if (from >= 8) // an earlier file got the table in its current form above
+            keepPinLocksAsStartAndLength(db);
+        createTable(db, Tables::signInFailures);
+    }
 }
 
 } // namespace

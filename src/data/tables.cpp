@@ -68,6 +68,8 @@ ORVANE_DEFINE_TABLE(
 ORVANE_DEFINE_TABLE(syncCursor, "sync_cursor", ORVANE_SYNC_CURSOR_COLUMNS, "\"id\"")
 ORVANE_DEFINE_TABLE(refunds, "refunds", ORVANE_REFUND_COLUMNS, "\"return_id\", \"position\"")
 ORVANE_DEFINE_TABLE(pinThrottles, "pin_throttles", ORVANE_PIN_THROTTLE_COLUMNS, "\"pad\"")
+ORVANE_DEFINE_TABLE(
+    signInFailures, "sign_in_failures", ORVANE_SIGN_IN_FAILURE_COLUMNS, "\"employee_id\"")
 // An INTEGER primary key of one column numbers the rows itself.
 ORVANE_DEFINE_TABLE(auditEntries, "audit_entries", ORVANE_AUDIT_ENTRY_COLUMNS, "\"sequence\"")
 ORVANE_DEFINE_TABLE(drawerOpenings, "drawer_openings", ORVANE_DRAWER_OPENING_COLUMNS, "\"id\"")
@@ -87,8 +89,9 @@ const TableDef *const Tables::all[12] = {
     &drawerOpenings,
 };
 
-const TableDef *const Tables::kept[2] = {
+const TableDef *const Tables::kept[3] = {
     &pinThrottles,
+    &signInFailures,
     &auditEntries,
 };
 

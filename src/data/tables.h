@@ -114,14 +114,21 @@
     C(qint64, amountBaseMinor, "amount_base_minor", "INTEGER NOT NULL")                            \
     C(QDateTime, returnedAt, "returned_at", "INTEGER NOT NULL")
 
-// Wrong PINs in a row at one pad of this terminal (cashier sign-in or supervisor approval): those
-// since the last lock, how many rounds of them have locked the pad since the last right PIN, and
-// until when the pad stays locked.
+// Wrong PINs at one pad of this terminal (cashier sign-in or supervisor approval), whoever they
+// were meant for: those since the last lock, how many rounds of them have locked the pad, when the
+// last one was typed and how long the lock it started lasts (0 when it started none).
 #define ORVANE_PIN_THROTTLE_COLUMNS(C)                                                             \
     C(QString, pad, "pad", "TEXT NOT NULL")                                                        \
     C(qint64, failures, "failures", "INTEGER NOT NULL DEFAULT 0")                                  \
     C(qint64, lockedRounds, "locked_rounds", "INTEGER NOT NULL DEFAULT 0")                         \
-    C(std::optional<QDateTime>, lockedUntil, "locked_until", "INTEGER")
+    C(std::optional<QDateTime>, lastFailureAt, "last_failure_at", "INTEGER")                       \
+    C(qint64, lockedSecs, "locked_secs", "INTEGER NOT NULL DEFAULT 0")
+
+// Wrong PINs typed at the sign-in pad for one employee since their last right PIN or the last
+// lock they caused.
+#define ORVANE_SIGN_IN_FAILURE_COLUMNS(C)                                                          \
+    C(QString, employeeId, "employee_id", "TEXT NOT NULL")                                         \
+    C(qint64, failures, "failures", "INTEGER NOT NULL DEFAULT 0")
 
 // One sensitive action at this terminal, in the order it happened: who did it (a name, as staff
 // lists change), who approved it, and what it touched. Never updated, never deleted.
@@ -173,12 +180,12 @@ struct TableDef {
 
 namespace Tables {
 extern const TableDef products, inventoryStock, employees, currencies, sales, saleLines,
-    drawerSessions, heldSales, outboxEvents, syncCursor, refunds, pinThrottles, auditEntries,
-    drawerOpenings;
+    drawerSessions, heldSales, outboxEvents, syncCursor, refunds, pinThrottles, signInFailures,
+    auditEntries, drawerOpenings;
 // The store's data, which a reset empties, in creation order.
 extern const TableDef *const all[12];
 // The terminal's own record of its staff's conduct, which a reset keeps, in creation order.
-extern const TableDef *const kept[2];
+extern const TableDef *const kept[3];
 } // namespace Tables
 
 #define ORVANE_ROW_FIELD(Type, field, column, definition) Type field{};

@@ -26,9 +26,10 @@ QList<SalePaymentInput> storedPayments(const Sale &sale)
     for (const Json &payment : payments) {
         if (!payment.is_object() || !payment.contains("method") || !payment["method"].is_string())
             return {};
-        const auto &method = payment["method"];
-        read.append({QString::fromStdString(method.get<std::string>()),
-            lenientInteger(payment, "amountMinor")});
+        const std::optional<qint64> amount = lenientAmount(payment, "amountMinor");
+        if (!amount)
+            return {};
+        read.append({QString::fromStdString(payment["method"].get<std::string>()), *amount});
     }
     return read;
 }

@@ -19,7 +19,7 @@ struct StoredPayment {
 };
 
 // The payments as stored, up to the first one that cannot be read; false when they stop early
-// or there are none.
+// or there are none. An amount below zero or past 64 bits is no money this terminal took.
 bool readPayments(const Sale &sale, QList<StoredPayment> &payments)
 {
     const Json stored = parseJsonOrDiscarded(toStd(sale.paymentsJson));
@@ -28,11 +28,14 @@ bool readPayments(const Sale &sale, QList<StoredPayment> &payments)
     for (const Json &payment : stored) {
         if (!payment.is_object())
             return false;
+        const std::optional<qint64> amount = lenientAmount(payment, "amountMinor");
+        if (!amount)
+            return false;
         const auto method = payment.find("method");
         payments.append({method != payment.end() && method->is_string()
                 ? QString::fromStdString(method->get<std::string>())
                 : sale.paymentMethod,
-            lenientInteger(payment, "amountMinor")});
+            *amount});
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "pos_settings.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSettings>
 
@@ -220,6 +221,8 @@ constexpr QLatin1StringView tillVarianceThreshold{"pos.till_variance_threshold_m
 constexpr QLatin1StringView themeMode{"pos.theme_mode"};
 } // namespace Key
 
+Q_LOGGING_CATEGORY(lcSettings, "orvane.settings")
+
 constexpr int minCopies = 1;
 constexpr int maxCopies = 3;
 
@@ -251,21 +254,61 @@ std::optional<qint64> readInteger(const QSettings &storage, QAnyStringView key)
     return ok ? std::optional(number) : std::nullopt;
 }
 
-int readInt(const QSettings &storage, QAnyStringView key, int fallback)
+std::optional<qint64> readIntegerWithin(
+    const QSettings &storage, QAnyStringView key, qint64 lowest, qint64 highest)
 {
     const std::optional<qint64> number = readInteger(storage, key);
-    if (!number || *number < std::numeric_limits<int>::min()
-        || *number > std::numeric_limits<int>::max())
-        return fallback;
-    return int(*number);
+    return number && *number >= lowest && *number <= highest ? number : std::nullopt;
+}
+
+std::optional<QString> readText(const QSettings &storage, QAnyStringView key)
+{
+    QVariant value = storage.value(key);
+    if (!value.isValid() || !value.convert(QMetaType::fromType<QString>()))
+        return std::nullopt;
+    return value.toString();
 }
 
 QString readText(const QSettings &storage, QAnyStringView key, const QString &fallback)
 {
-    QVariant value = storage.value(key);
-    if (!value.isValid() || !value.convert(QMetaType::fromType<QString>()))
-        return fallback;
-    return value.toString();
+    return readText(storage, key).value_or(fallback);
+}
+
+// A choice stored by its exact name; a name no value has is none.
+template <typename Enum>
+std::optional<Enum> readChoice(
+    const QSettings &storage, QAnyStringView key, Enum (*parse)(const QString &))
+{
+    const std::optional<QString> name = readText(storage, key);
+    if (!name)
+        return std::nullopt;
+    const Enum value = parse(*name);
+    return storedName(value) == *name ? std::optional(value) : std::nullopt;
+}
+
+std::optional<QString> readHost(const QSettings &storage, QAnyStringView key)
+{
+    const std::optional<QString> host = readText(storage, key);
+    if (!host)
+        return std::nullopt;
+    const bool controls = std::any_of(
+        host->begin(), host->end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return controls ? std::nullopt : host;
+}
+
+// The value read when it keeps its rule; otherwise the fallback, and a line in the log when the
+// file does hold something there (never its text: a damaged file may hold anything).
+template <typename T>
+T checked(const QSettings &storage, QLatin1StringView key, std::optional<T> valid, T fallback,
+    const char *rule)
+{
+    if (valid)
+        return *valid;
+    if (storage.contains(key))
+        qCWarning(lcSettings).noquote()
+            << u"The settings file's %1 is not %2; the default is used."_s.arg(
+                   key, QLatin1StringView(rule));
+    return fallback;
 }
 
 int clampCopies(qint64 copies)
@@ -273,23 +316,51 @@ int clampCopies(qint64 copies)
     return int(std::clamp<qint64>(copies, minCopies, maxCopies));
 }
 
+// Held to 1–3 rather than refused, as a save holds them.
+int readCopies(const QSettings &storage)
+{
+    const std::optional<qint64> copies = readInteger(storage, Key::copies);
+    if (!copies)
+        return checked<int>(storage, Key::copies, std::nullopt, minCopies, "a number of copies");
+    if (clampCopies(*copies) != *copies)
+        qCWarning(lcSettings).noquote()
+            << u"The settings file's %1 is not from 1 to 3; %2 is used."_s.arg(
+                   Key::copies, QString::number(clampCopies(*copies)));
+    return clampCopies(*copies);
+}
+
 } // namespace
 
 PosTerminalSettings readTerminalSettings(const QSettings &stored)
 {
     const PosTerminalSettings defaults;
+    const std::optional<qint64> paperWidth = readInteger(stored, Key::paperWidth);
+    const std::optional<qint64> baudRate = readInteger(stored, Key::serialBaudRate);
+    const bool knownBaudRate = baudRate
+        && std::find(kSerialBaudRates.begin(), kSerialBaudRates.end(), *baudRate)
+            != kSerialBaudRates.end();
     return PosTerminalSettings{
-        .autoPrintReceipts
-        = readBool(stored, Key::autoPrintReceipts).value_or(defaults.autoPrintReceipts),
-        .printerType = parseReceiptPrinterType(readText(stored, Key::printerType, {})),
-        .paperWidth = receiptPaperWidthFromMillimetres(
-            readInteger(stored, Key::paperWidth).value_or(millimetres(defaults.paperWidth))),
-        .copies = clampCopies(readInteger(stored, Key::copies).value_or(defaults.copies)),
+        .autoPrintReceipts = checked(stored, Key::autoPrintReceipts,
+            readBool(stored, Key::autoPrintReceipts), defaults.autoPrintReceipts, "true or false"),
+        .printerType = checked(stored, Key::printerType,
+            readChoice(stored, Key::printerType, parseReceiptPrinterType), defaults.printerType,
+            "the name of a printer type"),
+        .paperWidth = checked(stored, Key::paperWidth,
+            paperWidth == 58 || paperWidth == 80
+                ? std::optional(receiptPaperWidthFromMillimetres(*paperWidth))
+                : std::nullopt,
+            defaults.paperWidth, "58 or 80"),
+        .copies = readCopies(stored),
         .receiptHeader = readText(stored, Key::receiptHeader, defaults.receiptHeader),
-        .networkHost = readText(stored, Key::networkHost, defaults.networkHost),
-        .networkPort = readInt(stored, Key::networkPort, defaults.networkPort),
+        .networkHost = checked(stored, Key::networkHost, readHost(stored, Key::networkHost),
+            defaults.networkHost, "a host name without control characters"),
+        .networkPort = int(
+            checked(stored, Key::networkPort, readIntegerWithin(stored, Key::networkPort, 1, 65535),
+                qint64(defaults.networkPort), "a port from 1 to 65535")),
         .serialPort = readText(stored, Key::serialPort, defaults.serialPort),
-        .serialBaudRate = readInt(stored, Key::serialBaudRate, defaults.serialBaudRate),
+        .serialBaudRate
+        = int(checked(stored, Key::serialBaudRate, knownBaudRate ? baudRate : std::nullopt,
+            qint64(defaults.serialBaudRate), "a serial speed the terminal offers")),
         .bluetoothAddress = readText(stored, Key::bluetoothAddress, defaults.bluetoothAddress),
         .bluetoothDeviceName
         = readText(stored, Key::bluetoothDeviceName, defaults.bluetoothDeviceName),
@@ -297,18 +368,26 @@ PosTerminalSettings readTerminalSettings(const QSettings &stored)
         = readText(stored, Key::windowsPrinterName, defaults.windowsPrinterName),
         .fileOutputDirectory
         = readText(stored, Key::fileOutputDirectory, defaults.fileOutputDirectory),
-        .openCashDrawer = readBool(stored, Key::openCashDrawer).value_or(defaults.openCashDrawer),
-        .cashDrawerPin = parseCashDrawerPin(readText(stored, Key::cashDrawerPin, {})),
-        .characterSet = parsePrinterCharacterSet(readText(stored, Key::characterSet, {})),
+        .openCashDrawer = checked(stored, Key::openCashDrawer,
+            readBool(stored, Key::openCashDrawer), defaults.openCashDrawer, "true or false"),
+        .cashDrawerPin = checked(stored, Key::cashDrawerPin,
+            readChoice(stored, Key::cashDrawerPin, parseCashDrawerPin), defaults.cashDrawerPin,
+            "the name of a drawer pin"),
+        .characterSet = checked(stored, Key::characterSet,
+            readChoice(stored, Key::characterSet, parsePrinterCharacterSet), defaults.characterSet,
+            "the name of a character set"),
         .customerDisplayScreen = readText(stored, Key::customerDisplayScreen, {}),
-        .tillVarianceThresholdMinor = readInteger(stored, Key::tillVarianceThreshold)
-                                          .value_or(defaults.tillVarianceThresholdMinor),
+        .tillVarianceThresholdMinor = checked(stored, Key::tillVarianceThreshold,
+            readIntegerWithin(
+                stored, Key::tillVarianceThreshold, 0, kMaxTillVarianceThresholdMinor),
+            defaults.tillVarianceThresholdMinor, "an amount from 0 to 100000 minor units"),
     };
 }
 
 ThemeMode readThemeMode(const QSettings &stored)
 {
-    return parseThemeMode(readText(stored, Key::themeMode, {}));
+    return checked(stored, Key::themeMode, readChoice(stored, Key::themeMode, parseThemeMode),
+        ThemeMode::dark, "the name of a theme");
 }
 
 namespace {

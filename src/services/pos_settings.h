@@ -72,6 +72,12 @@ PrinterCharacterSet parsePrinterCharacterSet(const QString &name);
 
 enum class ThemeMode { system, light, dark };
 
+// The serial speeds the settings screen offers.
+inline constexpr std::array kSerialBaudRates{9600, 19200, 38400, 115200};
+// The largest till-variance threshold the settings file may set, in minor units (1,000.00 in a
+// currency of two decimals): an edit of the file may make approvals rarer, never switch them off.
+inline constexpr qint64 kMaxTillVarianceThresholdMinor = 100'000;
+
 QString storedName(ThemeMode mode);
 // Exact, case-sensitive; anything unknown is the dark theme.
 ThemeMode parseThemeMode(const QString &name);
@@ -137,8 +143,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The settings as stored: a value that is missing, or that reads as neither its kind nor text of
-// it, is the default; copies are held to 1–3.
+// The settings as stored, each value checked as the settings screen checks its field: a port from
+// 1 to 65535, a paper width of 58 or 80, a known name for each choice, a known serial speed, a
+// host without control characters, a threshold from 0 to kMaxTillVarianceThresholdMinor. A value
+// that is missing is the default; one that breaks its rule is the default too, and the log says
+// so. Copies are held to 1–3.
 PosTerminalSettings readTerminalSettings(const QSettings &stored);
 ThemeMode readThemeMode(const QSettings &stored);
 

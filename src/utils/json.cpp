@@ -4,9 +4,17 @@
 
 #include "money.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace {
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // ordered_json's const find makes a std::string of the key first; this compares in place.
 const Json *member(const Json &object, std::string_view key)
@@ -115,16 +123,26 @@ const Json &requireObject(const Json &value, JsonPlace where)
     return value;
 }
 
-qint64 lenientInteger(const Json &object, const char *key)
+std::optional<qint64> lenientAmount(const Json &object, const char *key)
 {
-    const auto member = object.find(key);
-    if (member == object.end())
-        return 0;
-    if (member->is_number_integer())
-        return member->get<qint64>();
-    if (member->is_string())
-        return parseDecimalInteger(QString::fromStdString(member->get<std::string>())).value_or(0);
-    return 0;
+    const Json *value = member(object, key);
+    std::optional<std::int64_t> amount = 0;
+    if (!value) {
+    } else if (value->is_number_unsigned()) {
+        const std::uint64_t number = value->get<std::uint64_t>();
+        amount = number <= std::uint64_t(std::numeric_limits<std::int64_t>::max())
+            ? std::optional(std::int64_t(number))
+            : std::nullopt;
+    } else if (value->is_number_integer()) {
+        amount = value->get<std::int64_t>();
+    } else if (value->is_string()) {
+        const std::string &text = value->get_ref<const std::string &>();
+        const std::string_view digits
+            = std::string_view(text).substr(text.starts_with('-') ? 1 : 0);
+        if (!digits.empty() && std::all_of(digits.begin(), digits.end(), isAsciiDigit))
+            amount = wholeNumberFromText(text); // none past 64 bits
+    }
+    return amount && *amount >= 0 ? amount : std::nullopt;
 }
 
 Json::parse_error nestedTooDeepError()

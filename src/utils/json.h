@@ -74,7 +74,8 @@ bool requireBool(const Json &object, const char *key, JsonPlace where);
 // An integer sent as decimal text, as money arrives ("1250", "-5").
 qint64 requireDecimalText(const Json &object, const char *key, JsonPlace where);
 const Json &requireArray(const Json &object, const char *key, JsonPlace where);
-// A member holding an integer as a JSON number or as decimal text, as stored payments may; 0 when
-// it is absent or anything else, for rows read leniently rather than refused.
-qint64 lenientInteger(const Json &object, const char *key);
+// An amount of money held as a JSON number or as decimal text, as stored payments may: 0 when it
+// is absent or anything else, for rows read leniently rather than refused. A whole number below
+// zero or past 2^63 - 1 is none: no amount this terminal stored, so its row is unreadable.
+std::optional<qint64> lenientAmount(const Json &object, const char *key);
 const Json &requireObject(const Json &value, JsonPlace where);

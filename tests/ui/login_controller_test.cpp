@@ -148,8 +148,8 @@ TEST_F(LoginControllerTest, WrongPinEmptiesThePadAndShakesItOnce)
 TEST_F(LoginControllerTest, FifthWrongPinLocksThePadWithACountdown)
 {
     addEmployee("amy", "CASHIER", "1234");
-    QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    terminal.pinThrottle.setClock([&now] { return now; });
+    SteadyTime now = steadyClock();
+    terminal.pinThrottle.setSteadyClock([&now] { return now; });
     const auto screen = startedScreen();
     for (int round = 0; round < 5; ++round) {
         EXPECT_FALSE(screen->pinLocked()) << round;
@@ -162,12 +162,12 @@ TEST_F(LoginControllerTest, FifthWrongPinLocksThePadWithACountdown)
     EXPECT_EQ(screen->pin(), QString());
     EXPECT_FALSE(screen->canSignIn());
 
-    now = now.addSecs(29);
+    now += std::chrono::seconds(29);
     const auto reopened = startedScreen(); // a restart finds the lock where it was
     ASSERT_TRUE(waitUntil([&] { return reopened->pinLocked(); }));
-    now = now.addMSecs(500);
+    now += std::chrono::milliseconds(500);
     EXPECT_EQ(reopened->pinLockText(), QStringLiteral("Too many wrong PINs. Try again in 0:01."));
-    now = now.addSecs(1);
+    now += std::chrono::seconds(1);
     ASSERT_TRUE(waitUntil([&] { return !reopened->pinLocked(); })); // the countdown ends it
     typePin(*reopened, "1234");
     ASSERT_TRUE(waitUntil([&] { return terminal.state.stage() == Stage::ready; }));

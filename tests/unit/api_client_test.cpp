@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -45,7 +47,7 @@ TEST_P(ApiClientTest, EnrolsDownloadsSyncsAndAsksForFiscalStatus)
         .terminalId = QString::fromStdString(enrolment["terminalId"]),
         .terminalToken = QString::fromStdString(enrolment["terminalToken"])}));
 
-    const Json catalog = parseJson(await(api.bootstrap()).toStdString());
+    const Json catalog = parseJson(std::string(await(api.bootstrap()).view()));
     EXPECT_FALSE(catalog["products"].empty());
     EXPECT_TRUE(catalog["products"][0]["priceMinor"].is_string());
 
@@ -118,7 +120,7 @@ TEST(ApiClientNetworkTest, UnreachableServersCarrySocketWording)
     TerminalSession session(std::make_unique<MemorySecureStore>());
     for (const char *base : {"http://127.0.0.1:9/api", "http://nowhere.invalid/api"}) {
         ApiClient api(session, QUrl(s(base)));
-        const Outcome<QByteArray> outcome = settle(api.bootstrap());
+        const Outcome<ReplyBytes> outcome = settle(api.bootstrap());
         EXPECT_NE(errorText(outcome.error).find("SocketException"), std::string::npos)
             << base << ": " << errorText(outcome.error);
     }
@@ -201,7 +203,7 @@ TEST_F(ApiClientWireTest, StatusDecidesBetweenSuccessAndApiException)
         EXPECT_EQ(error->userMessage().toStdString(), sentence);
     }
     server.setReply({.status = 399, .body = R"({"ok":true})"});
-    EXPECT_EQ(await(api.bootstrap()), R"({"ok":true})");
+    EXPECT_EQ(await(api.bootstrap()).view(), R"({"ok":true})");
 }
 
 TEST_F(ApiClientWireTest, BodiesAreDecodedByTheirCharset)
@@ -223,7 +225,7 @@ TEST_F(ApiClientWireTest, BodiesAreDecodedByTheirCharset)
     }
     // The catalog is handed on as UTF-8 whatever charset it came in.
     server.setReply({.body = "\"" + latin1 + "\"", .contentType = "text/plain; charset=latin1"});
-    EXPECT_EQ(await(api.bootstrap()), "\"" + utf8 + "\"");
+    EXPECT_EQ(await(api.bootstrap()).view(), ("\"" + utf8 + "\"").toStdString());
 }
 
 TEST_F(ApiClientWireTest, SuccessfulRepliesOfTheWrongKindFail)
@@ -305,7 +307,7 @@ TEST_F(ApiClientLimitsTest, AReplyStillArrivingAtTheDeadlineFailsLikeASilentOne)
 {
     EndlessHttpServer server(EndlessHttpServer::Pace::Trickle);
     ApiClient api(session, server.url(s("/api")), {}, {.calls = small, .catalog = small});
-    const Outcome<QByteArray> outcome = settle(api.bootstrap());
+    const Outcome<ReplyBytes> outcome = settle(api.bootstrap());
     ASSERT_TRUE(errorAs<NetworkError>(outcome.error));
     EXPECT_EQ(errorText(outcome.error),
         "SocketException: No complete reply from 127.0.0.1:" + std::to_string(server.url().port())
@@ -321,10 +323,76 @@ TEST_F(ApiClientLimitsTest, AnEndlessBodyIsCutOffAtTheCap)
     // The deadline is far off, so only the cap can end these replies, however slow the machine.
     const ReplyLimits capped{30s, cap};
     ApiClient api(session, server.url(s("/api")), {}, {.calls = capped, .catalog = capped});
-    const Outcome<QByteArray> catalog = settle(api.bootstrap());
+    const Outcome<ReplyBytes> catalog = settle(api.bootstrap());
     ASSERT_TRUE(errorAs<NetworkError>(catalog.error));
     EXPECT_EQ(errorText(catalog.error), "The server's reply was too large.");
     EXPECT_LT(server.bytesSent(), 32 * cap);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_UNDER_ASAN
+#endif
+#endif
+
+// The process's peak resident memory in bytes, where the system tells it (Linux): counted anew
+// from the first call.
+class PeakResidentMemory
+{
+public:
+    PeakResidentMemory()
+    {
+        QFile reset(s("/proc/self/clear_refs"));
+        m_measured = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+    }
+    bool measured() const { return m_measured; }
+    qint64 bytes() const
+    {
+        QFile status(s("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return -1;
+    }
+
+private:
+    bool m_measured = false;
+};
+
+QStringList downloadSpools()
+{
+    return QDir::temp().entryList({s("orvane-download-*")}, QDir::Files);
+}
+
+// An endless catalog goes to a temporary file as it arrives, so until the cap cuts it the
+// terminal holds its pages at most once, in memory the system may reclaim, and no buffer growing
+// with it: the resident peak stays a small constant above where it started, whatever the cap.
+// The file goes with the failed download.
+TEST_F(ApiClientLimitsTest, AnEndlessCatalogIsCutAtTheCapWithoutGrowingInMemory)
+{
+    constexpr qint64 catalogCap = qint64(256) << 20;
+    ThreadedFloodServer server(2 * catalogCap);
+    ApiClient api(
+        session, server.url(s("/api")), {}, {.calls = small, .catalog = {120s, catalogCap}});
+    const QStringList spoolsBefore = downloadSpools();
+    const qint64 startedAt = PeakResidentMemory().bytes();
+    const PeakResidentMemory peak;
+
+    const Outcome<ReplyBytes> catalog = settle(api.bootstrap());
+    EXPECT_EQ(errorText(catalog.error), "The server's reply was too large.");
+    EXPECT_GT(server.bytesSent(), catalogCap);
+    EXPECT_EQ(downloadSpools(), spoolsBefore);
+#ifdef ORVANE_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine";
+#endif
+    if (!peak.measured())
+        GTEST_SKIP() << "no peak resident memory on this system";
+    EXPECT_LT(peak.bytes() - startedAt, qint64(64) << 20);
 }
 
 // An endless answer to an upload is cut off at the cap too, long before the deadline.

@@ -57,14 +57,40 @@ TEST_F(AuditTrailTest, NewestFirstFilteredByKindOrPersonAndNeverRewritten)
     EXPECT_EQ(kinds({.person = u"Sue"_s}), QStringList({"B"})); // approvers count as people
     EXPECT_EQ(kinds({.kind = u"A"_s, .person = u"Amy"_s}), QStringList({"A"}));
     EXPECT_EQ(await(trail.people()), QStringList({"Amy", "Sue", "Tom"}));
+}
 
-    for (const char *change :
-        {"UPDATE audit_entries SET actor = 'x'", "DELETE FROM audit_entries"}) {
+// Every form of SQL that could change an entry in place is refused by the file itself, and the
+// trail reads the same afterwards; appending still works.
+TEST_F(AuditTrailTest, NoStatementRewritesOrRemovesAnEntry)
+{
+    AuditTrail &trail = terminal.auditTrail;
+    await(trail.append(u"A"_s, u"Amy"_s));
+    await(trail.append(u"B"_s, u"Amy"_s, u"Sue"_s, u"detail"_s));
+    const QList<AuditEntry> before = await(trail.entries());
+
+    const char *const changes[] = {
+        "UPDATE audit_entries SET actor = 'x'",
+        "UPDATE OR REPLACE audit_entries SET sequence = 1 WHERE sequence = 2",
+        "DELETE FROM audit_entries",
+        "INSERT OR REPLACE INTO audit_entries (sequence, occurred_at, kind, actor) "
+        "VALUES (1, 0, 'A', 'forged')",
+        "REPLACE INTO audit_entries (sequence, occurred_at, kind) VALUES (2, 0, 'B')",
+        "INSERT OR REPLACE INTO audit_entries SELECT sequence, 0, kind, 'forged', approver, "
+        "detail FROM audit_entries",
+        "INSERT INTO audit_entries (sequence, occurred_at, kind) VALUES (1, 0, 'A') "
+        "ON CONFLICT (sequence) DO UPDATE SET actor = 'forged'",
+        "INSERT INTO audit_entries (sequence, occurred_at, kind) VALUES (1, 0, 'A') "
+        "ON CONFLICT DO UPDATE SET detail = excluded.detail",
+    };
+    for (const char *change : changes) {
         const Outcome<void> refused = settle(terminal.database.run(
             [sql = std::string(change)](SQLite::Database &db) { db.exec(sql); }));
         EXPECT_TRUE(refused.error) << change;
     }
-    EXPECT_EQ(kinds().size(), 3);
+    EXPECT_EQ(await(trail.entries()), before);
+
+    await(trail.append(u"C"_s, u"Tom"_s));
+    EXPECT_EQ(kinds(), QStringList({"C", "B", "A"}));
 }
 
 TEST_F(AuditTrailTest, SignInsLockedPadsAndTheResetAreRecordedAndOutliveTheWipe)

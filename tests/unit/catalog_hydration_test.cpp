@@ -24,7 +24,7 @@ Json product(const char *id, const char *price = "1250")
 
 Json reply()
 {
-    return {{"products", {product("p1"), product("p2", "-5")}},
+    return {{"products", {product("p1"), product("p2", "0")}},
         {"stock",
             {{{"productId", "p1"}, {"branchId", "b1"}, {"quantity", 7}, {"reorderThreshold", 2}},
                 {{"productId", "p1"}, {"branchId", "b2"}, {"quantity", 3},
@@ -90,7 +90,7 @@ TEST_F(CatalogHydrationTest, StoresEveryTableAsSent)
             .priceMinor = 1250,
             .costBaseMinor = 900,
             .requiresSerial = false}));
-    EXPECT_EQ(products[1].priceMinor, -5);
+    EXPECT_EQ(products[1].priceMinor, 0); // a gift is no price below zero
     EXPECT_EQ(count("inventory_stock"), 2); // both branches are kept
     EXPECT_EQ(count("employees"), 1);
     const Currency zwg = await(database.run([](SQLite::Database &db) {
@@ -249,6 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadReplyTest,
             "products[0].requiresSerial"},
         BadReply{"QuantityAsText", [](Json &r) { r["stock"][0]["quantity"] = "7"; },
             "stock[0].quantity"},
+        // A price, a cost or stock below zero would sell at a loss the terminal cannot see.
+        BadReply{"NegativePrice", [](Json &r) { r["products"][1]["priceMinor"] = "-1"; },
+            "products[1].priceMinor is missing or not a whole number of zero or more"},
+        BadReply{"NegativeCost", [](Json &r) { r["products"][0]["costBaseMinor"] = "-900"; },
+            "products[0].costBaseMinor is missing or not a whole number of zero or more"},
+        BadReply{"NegativeStock", [](Json &r) { r["stock"][1]["quantity"] = -3; },
+            "stock[1].quantity is missing or not an integer of zero or more"},
         BadReply{"DuplicateProduct", [](Json &r) { r["products"].push_back(product("p1")); },
             "UNIQUE constraint failed: products.id"},
         BadReply{"DuplicateStockRow", [](Json &r) { r["stock"].push_back(r["stock"][0]); },

@@ -98,7 +98,9 @@ const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
             {"returned_at", "INTEGER", 1, "", 0}}},
     {"pin_throttles",
         {{"pad", "TEXT", 1, "", 1}, {"failures", "INTEGER", 1, "0", 0},
-            {"locked_rounds", "INTEGER", 1, "0", 0}, {"locked_until", "INTEGER", 0, "", 0}}},
+            {"locked_rounds", "INTEGER", 1, "0", 0}, {"last_failure_at", "INTEGER", 0, "", 0},
+            {"locked_secs", "INTEGER", 1, "0", 0}}},
+    {"sign_in_failures", {{"employee_id", "TEXT", 1, "", 1}, {"failures", "INTEGER", 1, "0", 0}}},
     {"audit_entries",
         {{"sequence", "INTEGER", 1, "", 1}, {"occurred_at", "INTEGER", 1, "", 0},
             {"kind", "TEXT", 1, "", 0}, {"actor", "TEXT", 1, "''", 0},
@@ -132,7 +134,7 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 12);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 13);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
@@ -144,13 +146,14 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                             "AND name NOT LIKE 'product_search%'")
                   .getInt(),
-        14);
+        15);
     // The audit trail refuses to be rewritten, whatever opens the file; the search follows the
     // products.
     EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
                             "WHERE type = 'trigger' ORDER BY name)")
                   .getString(),
-        "audit_entries_no_DELETE,audit_entries_no_UPDATE,product_search_delete,"
+        "audit_entries_no_DELETE,audit_entries_no_UPDATE,audit_entries_no_overwrite,"
+        "product_search_delete,"
         "product_search_insert,product_search_update");
     EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master "
                             "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
@@ -177,7 +180,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionTwelveExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionThirteenExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -285,7 +288,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
         1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 12));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 13));
 
 // Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
 // reads them back, putting each refund in the till that was open when it was handed back.
@@ -327,6 +330,27 @@ TEST(DatabaseSchemaTest, UpgradeRecoversRatesAndRefundsFromTheEvents)
             .amountMinor = 1755,
             .amountBaseMinor = 130,
             .returnedAt = QDateTime::fromSecsSinceEpoch(1700000100)})});
+}
+
+// A pad locked when the file is upgraded stays locked for what was left of its lock: it was kept
+// as the moment it ends, and is now kept as its start and its length.
+TEST(DatabaseSchemaTest, UpgradeKeepsAPadLockAsItsStartAndLength)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orvane_pos.sqlite"));
+    writeOldDatabase(path, 12);
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO pin_throttles (pad, failures, locked_rounds, locked_until) VALUES "
+                "('sign-in', 0, 2, 1700000060), ('approval', 3, 0, NULL)");
+    }
+    openThroughApp(path);
+    SQLite::Database db(path.toStdString());
+    EXPECT_EQ(db.execAndGet("SELECT group_concat(pad || ' ' || failures || ' ' || locked_rounds "
+                            "|| ' ' || ifnull(last_failure_at, '-') || ' ' || locked_secs, ', ') "
+                            "FROM (SELECT * FROM pin_throttles ORDER BY pad)")
+                  .getString(),
+        "approval 3 0 - 0, sign-in 0 2 1700000000 60");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "settle.h"
+#include "warning_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,67 @@ TEST_F(PosSettingsStoreTest, LoadAppliesTheReadingRules)
         clearPreferences();
         seed(c.key, c.stored);
         EXPECT_EQ(loadedSettings(), c.expected);
+    }
+}
+
+// The file is checked as the settings screen checks its fields: a value breaking its rule is its
+// default, and the log says so once, naming the key.
+TEST_F(PosSettingsStoreTest, ValuesBreakingTheirRulesFallBackToTheDefaultWithOneWarning)
+{
+    const std::vector<std::pair<QString, QVariant>> broken{
+        {u"pos.network_port"_s, 70000},
+        {u"pos.network_port"_s, -1},
+        {u"pos.network_port"_s, 0},
+        {u"pos.network_port"_s, u"65536"_s},
+        {u"pos.network_host"_s, u"printer\n.local"_s},
+        {u"pos.network_host"_s, u"10.0.0.9\u0007"_s},
+        {u"pos.paper_width_mm"_s, 76},
+        {u"pos.serial_baud"_s, 12345},
+        {u"pos.till_variance_threshold_minor"_s, kMaxTillVarianceThresholdMinor + 1},
+        {u"pos.till_variance_threshold_minor"_s, u"9223372036854775807"_s},
+        {u"pos.till_variance_threshold_minor"_s, -1},
+        {u"pos.printer_type"_s, u"NetworkEscPos"_s},
+        {u"pos.cash_drawer_pin"_s, u"pin9"_s},
+        {u"pos.printer_character_set"_s, u"cp999"_s},
+        {u"pos.auto_print_receipts"_s, u"yes"_s},
+        {u"pos.open_cash_drawer"_s, 3},
+        {u"pos.receipt_copies"_s, u"two"_s},
+        {u"pos.theme_mode"_s, u"Light"_s},
+    };
+    for (const auto &[key, stored] : broken) {
+        SCOPED_TRACE((key + u" = "_s + stored.toString()).toStdString());
+        clearPreferences();
+        seed(key, stored);
+        const WarningCapture log;
+        PosSettingsStore store;
+        store.load();
+        EXPECT_EQ(store.settings(), PosTerminalSettings{});
+        EXPECT_EQ(store.themeMode(), ThemeMode::dark);
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(log.warnings()[0].contains(key));
+    }
+
+    // The bounds themselves are kept, silently; copies past 3 are held to 3, with a warning.
+    const std::vector<std::tuple<QString, QVariant, PosTerminalSettings, int>> kept{
+        {u"pos.network_port"_s, 1, PosTerminalSettings{}.copyWith({.networkPort = 1}), 0},
+        {u"pos.network_port"_s, u"65535"_s, PosTerminalSettings{}.copyWith({.networkPort = 65535}),
+            0},
+        {u"pos.network_host"_s, u"printer.local"_s,
+            PosTerminalSettings{}.copyWith({.networkHost = u"printer.local"_s}), 0},
+        {u"pos.receipt_copies"_s, 7, PosTerminalSettings{}.copyWith({.copies = 3}), 1},
+    };
+    for (const auto &[key, stored, expected, warnings] : kept) {
+        SCOPED_TRACE((key + u" = "_s + stored.toString()).toStdString());
+        clearPreferences();
+        seed(key, stored);
+        const WarningCapture log;
+        EXPECT_EQ(loadedSettings(), expected);
+        EXPECT_EQ(log.warnings().size(), warnings);
+    }
+    for (const qint64 threshold : {qint64(0), kMaxTillVarianceThresholdMinor}) {
+        clearPreferences();
+        seed(u"pos.till_variance_threshold_minor"_s, threshold);
+        EXPECT_EQ(loadedSettings().tillVarianceThresholdMinor, threshold);
     }
 }
 

@@ -99,6 +99,9 @@ TEST(RefundPayments, UnusablePaymentsGiveTheWholeRefundToTheSaleMethod)
         R"([{"method":7,"amountMinor":1000}])",
         (R"([{"method":"CASH","amountMinor":9223372036854775807},)"
          R"({"method":"CARD","amountMinor":1}])"),
+        R"([{"method":"CASH","amountMinor":18446744073709551615}])",
+        R"([{"method":"CASH","amountMinor":"18446744073709551615"},{"method":"CARD","amountMinor":1}])",
+        R"([{"method":"CASH","amountMinor":"-100"},{"method":"CARD","amountMinor":500}])",
     };
     for (const char *payments : unusable) {
         SCOPED_TRACE(payments);

@@ -1,6 +1,7 @@
 #include "data/file_secure_store.h"
 #include "data/secure_store.h"
 #include "settle.h"
+#include "warning_capture.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -19,28 +20,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Optional = std::optional<QString>;
-
-// Collects warnings for the lifetime of the object.
-class WarningCapture
-{
-public:
-    WarningCapture()
-    {
-        s_warnings.clear();
-        m_previous = qInstallMessageHandler(&collect);
-    }
-    ~WarningCapture() { qInstallMessageHandler(m_previous); }
-    const QStringList &warnings() const { return s_warnings; }
-
-private:
-    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtWarningMsg)
-            s_warnings.append(message);
-    }
-    static inline QStringList s_warnings;
-    QtMessageHandler m_previous = nullptr;
-};
 
 bool ownerOnly(const QString &path)
 {

@@ -188,6 +188,13 @@ TEST(TillLedgerTest, PaymentAmountsComeFromEveryStoredForm)
         // Payments adding past 2^63 are no money taken here: unreadable, not wrapped.
         {R"([{"method":"CARD","amountMinor":9223372036854775807},{"method":"CARD","amountMinor":1}])",
             "CASH", 3000, 9223372036854775807, 0},
+        // Nor is one amount past 2^63 - 1, or below zero, in either stored form: never a
+        // negative figure.
+        {R"([{"method":"CARD","amountMinor":18446744073709551615}])", "CASH", 3000, 0, 0},
+        {R"([{"method":"CARD","amountMinor":"18446744073709551615"}])", "CASH", 3000, 0, 0},
+        {R"([{"method":"CASH","amountMinor":9223372036854775808}])", "CARD", 0, 3000, 0},
+        {R"([{"method":"CARD","amountMinor":-500}])", "CASH", 3000, 0, 0},
+        {R"([{"method":"CARD","amountMinor":"-1"}])", "MOBILE", 0, 0, 3000},
     };
     for (const auto &c : cases) {
         Sale s = sale(u"s"_s, u"USD"_s, QString::fromUtf8(c.paymentsJson), 3000);

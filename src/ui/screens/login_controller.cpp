@@ -29,7 +29,7 @@ LoginController::LoginController(AppState &state, QObject *parent)
     : ScreenController(state, parent)
 {
     connect(&state, &AppState::changed, this, &LoginController::changed);
-    m_lock.setClock([&throttle = state.pinThrottle()] { return throttle.now(); });
+    m_lock.setClock([&throttle = state.pinThrottle()] { return throttle.steadyNow(); });
     connect(&m_lock, &PinLockCountdown::changed, this, &LoginController::changed);
 }
 
@@ -42,7 +42,7 @@ void LoginController::start()
 QCoro::Task<> LoginController::loadPinLock()
 {
     QPointer self(this);
-    const std::optional<QDateTime> until
+    const std::optional<SteadyTime> until
         = co_await state().pinThrottle().lockedUntil(PinPad::signIn);
     if (self)
         m_lock.lockUntil(until);

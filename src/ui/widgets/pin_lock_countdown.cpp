@@ -1,5 +1,8 @@
 #include "pin_lock_countdown.h"
 
+#include <algorithm>
+#include <chrono>
+
 using namespace Qt::StringLiterals;
 
 PinLockCountdown::PinLockCountdown(QObject *parent)
@@ -9,7 +12,7 @@ PinLockCountdown::PinLockCountdown(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &PinLockCountdown::tick);
 }
 
-void PinLockCountdown::lockUntil(std::optional<QDateTime> until)
+void PinLockCountdown::lockUntil(std::optional<SteadyTime> until)
 {
     m_until = std::move(until);
     if (m_until)
@@ -31,7 +34,8 @@ QString PinLockCountdown::text() const
     if (!m_until)
         return {};
     // Rounded up: the pad never shows 0:00 while it is still locked.
-    const qint64 secs = (std::max<qint64>(0, m_clock().msecsTo(*m_until)) + 999) / 1000;
+    const auto left = std::chrono::ceil<std::chrono::seconds>(*m_until - m_clock());
+    const qint64 secs = std::max<qint64>(0, left.count());
     return u"Too many wrong PINs. Try again in %1:%2."_s.arg(
         QString::number(secs / 60), QString::number(secs % 60).rightJustified(2, u'0'));
 }

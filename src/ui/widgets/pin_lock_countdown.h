@@ -5,7 +5,6 @@
 
 #include "utils/clock.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -18,10 +17,10 @@ class PinLockCountdown : public QObject
 public:
     explicit PinLockCountdown(QObject *parent = nullptr);
 
-    // The throttle's clock, so that the wait shown agrees with the lock stored.
-    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // The throttle's steady clock, so that the wait shown agrees with the lock it reports.
+    void setClock(SteadyClock clock) { m_clock = std::move(clock); }
     // Starts counting down to `until`; nothing (or a past moment) opens the pad.
-    void lockUntil(std::optional<QDateTime> until);
+    void lockUntil(std::optional<SteadyTime> until);
 
     bool locked() const { return m_until.has_value(); }
     // "Too many wrong PINs. Try again in 0:27."; empty while the pad is open.
@@ -34,7 +33,7 @@ Q_SIGNALS:
 private:
     void tick();
 
-    Clock m_clock = systemClock;
-    std::optional<QDateTime> m_until;
+    SteadyClock m_clock = steadyClock;
+    std::optional<SteadyTime> m_until;
     QTimer m_timer;
 };

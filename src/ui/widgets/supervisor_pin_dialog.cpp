@@ -17,7 +17,7 @@ void SupervisorPinController::start(AppState &state, std::function<void(const Em
     m_pin.clear();
     m_error.clear();
     m_verifying = false;
-    m_lock.setClock([&throttle = state.pinThrottle()] { return throttle.now(); });
+    m_lock.setClock([&throttle = state.pinThrottle()] { return throttle.steadyNow(); });
     m_lock.lockUntil(std::nullopt);
     Q_EMIT changed();
     loadLock();
@@ -27,7 +27,7 @@ QCoro::Task<> SupervisorPinController::loadLock()
 {
     QPointer self(this);
     AppState *state = m_state;
-    std::optional<QDateTime> until;
+    std::optional<SteadyTime> until;
     try {
         until = co_await state->pinThrottle().lockedUntil(PinPad::approval);
     } catch (...) {

@@ -24,7 +24,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kDefaultPort = 9100;
-constexpr std::array kBaudRates{9600, 19200, 38400, 115200};
 constexpr int kComPortCount = 8;
 
 const auto kDefaultPrinter = u"Default system printer"_s;
@@ -279,21 +278,22 @@ void SettingsController::setComPortIndex(int index)
 QStringList SettingsController::baudRates() const
 {
     QStringList rates;
-    for (const int rate : kBaudRates)
+    for (const int rate : kSerialBaudRates)
         rates.append(QString::number(rate));
     return rates;
 }
 
 int SettingsController::baudRateIndex() const
 {
-    const auto *found = std::find(kBaudRates.begin(), kBaudRates.end(), m_draft.serialBaudRate);
-    return found == kBaudRates.end() ? 0 : int(found - kBaudRates.begin());
+    const auto *found
+        = std::find(kSerialBaudRates.begin(), kSerialBaudRates.end(), m_draft.serialBaudRate);
+    return found == kSerialBaudRates.end() ? 0 : int(found - kSerialBaudRates.begin());
 }
 
 void SettingsController::setBaudRateIndex(int index)
 {
-    if (index >= 0 && index < int(kBaudRates.size()))
-        changeDraft({.serialBaudRate = kBaudRates[size_t(index)]});
+    if (index >= 0 && index < int(kSerialBaudRates.size()))
+        changeDraft({.serialBaudRate = kSerialBaudRates[size_t(index)]});
 }
 
 QString SettingsController::printerFieldLabel() const
