@@ -143,6 +143,9 @@ void upgrade(SQLite::Database &db, int from)
         createProductSearch(db);
     if (from < 11)
         createTable(db, Tables::drawerOpenings);
+    // Version 12 only added indexes, which every start creates when missing.
+    if (from < 13)
+        addColumn(db, Tables::sales, "tendered_minor");
 }
 
 } // namespace

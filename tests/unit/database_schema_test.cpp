@@ -68,7 +68,8 @@ const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
             {"payment_method", "TEXT", 1, "'CASH'", 0}, {"payments_json", "TEXT", 1, "'[]'", 0},
             {"drawer_session_id", "TEXT", 0, "", 0}, {"fiscal_number", "TEXT", 0, "", 0},
             {"fiscal_qr_url", "TEXT", 0, "", 0}, {"fiscal_status", "TEXT", 0, "", 0},
-            {"completed_at", "INTEGER", 1, "", 0}, {"exchange_rate", "TEXT", 1, "'1000000'", 0}}},
+            {"completed_at", "INTEGER", 1, "", 0}, {"exchange_rate", "TEXT", 1, "'1000000'", 0},
+            {"tendered_minor", "INTEGER", 0, "", 0}}},
     {"sale_lines",
         {{"id", "TEXT", 1, "", 1}, {"sale_id", "TEXT", 1, "", 0}, {"product_id", "TEXT", 1, "", 0},
             {"quantity", "INTEGER", 1, "", 0}, {"returned_quantity", "INTEGER", 1, "0", 0},
@@ -132,7 +133,7 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 12);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 13);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
@@ -177,7 +178,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionTwelveExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionThirteenExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -266,6 +267,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
     EXPECT_EQ(sale->fiscalQrUrl, std::nullopt);
     EXPECT_EQ(sale->fiscalStatus, std::nullopt);
     EXPECT_EQ(sale->completedAt.toSecsSinceEpoch(), 1700000000);
+    EXPECT_EQ(sale->tenderedMinor, std::nullopt);
 
     const QList<SaleLine> lines = await(database.linesForSale(QStringLiteral("s-1")));
     ASSERT_EQ(lines.size(), 1);
@@ -285,7 +287,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
         1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 12));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 13));
 
 // Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
 // reads them back, putting each refund in the till that was open when it was handed back.
