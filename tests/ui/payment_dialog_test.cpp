@@ -389,7 +389,8 @@ TEST_F(PaymentDialogWindowTest, TheTenderedFieldTakesOnlyAmountsInCents)
 }
 
 // Tapped or clicked again while it has the focus, a money field still replaces its amount: a
-// second "20" never makes "2020".
+// second "20" never makes "2020". A quick second tap is a double tap, which must not close the
+// dialog either.
 TEST_F(PaymentDialogWindowTest, EveryTapOnAMoneyFieldReplacesItsAmount)
 {
     auto answer = ask(usd(80));
@@ -416,6 +417,23 @@ TEST_F(PaymentDialogWindowTest, EveryTapOnAMoneyFieldReplacesItsAmount)
     }
     window.key(Qt::Key_Escape);
     EXPECT_EQ(await(std::move(answer)), std::nullopt);
+}
+
+// A tap or a click outside the dialog still dismisses it with no answer.
+TEST_F(PaymentDialogWindowTest, ATapOrAClickOutsideAnswersNothing)
+{
+    static QPointingDevice *const touchScreen = QTest::createTouchDevice();
+    const QPoint outside(20, 20);
+    for (const bool touch : {true, false}) {
+        auto answer = ask(usd(1000));
+        if (touch) {
+            QTest::touchEvent(&window.window(), touchScreen).press(0, outside, &window.window());
+            QTest::touchEvent(&window.window(), touchScreen).release(0, outside, &window.window());
+        } else {
+            QTest::mouseClick(&window.window(), Qt::LeftButton, {}, outside);
+        }
+        EXPECT_EQ(await(std::move(answer)), std::nullopt) << touch;
+    }
 }
 
 // Enter completes from whichever field has the focus, once the sale can complete.

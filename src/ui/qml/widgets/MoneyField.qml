@@ -15,5 +15,10 @@ OrvaneTextField {
 
     // Later, as the click or tap places the cursor after the focus came and as it is released.
     onActiveFocusChanged: if (activeFocus) Qt.callLater(field.selectAll)
-    onReleased: Qt.callLater(field.selectAll)
+
+    // Every tap, a quick second one (a double tap) included, which the field itself reports
+    // with no release of its own.
+    TapHandler {
+        onTapped: Qt.callLater(field.selectAll)
+    }
 }
