@@ -51,6 +51,9 @@ struct RecordSaleInput {
     QList<CartLine> lines;
     QList<SalePaymentInput> payments;
     qint64 taxMinor = 0;
+    // What the customer handed over for the cash payment when it was more than that payment;
+    // kept on the terminal for the receipt's copies, never sent.
+    std::optional<qint64> tenderedMinor = std::nullopt;
 };
 
 struct HoldSaleInput {

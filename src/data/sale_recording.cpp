@@ -93,6 +93,7 @@ QCoro::Task<QString> PosRepository::recordSale(RecordSaleInput in)
         = in.fiscalizationEnabled ? std::optional<QString>(FiscalStatus::pending) : std::nullopt,
         .completedAt = completedAt,
         .exchangeRate = in.exchangeRate,
+        .tenderedMinor = in.tenderedMinor,
     };
     const Json payload = saleCompletedPayload(in, saleId, totalMinor, completedAt);
 

@@ -164,10 +164,12 @@ void upgrade(SQLite::Database &db, int from)
         createProductSearch(db);
     if (from < 11)
         createTable(db, Tables::drawerOpenings);
+    // Version 12 only added indexes, which every start creates when missing.
     if (from < 13) {
         if (from >= 8) // an earlier file got the table in its current form above
             keepPinLocksAsStartAndLength(db);
         createTable(db, Tables::signInFailures);
+        addColumn(db, Tables::sales, "tendered_minor");
     }
 }
 

@@ -60,7 +60,8 @@
     C(std::optional<QString>, fiscalQrUrl, "fiscal_qr_url", "TEXT")                                \
     C(std::optional<QString>, fiscalStatus, "fiscal_status", "TEXT")                               \
     C(QDateTime, completedAt, "completed_at", "INTEGER NOT NULL")                                  \
-    C(QString, exchangeRate, "exchange_rate", "TEXT NOT NULL DEFAULT '1000000'")
+    C(QString, exchangeRate, "exchange_rate", "TEXT NOT NULL DEFAULT '1000000'")                   \
+    C(std::optional<qint64>, tenderedMinor, "tendered_minor", "INTEGER")
 
 #define ORVANE_SALE_LINE_COLUMNS(C)                                                                \
     C(QString, id, "id", "TEXT NOT NULL")                                                          \

@@ -22,16 +22,18 @@ QCoro::Task<std::optional<ReceiptData>> storedSaleReceipt(
     QHash<QString, QString> descriptions;
     for (const Product &product : co_await database.productsOfSale(saleId))
         descriptions.insert(product.id, product.description);
+    const QString baseCurrency = baseCurrencyOf(co_await database.allCurrencies());
     ReceiptData receipt{.saleId = saleId,
         .totalMinor = sale->totalMinor,
-        .currencyCode = baseCurrencyOf(co_await database.allCurrencies()),
+        .currencyCode = baseCurrency,
         .createdAt = sale->completedAt,
         .header = header,
         .logoBytes = co_await state.brandingStore().resolveLogoBytes(),
         .fiscalPending = sale->fiscalStatus == FiscalStatus::pending,
         .fiscalNumber = sale->fiscalNumber,
         .fiscalQrUrl = sale->fiscalQrUrl,
-        .payments = salePaymentLines(storedPayments(*sale), sale->currencyCode, sale->exchangeRate),
+        .payments = salePaymentLines(
+            storedPayments(*sale), sale->currencyCode, sale->exchangeRate, sale->tenderedMinor),
         .scanCode = saleId};
     for (const SaleLine &line : lines) {
         // A product since removed from the catalog is named by its id.
@@ -39,6 +41,8 @@ QCoro::Task<std::optional<ReceiptData>> storedSaleReceipt(
             .quantity = line.quantity,
             .unitPriceMinor = line.unitPriceMinor});
     }
+    if (const std::optional<ReceiptPayment> returned = returnedLine(*sale, lines, baseCurrency))
+        receipt.payments.append(*returned);
     co_return receipt;
 }
 

@@ -9,8 +9,9 @@
 
 #include <optional>
 
-// The sale's receipt as the stored sale gives it back: its lines, TOTAL and payments, its fiscal
-// number as it stands now, under `header`. Nothing when the terminal has no such sale.
+// The sale's receipt as the stored sale gives it back: its lines, TOTAL and payments with what
+// was tendered, its fiscal number as it stands now and what has since been returned, under
+// `header`. Nothing when the terminal has no such sale.
 QCoro::Task<std::optional<ReceiptData>> storedSaleReceipt(
     AppState &state, QString saleId, QString header);
 

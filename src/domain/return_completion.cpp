@@ -62,7 +62,8 @@ QCoro::Task<CompletedReturn> completeReturn(AppState &state, RecordReturnInput i
             .createdAt = QDateTime::currentDateTimeUtc(),
             .header = returnReceiptHeader(state.receiptHeader(), sale.id),
             .logoBytes = co_await state.brandingStore().resolveLogoBytes(),
-            .payments = refundLines(done.refunds, sale.currencyCode)};
+            .payments = refundLines(done.refunds, sale.currencyCode, sale.exchangeRate),
+            .idLabel = u"Return"_s};
         for (const ReturnLineInput &line : lines) {
             const auto product = products.constFind(line.saleLine.productId);
             receipt.lines.append(

@@ -26,6 +26,7 @@ QCoro::Task<CompletedSale> completeSale(AppState &state, SaleToComplete sale)
         .lines = sale.lines,
         .payments = sale.payments,
         .taxMinor = sale.taxMinor,
+        .tenderedMinor = sale.tenderedMinor,
     });
 
     // The sale is safe from here on: a printer that fails is reported, never allowed to undo it.
@@ -41,8 +42,8 @@ QCoro::Task<CompletedSale> completeSale(AppState &state, SaleToComplete sale)
             .header = done.header,
             .logoBytes = co_await state.brandingStore().resolveLogoBytes(),
             .fiscalPending = fiscal,
-            .payments = salePaymentLines(sale.payments, sale.currencyCode, sale.rateText),
-            .tenderedMinor = sale.tenderedMinor,
+            .payments
+            = salePaymentLines(sale.payments, sale.currencyCode, sale.rateText, sale.tenderedMinor),
             .scanCode = saleId};
         for (const CartLine &line : sale.lines)
             receipt.lines.append({line.description, line.quantity, line.unitPriceMinor});

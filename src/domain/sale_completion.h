@@ -17,7 +17,8 @@ struct SaleToComplete {
     QString currencyCode; // the payments'
     QString rateText; // of currencyCode (utils/money.h)
     QList<SalePaymentInput> payments;
-    // Handed over beyond a single cash payment; printed with the change.
+    // Handed over for the cash payment beyond what it paid; kept with the sale and printed with
+    // the change.
     std::optional<qint64> tenderedMinor = std::nullopt;
     qint64 taxMinor = 0;
 };

@@ -44,6 +44,7 @@ QString wholeCharacters(QString text)
 ReceiptData printable(ReceiptData receipt)
 {
     receipt.header = printable(receipt.header, true);
+    receipt.idLabel = printable(receipt.idLabel);
     receipt.saleId = printable(receipt.saleId);
     receipt.currencyCode = printable(receipt.currencyCode);
     for (ReceiptLine &line : receipt.lines) {
@@ -74,7 +75,8 @@ ShiftReportData printable(ShiftReportData report)
     return report;
 }
 
-// What was paid or handed back, each in its own currency, under the TOTAL.
+// What was paid or handed back, each in its own currency, under the TOTAL; a cash payment that
+// was handed over with more than it is followed by what was tendered and the change.
 void appendPayments(QStringList &lines, const ReceiptData &receipt, int width)
 {
     for (const ReceiptPayment &payment : receipt.payments) {
@@ -85,13 +87,39 @@ void appendPayments(QStringList &lines, const ReceiptData &receipt, int width)
                     receipt.currencyCode, rateDecimalText(*payment.rateText), payment.currencyCode),
                 width);
         }
+        if (payment.tenderedMinor) {
+            lines << columns(
+                u"TENDERED"_s, money(*payment.tenderedMinor, payment.currencyCode), width);
+            lines << columns(u"CHANGE"_s,
+                money(*payment.tenderedMinor - payment.amountMinor, payment.currencyCode), width);
+        }
     }
-    if (receipt.tenderedMinor && receipt.payments.size() == 1) {
-        const ReceiptPayment &cash = receipt.payments.first();
-        lines << columns(u"TENDERED"_s, money(*receipt.tenderedMinor, cash.currencyCode), width);
-        lines << columns(u"CHANGE"_s,
-            money(*receipt.tenderedMinor - cash.amountMinor, cash.currencyCode), width);
+}
+
+// The lines above the rule that starts the body, and which of them holds the fiscal link: an
+// ESC/POS receipt prints the whole link as a QR code right under it.
+struct ReceiptHead {
+    QStringList lines;
+    std::optional<qsizetype> fiscalLinkLine;
+};
+
+ReceiptHead receiptHead(const ReceiptData &receipt, int width)
+{
+    ReceiptHead head;
+    // A header of several lines (the return receipt's) is centred line by line, so no line's
+    // tail is lost to the width of the whole.
+    head.lines << centerEachLine(receipt.header, width).split(u'\n');
+    head.lines << center(receipt.idLabel + u' ' + receipt.saleId, width);
+    if (receipt.fiscalNumber && !receipt.fiscalNumber->isEmpty())
+        head.lines << center(u"Fiscal: "_s + *receipt.fiscalNumber, width);
+    else if (receipt.fiscalPending)
+        head.lines << center(u"Fiscal: PENDING"_s, width);
+    if (receipt.fiscalQrUrl && !receipt.fiscalQrUrl->isEmpty()) {
+        head.lines << center(u"Verify:"_s, width) << center(*receipt.fiscalQrUrl, width);
+        head.fiscalLinkLine = head.lines.size() - 1;
     }
+    head.lines << center(formatTimestamp(receipt.createdAt), width);
+    return head;
 }
 
 // The line under a sale receipt's QR code, which a cashier can type instead of scanning.
@@ -109,18 +137,7 @@ QString ReceiptFormatter::formatText(const ReceiptData &given, int paperWidthMm)
         return given.documentText;
     const ReceiptData receipt = printable(given);
     const int width = lineWidth(paperWidthMm);
-    QStringList lines;
-    // A header of several lines (the return receipt's) is centred line by line, so no line's
-    // tail is lost to the width of the whole.
-    lines << centerEachLine(receipt.header, width);
-    lines << center(u"Sale "_s + receipt.saleId, width);
-    if (receipt.fiscalNumber && !receipt.fiscalNumber->isEmpty())
-        lines << center(u"Fiscal: "_s + *receipt.fiscalNumber, width);
-    else if (receipt.fiscalPending)
-        lines << center(u"Fiscal: PENDING"_s, width);
-    if (receipt.fiscalQrUrl && !receipt.fiscalQrUrl->isEmpty())
-        lines << center(u"Verify:"_s, width) << center(*receipt.fiscalQrUrl, width);
-    lines << center(formatTimestamp(receipt.createdAt), width);
+    QStringList lines = receiptHead(receipt, width).lines;
     lines << rule(width);
     for (const ReceiptLine &line : receipt.lines) {
         LinesTotal amount;
@@ -155,9 +172,11 @@ QByteArray ReceiptFormatter::formatEscPos(
     ReceiptData body = receipt;
     body.scanCode.clear(); // its code and reference line follow the body
     const QStringList pieces = formatText(body, paperWidthMm).split(u'\n');
-    // The fiscal link, cut at the paper's width, is followed by all of it as a QR code.
-    const QString verify = center(u"Verify:"_s, lineWidth(paperWidthMm));
-    const QString fiscalLink = printable(receipt.fiscalQrUrl.value_or(QString()));
+    // The fiscal link, cut at the paper's width, is followed by all of it as a centred QR code,
+    // whatever the header's lines have done to the alignment.
+    const ReceiptData printed = printable(receipt);
+    const std::optional<qsizetype> fiscalLinkLine
+        = receiptHead(printed, lineWidth(paperWidthMm)).fiscalLinkLine;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString &piece = pieces[i];
         if (!leftAligned && piece.startsWith(u'-')) {
@@ -166,14 +185,18 @@ QByteArray ReceiptFormatter::formatEscPos(
         }
         stream += encodeForPrinter(piece, characterSet);
         stream += escpos::lineFeed;
-        if (!leftAligned && !fiscalLink.isEmpty() && i > 0 && pieces[i - 1] == verify)
-            stream += escPosQrCode(fiscalLink.toUtf8(), paperWidthMm);
+        if (i == fiscalLinkLine) {
+            if (leftAligned)
+                stream += escpos::alignCentre;
+            stream += escPosQrCode(printed.fiscalQrUrl->toUtf8(), paperWidthMm);
+            if (leftAligned)
+                stream += escpos::alignLeft;
+        }
     }
-    if (!receipt.scanCode.isEmpty()) {
-        const ReceiptData scanned = printable(receipt);
+    if (!printed.scanCode.isEmpty()) {
         stream += escpos::alignCentre;
-        stream += escPosQrCode(scanned.scanCode.toUtf8(), paperWidthMm);
-        stream += encodeForPrinter(referenceLine(scanned, lineWidth(paperWidthMm)), characterSet);
+        stream += escPosQrCode(printed.scanCode.toUtf8(), paperWidthMm);
+        stream += encodeForPrinter(referenceLine(printed, lineWidth(paperWidthMm)), characterSet);
         stream += escpos::lineFeed;
     }
     // Two more lines carry the last printed one past the cutter.

@@ -24,8 +24,9 @@ struct ReceiptLine {
     bool operator==(const ReceiptLine &) const = default;
 };
 
-// One line of the block under the TOTAL: a payment ("CASH") or a refund ("REFUND CASH"), in
-// minor units of the currency it was taken or handed back in.
+// One line of the block under the TOTAL: a payment ("CASH"), a refund ("REFUND CASH") or, on a
+// copy, what has since been returned ("RETURNED"), in minor units of the currency it was taken
+// or handed back in.
 struct ReceiptPayment {
     QString label;
     qint64 amountMinor = 0;
@@ -33,12 +34,15 @@ struct ReceiptPayment {
     // The rate text of a payment taken in another currency than the receipt's; prints the rate
     // under it.
     std::optional<QString> rateText = std::nullopt;
+    // What the customer handed over for this cash payment when it was more than it: prints the
+    // tendered amount and the change under it.
+    std::optional<qint64> tenderedMinor = std::nullopt;
 
     bool operator==(const ReceiptPayment &) const = default;
 };
 
 // One printed document: a sale, a return, a fiscal reprint, a test print or a shift report in
-// receipt form. `saleId` is whatever identifies it after "Sale ".
+// receipt form. `saleId` is whatever identifies it, printed after `idLabel`.
 struct ReceiptData {
     QString saleId;
     QList<ReceiptLine> lines;
@@ -51,12 +55,11 @@ struct ReceiptData {
     std::optional<QString> fiscalNumber = std::nullopt;
     std::optional<QString> fiscalQrUrl = std::nullopt;
     QList<ReceiptPayment> payments = {}; // none prints no block
-    // What the customer handed over for a single cash payment that was more than it: prints
-    // the tendered amount and the change, in that payment's currency.
-    std::optional<qint64> tenderedMinor = std::nullopt;
     // A sale receipt ends with its sale id as a QR code and "Ref " with the id's first 8
     // characters, for the returns screen to scan or type; empty on every other document.
     QString scanCode = {};
+    // The word before the id: a return receipt says "Return", so it is never read as a sale.
+    QString idLabel = QStringLiteral("Sale");
     // A document laid out as text already (a shift report): printed as these lines instead of a
     // receipt's layout.
     QString documentText = {};

@@ -139,7 +139,7 @@ TEST_F(PaymentDialogControllerTest, SplitCompletesOnlyWhenExactlyTheAmountDueIsA
     // Cash first, and the mobile-money field left at 0.00 gives no line.
     EXPECT_EQ(dialog.buildResult(), paid("USD", {{Method::cash, 500}, {Method::card, 500}}));
 
-    split("6.00", "5.00");
+    split("0", "6.00", "5.00");
     EXPECT_EQ(dialog.splitRemaining(), -100);
     EXPECT_EQ(dialog.statusText(), s("Over by USD 1.00"));
     EXPECT_FALSE(dialog.statusGood());
@@ -153,6 +153,67 @@ TEST_F(PaymentDialogControllerTest, SplitCompletesOnlyWhenExactlyTheAmountDueIsA
     split("0", "2.50", "7.5");
     EXPECT_EQ(dialog.buildResult(), paid("USD", {{Method::card, 250}, {Method::mobileMoney, 750}}));
     EXPECT_EQ(dialog.buildResult()->primaryMethod(), Method::card);
+}
+
+// Cash is the one tender that gives change: handed over beyond what card and mobile money leave
+// to pay, the rest goes back, and the cash line records only the part it covered.
+TEST_F(PaymentDialogControllerTest, SplitCashBeyondItsPartGivesChange)
+{
+    dialog.start(usd(1000));
+    split("10.00", "5.00");
+    EXPECT_EQ(dialog.splitChangeMinor(), 500);
+    EXPECT_EQ(dialog.statusText(), s("Change: USD 5.00"));
+    EXPECT_TRUE(dialog.statusGood());
+    ASSERT_TRUE(dialog.canComplete());
+    const std::optional<SplitPaymentResult> result = dialog.buildResult();
+    EXPECT_EQ(result, paid("USD", {{Method::cash, 500}, {Method::card, 500}}, 1000));
+    EXPECT_EQ(result->changeMinor(), 500);
+
+    // In the other currency, with mobile money.
+    dialog.start(usdOrZig(1000));
+    dialog.setCurrency(s("ZIG"));
+    split("100", "0", "50.00");
+    EXPECT_EQ(dialog.statusText(), s("Change: ZIG 15.00"));
+    EXPECT_EQ(dialog.buildResult(),
+        paid("ZIG", {{Method::cash, 8500}, {Method::mobileMoney, 5000}}, 10000));
+
+    // Card and mobile money that leave cash nothing to pay give no change: the cash is over.
+    dialog.start(usd(1000));
+    for (const auto &[cash, card, mobile, status] :
+        std::vector<std::tuple<const char *, const char *, const char *, const char *>>{
+            {"5", "10.00", "0", "Over by USD 5.00"}, {"2", "6", "5", "Over by USD 3.00"}}) {
+        split(cash, card, mobile);
+        EXPECT_EQ(dialog.splitChangeMinor(), 0) << cash << card << mobile;
+        EXPECT_EQ(dialog.statusText(), s(status));
+        EXPECT_FALSE(dialog.canComplete());
+    }
+}
+
+// Change in proportion to the cash it comes from goes through; more than 100 times the cash
+// paid is asked about first.
+TEST(SplitPaymentResultTest, AnAmountTenderedBeyondReasonNeedsConfirming)
+{
+    const struct {
+        QList<PaymentLine> lines;
+        std::optional<qint64> tendered;
+        qint64 change;
+        bool confirm;
+    } cases[] = {
+        {{{Method::cash, 80}}, 2000, 1920, false},
+        {{{Method::cash, 80}}, 8000, 7920, false},
+        {{{Method::cash, 80}}, 8001, 7921, true},
+        {{{Method::cash, 80}}, 2020202000, 2020201920, true},
+        {{{Method::cash, 500}, {Method::card, 500}}, 1000, 500, false},
+        {{{Method::card, 999}, {Method::cash, 1}}, 1000, 999, true},
+        {{{Method::cash, 0}}, 500, 500, true},
+        {{{Method::card, 1000}}, std::nullopt, 0, false},
+        {{{Method::cash, 1000}}, std::nullopt, 0, false},
+    };
+    for (const auto &c : cases) {
+        const SplitPaymentResult result = paid("USD", c.lines, c.tendered);
+        EXPECT_EQ(result.changeMinor(), c.change) << c.tendered.value_or(-1);
+        EXPECT_EQ(result.tenderedNeedsConfirmation(), c.confirm) << c.tendered.value_or(-1);
+    }
 }
 
 TEST_F(PaymentDialogControllerTest, SplitWithANegativeFieldCannotComplete)
@@ -325,6 +386,54 @@ TEST_F(PaymentDialogWindowTest, TheTenderedFieldTakesOnlyAmountsInCents)
     }
     window.key(Qt::Key_Escape);
     EXPECT_EQ(await(std::move(answer)), std::nullopt);
+}
+
+// Tapped or clicked again while it has the focus, a money field still replaces its amount: a
+// second "20" never makes "2020". A quick second tap is a double tap, which must not close the
+// dialog either.
+TEST_F(PaymentDialogWindowTest, EveryTapOnAMoneyFieldReplacesItsAmount)
+{
+    auto answer = ask(usd(80));
+    const auto textOf = [&](const QString &field) {
+        return field == s("tenderedField") ? host->payment()->tenderedText()
+                                           : host->payment()->splitTexts()[int(Method::cash)];
+    };
+    for (const char *field : {"tenderedField", "splitField_cash"}) {
+        if (s(field) == s("splitField_cash"))
+            window.click(s("splitSwitch"));
+        for (const bool touch : {true, false}) {
+            SCOPED_TRACE(std::string(field) + (touch ? " tapped" : " clicked"));
+            const auto press = [&] { touch ? window.tap(s(field)) : window.click(s(field)); };
+            press();
+            window.type(s("20"));
+            press();
+            window.type(s("20"));
+            EXPECT_EQ(textOf(s(field)), s("20"));
+            press();
+            press();
+            window.type(s("5"));
+            EXPECT_EQ(textOf(s(field)), s("5"));
+        }
+    }
+    window.key(Qt::Key_Escape);
+    EXPECT_EQ(await(std::move(answer)), std::nullopt);
+}
+
+// A tap or a click outside the dialog still dismisses it with no answer.
+TEST_F(PaymentDialogWindowTest, ATapOrAClickOutsideAnswersNothing)
+{
+    static QPointingDevice *const touchScreen = QTest::createTouchDevice();
+    const QPoint outside(20, 20);
+    for (const bool touch : {true, false}) {
+        auto answer = ask(usd(1000));
+        if (touch) {
+            QTest::touchEvent(&window.window(), touchScreen).press(0, outside, &window.window());
+            QTest::touchEvent(&window.window(), touchScreen).release(0, outside, &window.window());
+        } else {
+            QTest::mouseClick(&window.window(), Qt::LeftButton, {}, outside);
+        }
+        EXPECT_EQ(await(std::move(answer)), std::nullopt) << touch;
+    }
 }
 
 // Enter completes from whichever field has the focus, once the sale can complete.

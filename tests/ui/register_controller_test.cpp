@@ -465,6 +465,72 @@ TEST_F(RegisterTest, CheckoutRecordsTheSaleEmptiesTheCartAndReloadsTheStock)
         QStringList({"Sale complete (CASH+CARD).", "1 sale(s) waiting to sync — tap Sync."}));
 }
 
+// Cash handed over beyond a split's cash part is change: the sale records what each payment
+// covered, keeps what was tendered for the receipt's copies, and tells the back office nothing
+// new.
+TEST_F(RegisterTest, ASplitWithChangeRecordsWhatEachPaymentCovered)
+{
+    open();
+    screen.adjustQty(QStringLiteral("p2"), 1);
+    dialogs.payments = {SplitPaymentResult{.currencyCode = QStringLiteral("USD"),
+        .payments = {{PaymentMethod::cash, 650}, {PaymentMethod::card, 500}},
+        .tenderedMinor = 1000}};
+    await(screen.checkoutNow());
+
+    const QList<Sale> recorded = sales();
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded.first().paymentsJson,
+        QStringLiteral(
+            R"([{"method":"CASH","amountMinor":650},{"method":"CARD","amountMinor":500}])"));
+    EXPECT_EQ(recorded.first().tenderedMinor, 1000);
+    const QList<OutboxEvent> events = await(terminal.database.pendingOutbox());
+    ASSERT_EQ(events.size(), 1);
+    const Json payload = Json::parse(toStd(events.first().payloadJson));
+    EXPECT_EQ(payload["payments"][0]["amountMinor"], "650");
+    EXPECT_EQ(payload["payments"][1]["amountMinor"], "500");
+    EXPECT_EQ(QString::fromStdString(payload.dump()).indexOf(QStringLiteral("ender")), -1);
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+}
+
+// "20" typed twice reads "2020": an amount tendered out of all proportion is asked about before
+// the sale is recorded, and "no" takes the cashier back to the payment.
+TEST_F(RegisterTest, AnAbsurdAmountTenderedIsConfirmedBeforeTheSale)
+{
+    open();
+    const auto cash = [](qint64 tendered) {
+        return SplitPaymentResult{.currencyCode = QStringLiteral("USD"),
+            .payments = {{PaymentMethod::cash, 250}},
+            .tenderedMinor = tendered};
+    };
+    screen.adjustQty(QStringLiteral("p3"), 1);
+    dialogs.payments = {cash(2020202000), cash(2000)};
+    dialogs.setAnswers({false});
+    await(screen.checkoutNow());
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first(),
+        (ConfirmRequest{.title = QStringLiteral("Check the amount tendered"),
+            .body = QStringLiteral(
+                "USD 20202020.00 tendered for USD 2.50 in cash. Hand back USD 20202017.50 change?"),
+            .cancelLabel = QStringLiteral("Correct the amount"),
+            .confirmLabel = QStringLiteral("Hand back change"),
+            .detail = QStringLiteral("That is more than 100 times the cash it pays.")}));
+    EXPECT_EQ(dialogs.paymentRequests.size(), 2);
+    ASSERT_EQ(sales().size(), 1);
+    EXPECT_EQ(sales().first().tenderedMinor, 2000);
+
+    // Confirmed, it stands; a plausible amount is never asked about.
+    screen.adjustQty(QStringLiteral("p3"), 1);
+    dialogs.payments = {cash(2020202000)};
+    dialogs.setAnswers({true});
+    await(screen.checkoutNow());
+    EXPECT_EQ(dialogs.asked.size(), 2);
+    ASSERT_EQ(sales().size(), 2);
+    EXPECT_EQ(await(terminal.database.pendingOutbox()).size(), 2);
+    const QList<Sale> recorded = sales();
+    EXPECT_TRUE(std::any_of(recorded.cbegin(), recorded.cend(),
+        [](const Sale &sale) { return sale.tenderedMinor == 2020202000; }));
+}
+
 TEST_F(RegisterTest, CheckoutIsRefusedBeforeThePaymentDialog)
 {
     open();

@@ -180,6 +180,9 @@ TEST_F(TwoCurrencyCounterTest, ASaleReceiptPrintsItsLinesInTheBaseCurrencyAndWha
         {"split in the alternate currency", paid(u"ZWG"_s, {{cash, 3000}, {card, 2468}}),
             {u"TOTAL 4.05 USD"_s, u"CASH 30.00 ZWG"_s, u"Rate 1 USD = 13.50 ZWG"_s,
                 u"CARD 24.68 ZWG"_s, u"Rate 1 USD = 13.50 ZWG"_s}},
+        {"split with change on its cash part", paid(u"USD"_s, {{cash, 200}, {card, 205}}, 500),
+            {u"TOTAL 4.05 USD"_s, u"CASH 2.00 USD"_s, u"TENDERED 5.00 USD"_s, u"CHANGE 3.00 USD"_s,
+                u"CARD 2.05 USD"_s}},
         {"card, exact", paid(u"USD"_s, {{card, 405}}), {u"TOTAL 4.05 USD"_s, u"CARD 4.05 USD"_s}},
     };
     for (const auto &c : cases) {
@@ -202,7 +205,9 @@ TEST_F(TwoCurrencyCounterTest, AnAlternateCurrencySaleIsRefundedInItsCurrencyAtI
     // The bread first: 1.30 USD at 13.5 is ZWG 17.55.
     const QByteArray partial = giveBack(saleId, {u"p2"_s});
     EXPECT_EQ(dialogs.asked.last().body, u"Return 1 line(s) for ZWG 17.55?"_s);
-    EXPECT_EQ(moneyBlock(partial), QStringList({u"TOTAL 1.30 USD"_s, u"REFUND CASH 17.55 ZWG"_s}));
+    EXPECT_EQ(moneyBlock(partial),
+        QStringList(
+            {u"TOTAL 1.30 USD"_s, u"REFUND CASH 17.55 ZWG"_s, u"Rate 1 USD = 13.50 ZWG"_s}));
     EXPECT_EQ(takeNotices(notices),
         QStringList{
             u"Return recorded: hand back ZWG 17.55. Stock restored and refund queued for sync."_s});
@@ -210,7 +215,9 @@ TEST_F(TwoCurrencyCounterTest, AnAlternateCurrencySaleIsRefundedInItsCurrencyAtI
         returnsScreen.saleView().value("summary").toString(), u"2 items · Refund ZWG 37.13"_s);
 
     const QByteArray full = giveBack(saleId, {u"p1"_s});
-    EXPECT_EQ(moneyBlock(full), QStringList({u"TOTAL 2.75 USD"_s, u"REFUND CASH 37.13 ZWG"_s}));
+    EXPECT_EQ(moneyBlock(full),
+        QStringList(
+            {u"TOTAL 2.75 USD"_s, u"REFUND CASH 37.13 ZWG"_s, u"Rate 1 USD = 13.50 ZWG"_s}));
 
     // The back office is told in base units at a rate of 1, as it always has been.
     const QList<Json> payloads = returnPayloads();

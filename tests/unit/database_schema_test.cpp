@@ -68,7 +68,8 @@ const std::vector<std::pair<std::string, Columns>> kExpectedSchema = {
             {"payment_method", "TEXT", 1, "'CASH'", 0}, {"payments_json", "TEXT", 1, "'[]'", 0},
             {"drawer_session_id", "TEXT", 0, "", 0}, {"fiscal_number", "TEXT", 0, "", 0},
             {"fiscal_qr_url", "TEXT", 0, "", 0}, {"fiscal_status", "TEXT", 0, "", 0},
-            {"completed_at", "INTEGER", 1, "", 0}, {"exchange_rate", "TEXT", 1, "'1000000'", 0}}},
+            {"completed_at", "INTEGER", 1, "", 0}, {"exchange_rate", "TEXT", 1, "'1000000'", 0},
+            {"tendered_minor", "INTEGER", 0, "", 0}}},
     {"sale_lines",
         {{"id", "TEXT", 1, "", 1}, {"sale_id", "TEXT", 1, "", 0}, {"product_id", "TEXT", 1, "", 0},
             {"quantity", "INTEGER", 1, "", 0}, {"returned_quantity", "INTEGER", 1, "0", 0},
@@ -269,6 +270,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
     EXPECT_EQ(sale->fiscalQrUrl, std::nullopt);
     EXPECT_EQ(sale->fiscalStatus, std::nullopt);
     EXPECT_EQ(sale->completedAt.toSecsSinceEpoch(), 1700000000);
+    EXPECT_EQ(sale->tenderedMinor, std::nullopt);
 
     const QList<SaleLine> lines = await(database.linesForSale(QStringLiteral("s-1")));
     ASSERT_EQ(lines.size(), 1);

@@ -172,6 +172,35 @@ TEST_F(ReceiptEscPosTest, AFiscalReceiptPrintsItsWholeLinkAsAQrCodeUnderTheLine)
     EXPECT_EQ(printed.find("\x1d(k", at + link.size() + code.size()), std::string::npos);
 }
 
+// A header line that starts with "-" at the margin (one that fills the line, or a rule of its
+// own) switches to left alignment before the body; the link is still followed by its QR code,
+// centred as on any other receipt.
+TEST_F(ReceiptEscPosTest, AFiscalQrCodeFollowsItsLinkWhateverTheHeaderHolds)
+{
+    ReceiptData receipt = samplePrint();
+    receipt.fiscalNumber = u"F-1"_s;
+    receipt.fiscalQrUrl = u"https://verify.invalid/fiscal/receipt?fn=F-1&sig=abc123"_s;
+    const std::string link = "https://verify.invalid/fiscal/re\n";
+    const std::string code = escPosQrCode(receipt.fiscalQrUrl->toUtf8(), 58).toStdString();
+    const struct {
+        QString header;
+        std::string afterLink;
+    } cases[] = {
+        {u"--- Harbourline ---"_s, code},
+        {u"--- Harbourline General Dealers ---"_s, "\x1b\x61\x01"s + code + "\x1b\x61\x00"s},
+        {u"Harbourline\n"_s + QString(32, u'-'), "\x1b\x61\x01"s + code + "\x1b\x61\x00"s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header.toStdString());
+        receipt.header = c.header;
+        const std::string printed = stream(receipt, 58);
+        const std::size_t at = printed.find(link);
+        ASSERT_NE(at, std::string::npos) << printed;
+        EXPECT_EQ(printed.substr(at + link.size(), c.afterLink.size()), c.afterLink);
+        EXPECT_EQ(printed.find("\x1d(k", at + link.size() + c.afterLink.size()), std::string::npos);
+    }
+}
+
 TEST_F(ReceiptEscPosTest, ASaleReceiptEndsWithItsIdAsACentredQrCodeAndItsReference)
 {
     ReceiptData receipt = samplePrint();

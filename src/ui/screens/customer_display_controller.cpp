@@ -109,9 +109,8 @@ void CustomerDisplayController::showPaid(const SplitPaymentResult &payment)
     qint64 paidMinor = 0;
     for (const PaymentLine &line : payment.payments)
         paidMinor += line.amountMinor;
-    const qint64 changeMinor = payment.tenderedMinor ? *payment.tenderedMinor - paidMinor : 0;
     m_dueText = formatMoney(payment.currencyCode, paidMinor);
-    m_changeText = formatMoney(payment.currencyCode, changeMinor);
+    m_changeText = formatMoney(payment.currencyCode, payment.changeMinor());
     m_afterSale = AfterSale::paid;
     m_afterSaleTimer.start(m_changeShownFor);
     Q_EMIT changed();

@@ -13,12 +13,33 @@ constexpr std::array kMethods{PaymentMethod::cash, PaymentMethod::card, PaymentM
 // Larger typed amounts lose their cents in a double; no till takes them, so they count as 0.
 constexpr double kLargestAmount = 1e11;
 
+// How many times the cash it pays an amount tendered may be before the cashier is asked.
+constexpr qint64 kPlausibleTenderedFactor = 100;
+
 } // namespace
 
 PaymentMethod SplitPaymentResult::primaryMethod() const
 {
     return payments.isEmpty() ? PaymentMethod::cash
                               : primaryPaymentMethod(payments, &PaymentLine::method);
+}
+
+qint64 SplitPaymentResult::changeMinor() const
+{
+    if (!tenderedMinor)
+        return 0;
+    const auto cash = std::find_if(payments.cbegin(), payments.cend(),
+        [](const PaymentLine &line) { return isCash(line.method); });
+    return *tenderedMinor - (cash != payments.cend() ? cash->amountMinor : 0);
+}
+
+bool SplitPaymentResult::tenderedNeedsConfirmation() const
+{
+    if (!tenderedMinor)
+        return false;
+    const qint64 paid = *tenderedMinor - changeMinor();
+    // Tendered amounts are bounded by what the field takes, so the product cannot overflow.
+    return *tenderedMinor > paid * kPlausibleTenderedFactor;
 }
 
 qint64 parseMinor(const QString &text)
@@ -136,6 +157,14 @@ qint64 PaymentDialogController::splitRemaining() const
     return totalInCurrency() - splitAllocated();
 }
 
+qint64 PaymentDialogController::splitChangeMinor() const
+{
+    const qint64 cashDue = totalInCurrency() - splitMinor(PaymentMethod::card)
+        - splitMinor(PaymentMethod::mobileMoney);
+    const qint64 cash = splitMinor(PaymentMethod::cash);
+    return cashDue >= 1 && cash > cashDue ? cash - cashDue : 0;
+}
+
 bool PaymentDialogController::anySplitBelowZero() const
 {
     return std::any_of(kMethods.begin(), kMethods.end(),
@@ -163,6 +192,8 @@ QStringList PaymentDialogController::splitLabels() const
 QString PaymentDialogController::statusText() const
 {
     if (m_splitMode) {
+        if (const qint64 change = splitChangeMinor(); change > 0)
+            return QStringLiteral("Change: ") + formatMoney(m_currency, change);
         const qint64 remaining = splitRemaining();
         if (remaining == 0)
             return QStringLiteral("Allocated: ") + formatMoney(m_currency, splitAllocated());
@@ -178,14 +209,15 @@ QString PaymentDialogController::statusText() const
 
 bool PaymentDialogController::statusGood() const
 {
-    return m_splitMode ? splitRemaining() == 0 : changeMinor() >= 0;
+    return m_splitMode ? splitRemaining() == 0 || splitChangeMinor() > 0 : changeMinor() >= 0;
 }
 
 bool PaymentDialogController::canComplete() const
 {
     if (m_splitMode) {
         // A negative field would let the other lines add up to more than is due.
-        return splitRemaining() == 0 && splitAllocated() >= 1 && !anySplitBelowZero();
+        return (splitRemaining() == 0 || splitChangeMinor() > 0) && splitAllocated() >= 1
+            && !anySplitBelowZero();
     }
     return m_method != PaymentMethod::cash || changeMinor() >= 0;
 }
@@ -202,9 +234,15 @@ std::optional<SplitPaymentResult> PaymentDialogController::buildResult() const
             result.tenderedMinor = parseMinor(m_tenderedText);
         return result;
     }
+    // Cash handed over beyond its part is change: the cash line records the part it covered.
+    const qint64 change = splitChangeMinor();
     for (const PaymentMethod method : kMethods) {
-        if (const qint64 amount = splitMinor(method); amount > 0)
+        const qint64 handed = splitMinor(method);
+        const qint64 amount = isCash(method) ? handed - change : handed;
+        if (amount > 0)
             result.payments.append({.method = method, .amountMinor = amount});
+        if (isCash(method) && change > 0)
+            result.tenderedMinor = handed;
     }
     return result;
 }

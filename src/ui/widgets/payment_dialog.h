@@ -28,12 +28,17 @@ struct PaymentRequest {
 struct SplitPaymentResult {
     QString currencyCode;
     QList<PaymentLine> payments; // at least one, in minor units of currencyCode
-    // What the customer handed over for a single cash payment, when it was more than due: the
-    // receipt prints it with the change. The payment itself stays the amount due.
+    // What the customer handed over for the cash payment, when it was more than that payment:
+    // the receipt prints it with the change. The payment itself stays the amount it covered.
     std::optional<qint64> tenderedMinor = std::nullopt;
 
     // Cash when any line is cash, else the first line's method.
     PaymentMethod primaryMethod() const;
+    // What goes back to the customer: the amount tendered less the cash payment; 0 without one.
+    qint64 changeMinor() const;
+    // More than 100 times the cash it pays is likelier a slip of the finger than a note: the
+    // cashier confirms it before the sale is recorded.
+    bool tenderedNeedsConfirmation() const;
 
     bool operator==(const SplitPaymentResult &) const = default;
 };
@@ -90,9 +95,13 @@ public:
 
     // The amount due in minor units of the chosen currency.
     qint64 totalInCurrency() const;
+    // Single mode: tendered less the amount due, negative while short of it.
     qint64 changeMinor() const;
     qint64 splitAllocated() const;
     qint64 splitRemaining() const;
+    // Split mode: the cash handed over beyond what card and mobile money leave to pay; 0 when
+    // there is none, or when they leave nothing for cash to pay.
+    qint64 splitChangeMinor() const;
 
     QString totalText() const;
     QString tenderedLabel() const;

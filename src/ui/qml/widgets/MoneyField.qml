@@ -1,8 +1,9 @@
 import QtQuick
 import Orvane.Pos
 
-// An amount field. Taking the focus selects what it shows, so that typing replaces the amount
-// instead of adding to it; and it takes only amounts the controllers read to the cent.
+// An amount field. Taking the focus, and every tap or click on it after that, selects what it
+// shows, so that typing replaces the amount instead of adding to it; and it takes only amounts
+// the controllers read to the cent.
 OrvaneTextField {
     id: field
 
@@ -12,6 +13,12 @@ OrvaneTextField {
         regularExpression: /[0-9]{0,9}(\.[0-9]{0,2})?/
     }
 
-    // Later, as the click or tap that brings the focus places the cursor after the focus came.
+    // Later, as the click or tap places the cursor after the focus came and as it is released.
     onActiveFocusChanged: if (activeFocus) Qt.callLater(field.selectAll)
+
+    // Every tap, a quick second one (a double tap) included, which the field itself reports
+    // with no release of its own.
+    TapHandler {
+        onTapped: Qt.callLater(field.selectAll)
+    }
 }

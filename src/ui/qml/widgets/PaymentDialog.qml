@@ -18,6 +18,9 @@ OrvaneDialog {
 
     objectName: "paymentDialog"
     maxWidth: 400
+    // On release, not on press: Qt 6.4 takes the second tap of a quick double tap on a field
+    // for a press outside the dialog, which would close it under the cashier's finger.
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
     focus: true
 
     // Not the button a click left the focus on last time: Enter is the default action again.

@@ -46,6 +46,22 @@ void tellBackOffice(AppState &state, NoticeQueue *notices, CompletedSale sale)
     reportFollowUp(state, notices, std::move(sale));
 }
 
+// A slip of the finger ("20" typed twice reads "2020") would hand back a fortune in change and
+// print it: the cashier confirms such an amount before the sale is recorded.
+ConfirmRequest tenderedQuestion(const SplitPaymentResult &payment)
+{
+    const QString &currency = payment.currencyCode;
+    const qint64 change = payment.changeMinor();
+    return {.title = u"Check the amount tendered"_s,
+        .body = u"%1 tendered for %2 in cash. Hand back %3 change?"_s.arg(
+            formatMoney(currency, payment.tenderedMinor.value_or(0)),
+            formatMoney(currency, payment.tenderedMinor.value_or(0) - change),
+            formatMoney(currency, change)),
+        .cancelLabel = u"Correct the amount"_s,
+        .confirmLabel = u"Hand back change"_s,
+        .detail = u"That is more than 100 times the cash it pays."_s};
+}
+
 } // namespace
 
 PosScreenController::PosScreenController(QObject *parent)
@@ -342,8 +358,7 @@ QCoro::Task<> PosScreenController::runCheckout()
         request.altCurrency = alt->code;
         request.altRateText = alt->rateToBase;
     }
-    const std::optional<SplitPaymentResult> payment
-        = co_await dialogs()->showPaymentDialog(request);
+    const std::optional<SplitPaymentResult> payment = co_await askPayment(std::move(request));
     if (!payment || !self)
         co_return;
 
@@ -382,6 +397,27 @@ QCoro::Task<> PosScreenController::runCheckout()
                                   : completionNotice(*payment, sold.printed))
         + drawerFailureNotice(sold.drawerFailure, sold.printFailure));
     co_await refreshProducts(soldIds); // only what the sale changed
+}
+
+QCoro::Task<std::optional<SplitPaymentResult>> PosScreenController::askPayment(
+    PaymentRequest request)
+{
+    QPointer self(this);
+    for (;;) {
+        const QPointer<DialogHost> host = dialogs();
+        if (!host)
+            co_return std::nullopt;
+        std::optional<SplitPaymentResult> payment = co_await host->showPaymentDialog(request);
+        if (!payment || !self || !payment->tenderedNeedsConfirmation())
+            co_return payment;
+        if (!host)
+            co_return std::nullopt;
+        const bool confirmed = co_await host->confirm(tenderedQuestion(*payment));
+        if (!self)
+            co_return std::nullopt;
+        if (confirmed)
+            co_return payment;
+    }
 }
 
 QCoro::Task<> PosScreenController::runHold()

@@ -104,6 +104,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runCheckout();
+    // The payment dialog until the cashier completes it with a plausible amount tendered, or
+    // confirms one that is not; nothing when they cancel.
+    QCoro::Task<std::optional<SplitPaymentResult>> askPayment(PaymentRequest request);
     QCoro::Task<> runHold();
     void applyPendingRecall();
     // Reads these products and their stock again, for the cart and the rows shown.
