@@ -441,8 +441,8 @@ TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
     }
 }
 
-// The payment dialog over the root's plain loading page: single mode with change due, and a
-// split in the alternate currency that is still short.
+// The payment dialog over the root's plain loading page: single mode with change due, a split
+// in the alternate currency that is still short, and a split whose cash gives change.
 TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
 {
     UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
@@ -460,6 +460,13 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
                 w.click(QStringLiteral("splitSwitch"));
                 w.typeText(QStringLiteral("splitField_cash"), QStringLiteral("300"));
                 QTest::qWait(150); // the switch's knob slides over
+            }},
+        {"payment-split-change",
+            [](UiWindow &w) {
+                w.click(QStringLiteral("splitSwitch"));
+                w.typeText(QStringLiteral("splitField_card"), QStringLiteral("20"));
+                w.typeText(QStringLiteral("splitField_cash"), QStringLiteral("50"));
+                QTest::qWait(150);
             }},
     };
     for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
