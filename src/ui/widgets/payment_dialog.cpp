@@ -2,6 +2,8 @@
 
 #include "utils/money.h"
 
+#include <QtNumeric>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,9 +39,10 @@ bool SplitPaymentResult::tenderedNeedsConfirmation() const
 {
     if (!tenderedMinor)
         return false;
-    const qint64 paid = *tenderedMinor - changeMinor();
-    // Tendered amounts are bounded by what the field takes, so the product cannot overflow.
-    return *tenderedMinor > paid * kPlausibleTenderedFactor;
+    qint64 bound = 0;
+    // A cash payment too large for the bound leaves nothing a tendered amount could exceed.
+    return !qMulOverflow(*tenderedMinor - changeMinor(), kPlausibleTenderedFactor, &bound)
+        && *tenderedMinor > bound;
 }
 
 qint64 parseMinor(const QString &text)

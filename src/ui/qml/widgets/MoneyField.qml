@@ -13,7 +13,7 @@ OrvaneTextField {
         regularExpression: /[0-9]{0,9}(\.[0-9]{0,2})?/
     }
 
-    // Later, as the click or tap places the cursor after the focus came and as it is released.
+    // Later, as the click or tap that brings the focus places the cursor after the focus came.
     onActiveFocusChanged: if (activeFocus) Qt.callLater(field.selectAll)
 
     // Every tap, a quick second one (a double tap) included, which the field itself reports
