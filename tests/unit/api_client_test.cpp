@@ -426,7 +426,9 @@ TEST_F(ApiClientLimitsTest, ABusyTerminalTakesInNoMoreThanTheSocketsHold)
             // The event loop stands still meanwhile.
             taken = server.bytesSentOnceStalled() - before;
         });
-        busy.start(10ms);
+        // Every pass of the event loop, so that the stall starts at the first bytes even when the
+        // whole cap would arrive within a few milliseconds.
+        busy.start(0ms);
         EXPECT_TRUE(settle(send(api)).error); // too large, once the thread reads again
         return taken;
     };
