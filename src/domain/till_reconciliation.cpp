@@ -2,28 +2,20 @@
 
 #include "utils/money.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A typed amount beyond this is no till float: it is read as nothing rather than overflow.
-constexpr double largestFieldAmount = 1e11;
 constexpr qint64 varianceErrorMinor = 500;
 
 } // namespace
 
 qint64 amountFieldMinor(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0 || value > largestFieldAmount)
-        return 0;
-    // Through the shortest decimal text of the product, so that 1.005 gives 101 as typed, as the
-    // payment dialog reads amounts, and not the 100 of its binary value 100.4999…
-    return roundMinor(QString::number(value * 100, 'g', 15).toDouble());
+    return std::max<qint64>(0, parseMinor(text));
 }
 
 QString varianceLabel(const QString &currencyCode, qint64 varianceMinor)

@@ -31,6 +31,19 @@ qint64 roundMinor(double value)
     return std::llround(value);
 }
 
+qint64 parseMinor(const QString &text)
+{
+    // Larger typed amounts lose their cents in a double; no till takes them, so they count as 0.
+    constexpr double largestAmount = 1e11;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > largestAmount)
+        return 0;
+    // Through the shortest decimal text of the product, so that 1.005 gives 101 as written and
+    // not the 100 of its binary value 100.4999…
+    return roundMinor(QString::number(value * 100, 'g', 15).toDouble());
+}
+
 namespace {
 
 double rateOf(const QString &rateText)

@@ -22,6 +22,10 @@ qint64 rateMillionths(const QString &rateText);
 // Rounds half away from zero.
 qint64 roundMinor(double value);
 
+// A typed amount in minor units: trimmed, read with "." as the decimal point, times 100 and
+// rounded half away from zero; anything that is not a number counts as 0.
+qint64 parseMinor(const QString &text);
+
 // Conversions saturate at the range of qint64 instead of wrapping; fromBaseMinorChecked says
 // when the amount in the other currency would not fit at all.
 qint64 toBaseMinor(qint64 amountMinor, const QString &rateText);

@@ -8,7 +8,6 @@
 #include "domain/till_report.h"
 #include "screen_controller.h"
 #include "utils/clock.h"
-#include "utils/money.h"
 
 #include <QVariant>
 

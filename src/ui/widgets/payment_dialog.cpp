@@ -6,14 +6,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace {
 
 constexpr std::array kMethods{PaymentMethod::cash, PaymentMethod::card, PaymentMethod::mobileMoney};
-
-// Larger typed amounts lose their cents in a double; no till takes them, so they count as 0.
-constexpr double kLargestAmount = 1e11;
 
 // How many times the cash it pays an amount tendered may be before the cashier is asked.
 constexpr qint64 kPlausibleTenderedFactor = 100;
@@ -43,17 +39,6 @@ bool SplitPaymentResult::tenderedNeedsConfirmation() const
     // A cash payment too large for the bound leaves nothing a tendered amount could exceed.
     return !qMulOverflow(*tenderedMinor - changeMinor(), kPlausibleTenderedFactor, &bound)
         && *tenderedMinor > bound;
-}
-
-qint64 parseMinor(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) > kLargestAmount)
-        return 0;
-    // Through the shortest decimal text of the product, so that 1.005 gives 101 as written and
-    // not the 100 of its binary value 100.4999…
-    return roundMinor(QString::number(value * 100, 'g', 15).toDouble());
 }
 
 PaymentDialogController::PaymentDialogController(QObject *parent)

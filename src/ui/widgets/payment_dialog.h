@@ -5,6 +5,7 @@
 // payments the register then records. It records nothing itself.
 
 #include "services/receipt_models.h"
+#include "utils/money.h"
 
 #include <QList>
 #include <QObject>
@@ -42,10 +43,6 @@ struct SplitPaymentResult {
 
     bool operator==(const SplitPaymentResult &) const = default;
 };
-
-// A typed amount in minor units: trimmed, read with "." as the decimal point, times 100 and
-// rounded half away from zero; anything that is not a number counts as 0.
-qint64 parseMinor(const QString &text);
 
 // The dialog's state and arithmetic; the window's dialog host keeps one and QML draws it.
 class PaymentDialogController : public QObject
