@@ -7,6 +7,8 @@
 #include "settle.h"
 #include "terminal.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <botan/auto_rng.h>
 #include <botan/bcrypt.h>
@@ -47,6 +49,16 @@ struct TestTerminal : TerminalFolder, Terminal {
             .secureStore
             = store ? std::move(store) : std::make_unique<MemorySecureStore>(std::move(stored))})
     {
+    }
+
+    // Work the terminal started without waiting for it (an outbox drain, an audit line) ends
+    // before the terminal does, so no coroutine is left suspended on a dead object.
+    ~TestTerminal()
+    {
+        QDeadlineTimer deadline(10'000);
+        while (syncWorker.running() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        settle(database.run([](SQLite::Database &) {}));
     }
 
     void addEmployee(const char *id, const char *role, const char *pin)
