@@ -1,5 +1,6 @@
 #include "activation_controller.h"
 
+#include "data/session.h"
 #include "interface_context.h"
 #include "utils/api_errors.h"
 
@@ -70,6 +71,20 @@ void ActivationController::submit()
         return;
     // Never throws: failures land in the error text. On success the root replaces this screen.
     launch(whileBusy(state().activate(code)));
+}
+
+bool ActivationController::canRestore() const
+{
+    return state().session().isActivated();
+}
+
+void ActivationController::restore()
+{
+    if (busy() || !canRestore())
+        return;
+    m_validationMessage.reset();
+    // Never throws, as activate.
+    launch(whileBusy(state().restoreEnrolment()));
 }
 
 void ActivationController::openManagerLogin()
