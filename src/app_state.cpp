@@ -98,6 +98,7 @@ QCoro::Task<> AppState::openDatabase()
     if (!recovery)
         co_return;
     m_recoveryReport = describeRecovery(*recovery);
+    m_storeMissing = m_session.isActivated();
     co_await m_auditTrail.append(
         AuditKind::databaseSetAside, QString(), std::nullopt, recoveryDetail(*recovery));
 }
@@ -163,6 +164,7 @@ QCoro::Task<> AppState::downloadStore()
     m_syncWorker.start();
     m_activationPhase = ActivationPhase::idle;
     m_recoveryReport.reset();
+    m_storeMissing = false;
     m_stage = TerminalStage::needsLogin;
 }
 
@@ -185,6 +187,8 @@ void AppState::endEnrolment(const Failure &failure)
     if (failure) {
         m_activationPhase = ActivationPhase::idle;
         setError(wordedFailure(failure.error));
+        // A code the back office took stays taken: its enrolment is kept for another try.
+        m_storeMissing = m_session.isActivated();
     }
     Q_EMIT changed();
 }
@@ -320,6 +324,8 @@ QCoro::Task<> AppState::resetTerminal(std::optional<QString> approvedBy)
     if (const Failure failure = co_await failureOf(unenrol())) {
         setError(wordedFailure(failure.error));
     } else {
+        m_recoveryReport.reset();
+        m_storeMissing = false;
         m_stage = TerminalStage::needsActivation;
     }
     Q_EMIT changed();

@@ -94,6 +94,9 @@ public:
     QString errorText() const { return m_errorMessage.value_or(QString()); }
     // What the start did with a damaged database, until the terminal is enrolled again.
     const std::optional<QString> &recoveryReport() const { return m_recoveryReport; }
+    // Enrolled, but without the catalog and staff: its download failed (a full disk), or the
+    // database holding them was set aside.
+    bool storeMissing() const { return m_storeMissing; }
 
     // Loads credentials and settings, opens the database (setting a damaged one aside) and
     // chooses the first stage. Failures reach the caller.
@@ -101,8 +104,7 @@ public:
     // Enrolment with the trimmed six-digit code; never fails (the error text says why).
     QCoro::Task<> activate(QString code);
     // The catalog, stock and staff downloaded again with the enrolment the terminal still holds,
-    // for an enrolment whose download failed (a full disk) or whose database was set aside.
-    // Never fails (the error text says why).
+    // while the store is missing. Never fails (the error text says why).
     QCoro::Task<> restoreEnrolment();
     // Notices for whoever uses the terminal (a disk running out of space), oldest first; each
     // is handed out once. `warned()` announces new ones.
@@ -196,6 +198,7 @@ private:
     double m_defaultVatPercent = 15.0;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_recoveryReport;
+    bool m_storeMissing = false;
     QStringList m_warnings;
 };
 

@@ -132,8 +132,8 @@ QString describeRecovery(const DatabaseRecovery &recovery)
                          : u"%1 unsent events were recovered and will be sent."_s.arg(recovered);
     if (recovery.unreadableEvents > 0)
         events += u" %1 could not be read."_s.arg(recovery.unreadableEvents);
-    return u"The database was damaged. It is kept aside, unchanged, as %1. %2 Enrol this "
-           "terminal again to download its catalog and staff."_s.arg(
+    return u"The damaged file is kept aside, unchanged, as %1. %2 Enrol this terminal again to "
+           "download its catalog and staff."_s.arg(
                QFileInfo(recovery.setAsidePath).fileName(), events);
 }
 

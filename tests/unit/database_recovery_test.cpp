@@ -126,7 +126,7 @@ TEST_F(DatabaseRecoveryTest, ADamagedFileIsSetAsideAndItsUnsentEventsAreSentOnce
     await(t->state.init());
     EXPECT_EQ(t->state.stage(), AppState::TerminalStage::needsActivation);
     ASSERT_TRUE(t->state.recoveryReport());
-    EXPECT_TRUE(t->state.recoveryReport()->startsWith(s("The database was damaged.")));
+    EXPECT_TRUE(t->state.recoveryReport()->startsWith(s("The damaged file is kept aside")));
 
     // Kept aside byte for byte, beside a new database.
     const QStringList aside = filesIn(folder.path()).filter(s("orvane_pos.sqlite.damaged-"));

@@ -1,6 +1,5 @@
 #include "activation_controller.h"
 
-#include "data/session.h"
 #include "interface_context.h"
 #include "utils/api_errors.h"
 
@@ -71,11 +70,6 @@ void ActivationController::submit()
         return;
     // Never throws: failures land in the error text. On success the root replaces this screen.
     launch(whileBusy(state().activate(code)));
-}
-
-bool ActivationController::canRestore() const
-{
-    return state().session().isActivated();
 }
 
 void ActivationController::restore()

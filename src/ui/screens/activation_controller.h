@@ -32,8 +32,8 @@ public:
     // The form check's message, else the application state's error text.
     QString bannerMessage() const;
     QString recoveryText() const { return state().recoveryReport().value_or(QString()); }
-    // The terminal is still enrolled, so its catalog and staff can simply be downloaded again.
-    bool canRestore() const;
+    // The terminal is still enrolled but lacks its store, which can simply be downloaded again.
+    bool canRestore() const { return state().storeMissing(); }
 
     // Every edit of the field: the text is cut down to its first six digits, and a shown
     // message goes away.

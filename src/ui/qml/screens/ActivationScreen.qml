@@ -33,7 +33,7 @@ OrvaneAuthShell {
         objectName: "recoveryBanner"
         Layout.fillWidth: true
         visible: controller.recoveryText.length > 0
-        title: "This terminal's data was damaged"
+        title: "This terminal's database was damaged"
         message: controller.recoveryText
         maximumLineCount: 8
     }
