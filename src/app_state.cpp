@@ -158,6 +158,12 @@ QCoro::Task<> AppState::refreshCatalogFromBackOffice()
 
 QCoro::Task<> AppState::downloadStore()
 {
+    // Credentials the disk refused last time are kept now, or the next start would forget an
+    // enrolment whose code is spent.
+    if (m_unsavedCredentials) {
+        co_await m_session.save(*m_unsavedCredentials);
+        m_unsavedCredentials.reset();
+    }
     m_activationPhase = ActivationPhase::downloadingCatalog;
     Q_EMIT changed();
     co_await refreshCatalogFromBackOffice();
@@ -171,7 +177,7 @@ QCoro::Task<> AppState::downloadStore()
 QCoro::Task<> AppState::enrol(QString code)
 {
     const Json reply = co_await m_api.activate(code);
-    co_await m_session.save(credentialsFromActivation(reply));
+    m_unsavedCredentials = credentialsFromActivation(reply);
     co_await downloadStore();
 }
 
@@ -326,6 +332,7 @@ QCoro::Task<> AppState::resetTerminal(std::optional<QString> approvedBy)
     } else {
         m_recoveryReport.reset();
         m_storeMissing = false;
+        m_unsavedCredentials.reset();
         m_stage = TerminalStage::needsActivation;
     }
     Q_EMIT changed();

@@ -7,6 +7,7 @@
 
 #include "data/database_recovery.h"
 #include "data/pin_throttle.h"
+#include "data/session.h"
 #include "data/tables.h"
 
 #include <QCoroTask>
@@ -25,7 +26,6 @@ class PosRepository;
 class PosSettingsStore;
 class ReceiptBrandingStore;
 class SyncWorker;
-class TerminalSession;
 struct Failure;
 struct SyncDrainResult;
 
@@ -199,6 +199,8 @@ private:
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_recoveryReport;
     bool m_storeMissing = false;
+    // An enrolment the back office granted that is not stored yet.
+    std::optional<TerminalCredentials> m_unsavedCredentials;
     QStringList m_warnings;
 };
 

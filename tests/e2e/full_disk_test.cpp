@@ -220,8 +220,9 @@ private:
     bool m_mounted = false;
 };
 
-// As a new user met it: a catalog too large for what the disk has left; then receipts to a
-// folder, the store's logo and the credentials on a disk with no room at all.
+// As a new user met it: an enrolment on a disk with no room at all, then a catalog too large for
+// what the disk has left; then receipts to a folder, the store's logo and the credentials on a
+// full disk.
 TEST(FullFilesystemTest, EnrolmentAndReceiptsOnARealFullDisk)
 {
     SmallFilesystem disk("2m");
@@ -229,26 +230,37 @@ TEST(FullFilesystemTest, EnrolmentAndReceiptsOnARealFullDisk)
         GTEST_SKIP() << "this process may not mount a filesystem";
     QSettings().clear();
     SandboxProcess sandbox({.arguments = {s("--products"), s("20000")}});
+    const QString full = s("The terminal's disk is full. Free some space, then try again.");
+    const QString credentialsFile = disk.path() + s("/credentials.json");
     {
-        TestTerminal t(QUrl(sandbox.baseUrl()), {}, {}, disk.path());
+        TestTerminal t(QUrl(sandbox.baseUrl()), {}, {}, disk.path(),
+            std::make_unique<FileSecureStore>(credentialsFile));
         await(t.state.init());
+        // The code is spent before the credentials meet the full disk: the enrolment stays in
+        // hand, and is stored once there is room.
+        disk.fill();
         await(t.state.activate(s("123456")));
+        EXPECT_EQ(t.state.errorText(), full);
+        ASSERT_TRUE(t.state.storeMissing());
+        disk.free();
+        await(t.state.restoreEnrolment());
         EXPECT_TRUE(t.state.errorText().startsWith(
             s("There is not enough free disk space for this catalog (about ")))
             << t.state.errorText().toStdString();
         EXPECT_FALSE(QFile::exists(t.database.filePath() + s("-journal")));
         EXPECT_TRUE(await(t.database.allProducts()).isEmpty());
     }
+    TerminalSession stored(std::make_unique<FileSecureStore>(credentialsFile));
+    await(stored.load());
+    EXPECT_TRUE(stored.isActivated());
 
     // Receipts to a folder, the store's logo and the credentials: refused whole, and said so.
-    FileSecureStore credentials(disk.path() + s("/credentials.json"));
-    await(credentials.write(s("orvane.terminalToken"), s("kept")));
+    FileSecureStore credentials(credentialsFile);
     disk.fill();
     const Outcome<void> printed = settle(
         FileReceiptPrinter(disk.path(), 80)
             .printReceipt({.saleId = s("s1"), .totalMinor = 100, .currencyCode = s("USD")}));
     ASSERT_TRUE(printed.error);
-    const QString full = s("The terminal's disk is full. Free some space, then try again.");
     EXPECT_EQ(failureText(printed.error), full);
     // No empty file in its place: the disk refused the bytes, so there is no receipt at all.
     EXPECT_TRUE(QDir(disk.path()).entryList({s("receipt_*")}, QDir::Files).isEmpty());
@@ -260,7 +272,7 @@ TEST(FullFilesystemTest, EnrolmentAndReceiptsOnARealFullDisk)
     const Outcome<void> saved = settle(credentials.write(s("orvane.branchId"), s("b1")));
     ASSERT_TRUE(saved.error);
     EXPECT_EQ(failureText(saved.error), full);
-    EXPECT_EQ(await(credentials.read(s("orvane.terminalToken"))), s("kept"));
+    EXPECT_TRUE(await(credentials.read(s("orvane.terminalToken"))));
 
     disk.free();
     EXPECT_EQ(
