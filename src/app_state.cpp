@@ -18,8 +18,6 @@
 #include "utils/storage_failure.h"
 #include "utils/vocabulary.h"
 
-#include <QFileInfo>
-
 #include <stdexcept>
 #include <utility>
 
@@ -140,15 +138,15 @@ void AppState::applyRuntimeSettings(const Json &reply)
 
 QCoro::Task<> AppState::refreshCatalogFromBackOffice()
 {
-    QByteArray download = co_await m_api.bootstrap();
-    const qint64 downloadBytes = download.size();
+    ReplyBytes download = co_await m_api.bootstrap();
+    const auto downloadBytes = qint64(download.view().size());
     // Only what is not the catalog comes back from the database thread.
     const Caught<Json> stored = co_await caught(m_repository.hydrate(std::move(download)));
     if (stored.failure) {
         // Rolled back whole; what matters to the user is how much room this catalog takes.
         if (storageProblemOf(stored.failure) == StorageProblem::diskFull)
-            throw DiskFullError(catalogSpaceSentence(
-                hydrationSpaceNeeded(downloadBytes, QFileInfo(m_database.filePath()).size())));
+            throw DiskFullError(
+                catalogSpaceSentence(hydrationSpaceNeeded(downloadBytes, m_database.filePath())));
         std::rethrow_exception(stored.failure);
     }
     const Json &reply = *stored.value;
