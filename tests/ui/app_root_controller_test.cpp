@@ -34,7 +34,7 @@ TEST(AppRootControllerTest, TheTerminalsWarningsBecomeTheWindowsNotices)
     terminal.startWithPrintingOff();
     addEmployee(terminal.database, "amy", "CASHIER", "1234");
     PosTerminalSettings settings = terminal.settingsStore.settings();
-    settings.lowDiskWarningMb = qint64(1) << 40; // more than any disk holds
+    settings.lowDiskWarningMb = kMaxLowDiskWarningMb; // more than any disk holds
     terminal.settingsStore.update(settings);
     await(terminal.state.init());
 

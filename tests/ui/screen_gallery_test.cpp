@@ -403,7 +403,7 @@ TEST(ScreenGalleryTest, RendersTheActivationScreenAfterADamagedDatabase)
     CannedHttpServer server({.status = 503, .body = "{}"});
     UiTerminal terminal(server.url(QStringLiteral("/api")), enrolledCredentials());
     QSettings().clear();
-    terminal.settingsStore.update({.lowDiskWarningMb = qint64(1) << 40}); // every disk is low
+    terminal.settingsStore.update({.lowDiskWarningMb = kMaxLowDiskWarningMb}); // every disk is low
     QFile damaged(terminal.database.filePath());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(8192, '\x5A'));

@@ -120,7 +120,7 @@ TEST_F(AppStateTest, LowDiskSpaceWarnsAtStartAndAtSignIn)
     TestTerminal terminal(server.url(s("/api")), kEnrolled);
     terminal.addEmployee("cashier", "CASHIER", "1111");
     PosTerminalSettings settings = terminal.state.settingsStore().settings();
-    settings.lowDiskWarningMb = qint64(1) << 40; // more than any disk holds
+    settings.lowDiskWarningMb = kMaxLowDiskWarningMb; // more than any disk holds
     terminal.state.settingsStore().update(settings);
 
     await(terminal.state.init());
@@ -137,8 +137,7 @@ TEST_F(AppStateTest, LowDiskSpaceWarnsAtStartAndAtSignIn)
     ASSERT_EQ(recorded.size(), 2);
     EXPECT_EQ(recorded[0].actor, s("cashier"));
     EXPECT_EQ(recorded[1].actor, QString());
-    EXPECT_TRUE(
-        recorded[0].detail.contains(s("MB free; the warning starts below 1099511627776 MB")));
+    EXPECT_TRUE(recorded[0].detail.contains(s("MB free; the warning starts below 1073741824 MB")));
 
     settings.lowDiskWarningMb = 0;
     terminal.state.settingsStore().update(settings);
