@@ -9,14 +9,17 @@
 #include "data/pos_repository.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
+#include "services/disk_space.h"
 #include "services/pos_settings.h"
 #include "services/receipt_branding.h"
 #include "utils/api_errors.h"
 #include "utils/caught.h"
 #include "utils/pin_check.h"
+#include "utils/storage_failure.h"
 #include "utils/vocabulary.h"
 
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +31,8 @@ const QString kPinPadLocked = QStringLiteral("Too many wrong PINs: the PIN pad i
 
 QString wordedFailure(const std::exception_ptr &failure)
 {
+    if (std::optional<QString> storage = storageFailureText(failure))
+        return *storage;
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException &e) {
@@ -63,15 +68,54 @@ QCoro::Task<> AppState::init()
 {
     co_await m_session.load();
     m_settingsStore.load();
+    co_await openDatabase();
     if (m_session.hasManagerSession()) {
         m_stage = TerminalStage::managerHub;
     } else if (m_session.isActivated()) {
-        m_stage = TerminalStage::needsLogin;
+        // A database started anew holds no catalog and no staff to sign in: the terminal is
+        // enrolled again first. The events recovered meanwhile go out with the enrolment it has.
+        m_stage = m_recoveryReport ? TerminalStage::needsActivation : TerminalStage::needsLogin;
         m_syncWorker.start();
     } else {
         m_stage = TerminalStage::needsActivation;
     }
+    co_await warnIfDiskLow(QString());
     Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::openDatabase()
+{
+    const Caught<std::optional<DatabaseRecovery>> opened = co_await caught(m_database.open());
+    if (opened.failure) {
+        // A disk that refuses the database now is named by the first action that needs it.
+        if (storageProblemOf(opened.failure))
+            co_return;
+        std::rethrow_exception(opened.failure);
+    }
+    const std::optional<DatabaseRecovery> &recovery = *opened.value;
+    if (!recovery)
+        co_return;
+    m_recoveryReport = describeRecovery(*recovery);
+    m_storeMissing = m_session.isActivated();
+    co_await m_auditTrail.append(
+        AuditKind::databaseSetAside, QString(), std::nullopt, recoveryDetail(*recovery));
+}
+
+QCoro::Task<> AppState::warnIfDiskLow(QString actor)
+{
+    const std::optional<DiskSpaceCheck> space
+        = checkDiskSpace(m_database.filePath(), m_settingsStore.settings().lowDiskWarningMb);
+    if (!space || !space->low())
+        co_return;
+    m_warnings.append(lowDiskSpaceNotice(*space));
+    Q_EMIT warned();
+    co_await m_auditTrail.append(
+        AuditKind::lowDiskSpace, actor, std::nullopt, lowDiskSpaceDetail(*space));
+}
+
+QStringList AppState::takeWarnings()
+{
+    return std::exchange(m_warnings, {});
 }
 
 void AppState::applyRuntimeSettings(const Json &reply)
@@ -94,35 +138,76 @@ void AppState::applyRuntimeSettings(const Json &reply)
 
 QCoro::Task<> AppState::refreshCatalogFromBackOffice()
 {
+    ReplyBytes download = co_await m_api.bootstrap();
+    const auto downloadBytes = qint64(download.view().size());
     // Only what is not the catalog comes back from the database thread.
-    const Json reply = co_await m_repository.hydrate(co_await m_api.bootstrap());
+    const Caught<Json> stored = co_await caught(m_repository.hydrate(std::move(download)));
+    if (stored.failure) {
+        // Rolled back whole; what matters to the user is how much room this catalog takes.
+        if (storageProblemOf(stored.failure) == StorageProblem::diskFull)
+            throw DiskFullError(
+                catalogSpaceSentence(hydrationSpaceNeeded(downloadBytes, m_database.filePath())));
+        std::rethrow_exception(stored.failure);
+    }
+    const Json &reply = *stored.value;
     co_await m_brandingStore.updateFromBootstrap(reply);
     applyRuntimeSettings(reply);
 }
 
-QCoro::Task<> AppState::enrol(QString code)
+QCoro::Task<> AppState::downloadStore()
 {
-    const Json reply = co_await m_api.activate(code);
-    co_await m_session.save(credentialsFromActivation(reply));
+    // Credentials the disk refused last time are kept now, or the next start would forget an
+    // enrolment whose code is spent.
+    if (m_unsavedCredentials) {
+        co_await m_session.save(*m_unsavedCredentials);
+        m_unsavedCredentials.reset();
+    }
     m_activationPhase = ActivationPhase::downloadingCatalog;
     Q_EMIT changed();
     co_await refreshCatalogFromBackOffice();
     m_syncWorker.start();
     m_activationPhase = ActivationPhase::idle;
+    m_recoveryReport.reset();
+    m_storeMissing = false;
     m_stage = TerminalStage::needsLogin;
+}
+
+QCoro::Task<> AppState::enrol(QString code)
+{
+    const Json reply = co_await m_api.activate(code);
+    m_unsavedCredentials = credentialsFromActivation(reply);
+    co_await downloadStore();
+}
+
+void AppState::beginEnrolment(ActivationPhase phase)
+{
+    setError(std::nullopt);
+    m_activationPhase = phase;
+    Q_EMIT changed();
+}
+
+void AppState::endEnrolment(const Failure &failure)
+{
+    if (failure) {
+        m_activationPhase = ActivationPhase::idle;
+        setError(wordedFailure(failure.error));
+        // A code the back office took stays taken: its enrolment is kept for another try.
+        m_storeMissing = m_session.isActivated();
+    }
+    Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::activate(QString code)
 {
-    setError(std::nullopt);
-    m_activationPhase = ActivationPhase::verifying;
-    Q_EMIT changed();
+    beginEnrolment(ActivationPhase::verifying);
     // Credentials saved before a failure stay saved: the next start finds the token.
-    if (const Failure failure = co_await failureOf(enrol(code))) {
-        m_activationPhase = ActivationPhase::idle;
-        setError(wordedFailure(failure.error));
-    }
-    Q_EMIT changed();
+    endEnrolment(co_await failureOf(enrol(code)));
+}
+
+QCoro::Task<> AppState::restoreEnrolment()
+{
+    beginEnrolment(ActivationPhase::downloadingCatalog);
+    endEnrolment(co_await failureOf(downloadStore()));
 }
 
 QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
@@ -142,6 +227,7 @@ QCoro::Task<bool> AppState::loginWithPin(QString employeeId, QString pin)
         Q_EMIT changed();
         co_await refreshDrawerSession();
         m_syncWorker.requestDrain();
+        co_await warnIfDiskLow(employee->fullName);
         co_return true;
     }
     const PinFailure failure = co_await m_pinThrottle.recordFailure(PinPad::signIn, employeeId);
@@ -242,6 +328,9 @@ QCoro::Task<> AppState::resetTerminal(std::optional<QString> approvedBy)
     if (const Failure failure = co_await failureOf(unenrol())) {
         setError(wordedFailure(failure.error));
     } else {
+        m_recoveryReport.reset();
+        m_storeMissing = false;
+        m_unsavedCredentials.reset();
         m_stage = TerminalStage::needsActivation;
     }
     Q_EMIT changed();

@@ -5,12 +5,15 @@
 // error text of the sign-in screens. Every user action that changes one of them goes through
 // an operation here, which changes the fields and then emits `changed()`.
 
+#include "data/database_recovery.h"
 #include "data/pin_throttle.h"
+#include "data/session.h"
 #include "data/tables.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <optional>
@@ -23,7 +26,7 @@ class PosRepository;
 class PosSettingsStore;
 class ReceiptBrandingStore;
 class SyncWorker;
-class TerminalSession;
+struct Failure;
 struct SyncDrainResult;
 
 class AppState : public QObject
@@ -89,11 +92,23 @@ public:
     double defaultVatPercent() const { return m_defaultVatPercent; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     QString errorText() const { return m_errorMessage.value_or(QString()); }
+    // What the start did with a damaged database, until the terminal is enrolled again.
+    const std::optional<QString> &recoveryReport() const { return m_recoveryReport; }
+    // Enrolled, but without the catalog and staff: its download failed (a full disk), or the
+    // database holding them was set aside.
+    bool storeMissing() const { return m_storeMissing; }
 
-    // Loads credentials and settings and chooses the first stage. Failures reach the caller.
+    // Loads credentials and settings, opens the database (setting a damaged one aside) and
+    // chooses the first stage. Failures reach the caller.
     QCoro::Task<> init();
     // Enrolment with the trimmed six-digit code; never fails (the error text says why).
     QCoro::Task<> activate(QString code);
+    // The catalog, stock and staff downloaded again with the enrolment the terminal still holds,
+    // while the store is missing. Never fails (the error text says why).
+    QCoro::Task<> restoreEnrolment();
+    // Notices for whoever uses the terminal (a disk running out of space), oldest first; each
+    // is handed out once. `warned()` announces new ones.
+    QStringList takeWarnings();
     // False for a wrong PIN and, without checking it, while the sign-in pad is locked.
     QCoro::Task<bool> loginWithPin(QString employeeId, QString pin);
     Q_INVOKABLE void logout();
@@ -135,10 +150,15 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void warned();
 
 private:
     // The throwing halves of the operations that report failures in the error text instead.
     QCoro::Task<> enrol(QString code);
+    QCoro::Task<> downloadStore();
+    // Around an enrolment attempt: the phase it starts in, and its failure worded.
+    void beginEnrolment(ActivationPhase phase);
+    void endEnrolment(const Failure &failure);
     QCoro::Task<bool> signInManager(QString email, QString password);
     QCoro::Task<> unenrol();
     QCoro::Task<> fetchFiscalStatus();
@@ -154,6 +174,10 @@ private:
     TillOwner tillOwner() const;
     // Records a locked pad in the audit trail, naming who was trying.
     QCoro::Task<> auditLockout(PinPad pad, QString actor, PinFailure failure);
+    // Opens the database; a damaged one set aside is reported and recorded.
+    QCoro::Task<> openDatabase();
+    // Warns, and records, when the disk holding the database runs low.
+    QCoro::Task<> warnIfDiskLow(QString actor);
 
     AppDatabase &m_database;
     TerminalSession &m_session;
@@ -173,6 +197,11 @@ private:
     bool m_fiscalizationEnabled = false;
     double m_defaultVatPercent = 15.0;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_recoveryReport;
+    bool m_storeMissing = false;
+    // An enrolment the back office granted that is not stored yet.
+    std::optional<TerminalCredentials> m_unsavedCredentials;
+    QStringList m_warnings;
 };
 
 // The sentence for a failure of an operation that talks to the back office.

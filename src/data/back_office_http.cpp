@@ -2,6 +2,7 @@
 
 #include "data/api_exception.h"
 #include "data/limited_reply_reader.h"
+#include "utils/storage_failure.h"
 
 #include <QCoroNetworkReply>
 #include <QDir>
@@ -83,6 +84,7 @@ QString describeMissedDeadline(const QNetworkReply &reply, ReplyLimits limits)
 
 [[noreturn]] void failToSpool(const QFileDevice &spool)
 {
+    throwIfDiskFull(spool.fileName());
     throw std::runtime_error("The download could not be saved to a temporary file: "
         + spool.errorString().toStdString());
 }

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "utils/json_reading.h"
 #include "utils/json_scanner.h"
+#include "utils/storage_failure.h"
 
 #include <cstdint>
 #include <cstring>
@@ -425,6 +426,10 @@ Json replaceBootstrapSections(
         db.exec("RELEASE scanned_reply");
         return others;
     } catch (const std::exception &) {
+        // A disk that refuses the rows refuses them again: that is no doubt about the text, and
+        // SQLite may already have undone the transaction, savepoint and all.
+        if (storageProblemOf(std::current_exception()))
+            throw;
         db.exec("ROLLBACK TO scanned_reply");
         db.exec("RELEASE scanned_reply");
     }

@@ -1,12 +1,15 @@
 #include "database.h"
 
 #include "schema.h"
+#include "utils/storage_failure.h"
 #include "utils/vocabulary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace {
@@ -60,6 +63,12 @@ void keepPrivate(const QString &filePath)
 
 } // namespace
 
+std::unique_ptr<SQLite::Database> DatabaseConnection::openFile() const
+{
+    return std::make_unique<SQLite::Database>(
+        m_filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+}
+
 SQLite::Database &DatabaseConnection::database()
 {
     if (!m_database) {
@@ -69,18 +78,44 @@ SQLite::Database &DatabaseConnection::database()
             QDir().mkpath(QFileInfo(m_filePath).absolutePath());
             keepPrivate(m_filePath);
         }
-        auto db = std::make_unique<SQLite::Database>(
-            m_filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto db = openFile();
+        // Checked before anything is written to it: the schema upgrade writes.
+        if (onDisk && isDamaged(*db)) {
+            db.reset();
+            m_recovery = setAsideDamaged(m_filePath);
+            db = openFile();
+        }
         if (onDisk)
             keepPrivate(m_filePath);
         migrateSchema(*db);
+        if (m_recovery)
+            restorePendingEvents(*db, m_recovery->pendingEvents);
         m_database = std::move(db);
     }
     return *m_database;
 }
 
+void DatabaseConnection::settleAfter(const std::exception_ptr &failure)
+{
+    if (!m_database || !storageProblemOf(failure) || !m_database->getHandle()
+        || !sqlite3_get_autocommit(m_database->getHandle()))
+        return;
+    try {
+        m_database->execAndGet("SELECT count(*) FROM sqlite_schema");
+    } catch (const SQLite::Exception &) {
+        // still refused: the next statement tries again, as SQLite always does
+    }
+}
+
+QCoro::Task<std::optional<DatabaseRecovery>> AppDatabase::open()
+{
+    DatabaseConnection *connection = m_connection;
+    co_return co_await run([connection](SQLite::Database &) { return connection->takeRecovery(); });
+}
+
 AppDatabase::AppDatabase(QString filePath, QObject *parent)
     : QObject(parent)
+    , m_filePath(filePath)
     , m_connection(new DatabaseConnection(std::move(filePath)))
 {
     m_thread.setObjectName(QStringLiteral("database"));

@@ -4,6 +4,7 @@
 // touches the file is a closure sent to that thread and awaited here, so the interface never
 // blocks on disk and no two statements ever interleave inside a closure.
 
+#include "database_recovery.h"
 #include "sql_values.h"
 #include "tables.h"
 
@@ -46,6 +47,12 @@ public:
 
     // "orvane_pos.sqlite" in the user's application data folder.
     static QString defaultFilePath();
+    const QString &filePath() const { return m_filePath; }
+
+    // Opens the database now, as the first query would: a file that fails the integrity check is
+    // set aside and a new one started with the events it still held. Returns what was done
+    // then, once; none for a sound file.
+    QCoro::Task<std::optional<DatabaseRecovery>> open();
 
     // Runs `work(SQLite::Database &)` on the database thread; its return value, or what it
     // throws, comes back to the awaiting coroutine.
@@ -103,6 +110,7 @@ public:
     QCoro::Task<> clearLocalData();
 
 private:
+    QString m_filePath;
     QThread m_thread;
     DatabaseConnection *m_connection; // lives on m_thread
 };
@@ -116,10 +124,18 @@ public:
     ~DatabaseConnection() override;
 
     SQLite::Database &database();
+    // What the opening did with a damaged file; given out once.
+    std::optional<DatabaseRecovery> takeRecovery() { return std::exchange(m_recovery, {}); }
+    // After a write refused by the disk SQLite keeps its journal until the next read, which
+    // rolls it back; that read is made at once, so no journal waits beside the file.
+    void settleAfter(const std::exception_ptr &failure);
 
 private:
+    std::unique_ptr<SQLite::Database> openFile() const;
+
     QString m_filePath;
     std::unique_ptr<SQLite::Database> m_database;
+    std::optional<DatabaseRecovery> m_recovery;
 };
 
 // Queries for use inside a closure, where a read and the writes that depend on it must not be
@@ -187,7 +203,9 @@ auto AppDatabase::run(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::D
                 else
                     promise->addResult(work(connection->database()));
             } catch (...) {
-                promise->setException(std::current_exception());
+                const std::exception_ptr failure = std::current_exception();
+                connection->settleAfter(failure);
+                promise->setException(failure);
             }
             promise->finish();
         },

@@ -1,5 +1,8 @@
 #include "file_secure_store.h"
 
+#include "utils/storage_failure.h"
+#include "utils/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,8 +74,10 @@ void FileSecureStore::store(const QJsonObject &values) const
     // default mode, or the old file's mode.
     const bool saved = file.open(QIODevice::WriteOnly)
         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(QJsonDocument(values).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
-    if (!saved)
+        && writeAndCommit(file, QJsonDocument(values).toJson(QJsonDocument::Compact));
+    if (!saved) {
+        throwIfDiskFull(m_filePath);
         throw SecureStoreError(QStringLiteral("Could not save the credentials file %1: %2")
                                    .arg(m_filePath, file.errorString()));
+    }
 }

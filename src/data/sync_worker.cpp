@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/sync_acks.h"
 #include "utils/json.h"
+#include "utils/storage_failure.h"
 #include "utils/time_format.h"
 
 #include <QNetworkInformation>
@@ -121,7 +122,8 @@ QCoro::Task<SyncDrainResult> uploadPending(AppDatabase *database, ApiClient *cli
     } catch (const ApiException &e) {
         failure = e.userMessage();
     } catch (...) {
-        failure = unreachableMessage();
+        // The disk refusing to mark what the back office took is no network trouble.
+        failure = storageFailureText(std::current_exception()).value_or(unreachableMessage());
     }
 
     const qint64 pending = co_await database->pendingOutboxCount();

@@ -1,5 +1,8 @@
 #include "pos_settings.h"
 
+#include "utils/storage_failure.h"
+#include "utils/whole_file.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -218,6 +221,7 @@ constexpr QLatin1StringView cashDrawerPin{"pos.cash_drawer_pin"};
 constexpr QLatin1StringView characterSet{"pos.printer_character_set"};
 constexpr QLatin1StringView customerDisplayScreen{"pos.customer_display_screen"};
 constexpr QLatin1StringView tillVarianceThreshold{"pos.till_variance_threshold_minor"};
+constexpr QLatin1StringView lowDiskWarning{"pos.low_disk_warning_mb"};
 constexpr QLatin1StringView themeMode{"pos.theme_mode"};
 } // namespace Key
 
@@ -336,6 +340,8 @@ PosTerminalSettings readTerminalSettings(const QSettings &stored)
     const PosTerminalSettings defaults;
     const std::optional<qint64> paperWidth = readInteger(stored, Key::paperWidth);
     const std::optional<qint64> baudRate = readInteger(stored, Key::serialBaudRate);
+    const std::optional<qint64> lowDiskWarning
+        = readIntegerWithin(stored, Key::lowDiskWarning, 0, kMaxLowDiskWarningMb);
     const bool knownBaudRate = baudRate
         && std::find(kSerialBaudRates.begin(), kSerialBaudRates.end(), *baudRate)
             != kSerialBaudRates.end();
@@ -381,6 +387,9 @@ PosTerminalSettings readTerminalSettings(const QSettings &stored)
             readIntegerWithin(
                 stored, Key::tillVarianceThreshold, 0, kMaxTillVarianceThresholdMinor),
             defaults.tillVarianceThresholdMinor, "an amount from 0 to 100000 minor units"),
+        .lowDiskWarningMb = checked(stored, Key::lowDiskWarning,
+            lowDiskWarning ? std::optional<std::optional<qint64>>(lowDiskWarning) : std::nullopt,
+            defaults.lowDiskWarningMb, "a number of megabytes from 0 to 1073741824"),
     };
 }
 
@@ -427,10 +436,8 @@ void dropSerializedValues(const QString &path)
         return;
     kept.chop(1); // the line break after the last line, which split() gave back
     QSaveFile cleaned(path);
-    if (cleaned.open(QIODevice::WriteOnly)) {
-        cleaned.write(kept);
-        cleaned.commit();
-    }
+    if (cleaned.open(QIODevice::WriteOnly))
+        writeAndCommit(cleaned, kept);
 }
 
 PosSettingsStore::PosSettingsStore(QObject *parent)
@@ -457,14 +464,17 @@ void PosSettingsStore::flush()
     const QSettings::Status status = settings.status();
     if (status == QSettings::NoError)
         return;
+    const QString fileName = settings.fileName();
     const QString message = status == QSettings::FormatError
         ? u"The terminal settings file %1 is damaged."_s
         : u"The terminal settings file %1 cannot be read or written."_s;
-    const std::string text = message.arg(settings.fileName()).toStdString();
     // A QSettings reports its first error for ever; a fresh handle lets the next save succeed
     // once the storage is usable again.
     m_storage.reset();
-    throw SettingsStorageError(text);
+    // A file the disk had no room for is reported as the full disk it is.
+    if (status == QSettings::AccessError)
+        throwIfDiskFull(fileName);
+    throw SettingsStorageError(message.arg(fileName).toStdString());
 }
 
 void PosSettingsStore::load()
@@ -501,6 +511,10 @@ void PosSettingsStore::update(PosTerminalSettings settings)
     stored.setValue(Key::characterSet, storedName(s.characterSet));
     stored.setValue(Key::customerDisplayScreen, s.customerDisplayScreen);
     stored.setValue(Key::tillVarianceThreshold, s.tillVarianceThresholdMinor);
+    if (s.lowDiskWarningMb)
+        stored.setValue(Key::lowDiskWarning, *s.lowDiskWarningMb);
+    else
+        stored.remove(Key::lowDiskWarning);
     flush();
     Q_EMIT changed();
 }

@@ -77,6 +77,8 @@ inline constexpr std::array kSerialBaudRates{9600, 19200, 38400, 115200};
 // The largest till-variance threshold the settings file may set, in minor units (1,000.00 in a
 // currency of two decimals): an edit of the file may make approvals rarer, never switch them off.
 inline constexpr qint64 kMaxTillVarianceThresholdMinor = 100'000;
+// The largest low-disk warning threshold, in megabytes: a petabyte, beyond any till's disk.
+inline constexpr qint64 kMaxLowDiskWarningMb = qint64(1) << 30;
 
 QString storedName(ThemeMode mode);
 // Exact, case-sensitive; anything unknown is the dark theme.
@@ -126,6 +128,9 @@ struct PosTerminalSettings {
     // The name of the screen facing the customer (as the system names it); empty: no display.
     QString customerDisplayScreen;
     qint64 tillVarianceThresholdMinor = 500;
+    // Free disk space below which the terminal warns, in megabytes; none: derived from the
+    // database (disk_space.h). Like the variance threshold, set in the preferences file only.
+    std::optional<qint64> lowDiskWarningMb = std::nullopt;
 
     PosTerminalSettings copyWith(const PosTerminalSettingsChanges &changes) const;
     bool operator==(const PosTerminalSettings &) const = default;
@@ -145,9 +150,9 @@ public:
 
 // The settings as stored, each value checked as the settings screen checks its field: a port from
 // 1 to 65535, a paper width of 58 or 80, a known name for each choice, a known serial speed, a
-// host without control characters, a threshold from 0 to kMaxTillVarianceThresholdMinor. A value
-// that is missing is the default; one that breaks its rule is the default too, and the log says
-// so. Copies are held to 1–3.
+// host without control characters, thresholds from 0 to kMaxTillVarianceThresholdMinor and to
+// kMaxLowDiskWarningMb. A value that is missing is the default; one that breaks its rule is the
+// default too, and the log says so. Copies are held to 1–3.
 PosTerminalSettings readTerminalSettings(const QSettings &stored);
 ThemeMode readThemeMode(const QSettings &stored);
 

@@ -1,6 +1,8 @@
 #include "receipt_branding.h"
 
 #include "services/esc_pos_image.h"
+#include "utils/storage_failure.h"
+#include "utils/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,12 +83,13 @@ QCoro::Task<> ReceiptBrandingStore::updateFromBootstrap(Json reply)
     QDir().mkpath(QFileInfo(m_logoFilePath).absolutePath());
     // Written beside the old file and renamed over it, so a crash never leaves half a logo.
     QSaveFile file(m_logoFilePath);
-    const bool saved
-        = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
-    if (!saved)
+    const bool saved = file.open(QIODevice::WriteOnly) && writeAndCommit(file, *bytes);
+    if (!saved) {
+        throwIfDiskFull(m_logoFilePath, bytes->size());
         throw LogoStorageError(
             u"Could not save the company logo to %1: %2"_s.arg(m_logoFilePath, file.errorString())
                 .toStdString());
+    }
     EscPosImageEncoder::clearCache();
     EscPosImageEncoder::warmCache(*bytes);
 }

@@ -1,6 +1,8 @@
 #include "text_receipt_printers.h"
 
 #include "services/receipt_formatter.h"
+#include "utils/storage_failure.h"
+#include "utils/whole_file.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -17,18 +19,21 @@ QString receiptsFolder(const QString &configuredFolder)
         folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                      .filePath(u"OrvaneReceipts"_s);
     }
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        throwIfDiskFull(folder);
         throw ReceiptFileError(u"Could not create the folder %1."_s.arg(folder).toStdString());
+    }
     return folder;
 }
 
 void writeReceiptFile(const QString &path, const QByteArray &contents)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()
-        || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !writeAndCommit(file, contents)) {
+        throwIfDiskFull(path, contents.size());
         throw ReceiptFileError(
             u"Could not write %1: %2"_s.arg(path, file.errorString()).toStdString());
+    }
 }
 
 void writeToConsole(const QString &text)

@@ -54,6 +54,8 @@ inline constexpr QLatin1StringView receiptReprinted{"RECEIPT_REPRINTED"};
 inline constexpr QLatin1StringView terminalReset{"TERMINAL_RESET"};
 inline constexpr QLatin1StringView settingsChanged{"SETTINGS_CHANGED"};
 inline constexpr QLatin1StringView drawerOpened{"DRAWER_OPENED"};
+inline constexpr QLatin1StringView lowDiskSpace{"LOW_DISK_SPACE"};
+inline constexpr QLatin1StringView databaseSetAside{"DATABASE_SET_ASIDE"};
 } // namespace AuditKind
 
 // Kept with its words rather than with the receipts: storage files payments under the words, the

@@ -87,6 +87,30 @@ TEST_F(ActivationControllerTest, ProgressFollowsThePhaseUntilTheTerminalIsEnroll
     EXPECT_EQ(server.requests().first().body, QByteArray(R"({"code":"482913"})"));
 }
 
+// A code the back office took, then a catalog that could not be stored: the terminal holds its
+// enrolment, so the catalog is fetched again with it and no second code is needed.
+TEST_F(ActivationControllerTest, AFailedDownloadIsFetchedAgainWithTheEnrolmentHeld)
+{
+    EXPECT_FALSE(controller.canRestore());
+    server.setReply({.body = R"({"terminalToken":"tok","tenantId":"ten","branchId":"b1",)"
+                             R"("terminalId":"t1"})"}); // the bootstrap lacks its arrays
+    controller.edit(QStringLiteral("123456"));
+    controller.submit();
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
+    EXPECT_FALSE(controller.bannerMessage().isEmpty());
+    ASSERT_TRUE(controller.canRestore());
+
+    server.setReply({.body = kEnrolmentReply});
+    const qsizetype asked = server.requests().size();
+    controller.restore();
+    EXPECT_TRUE(controller.busy());
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
+    EXPECT_EQ(terminal.state.stage(), AppState::TerminalStage::needsLogin);
+    EXPECT_TRUE(controller.bannerMessage().isEmpty());
+    ASSERT_EQ(server.requests().size(), asked + 1);
+    EXPECT_EQ(server.requests().last().path, "/api/sync/bootstrap");
+}
+
 TEST_F(ActivationControllerTest, ManagerSignInWaitsForTheAttemptToEnd)
 {
     server.setReply({.status = 500, .body = "{}", .delay = 200ms});

@@ -25,6 +25,27 @@ TEST(AppRootControllerTest, EveryStageHasItsScreen)
         EXPECT_EQ(AppRootController::screenFor(stage), QString::fromUtf8(screen));
 }
 
+// A disk running low, found at start before there is a window and again at sign-in, shows in
+// the window's notices whichever screen is up.
+TEST(AppRootControllerTest, TheTerminalsWarningsBecomeTheWindowsNotices)
+{
+    CannedHttpServer server;
+    UiTerminal terminal(server.url(QStringLiteral("/api")), enrolledCredentials());
+    terminal.startWithPrintingOff();
+    addEmployee(terminal.database, "amy", "CASHIER", "1234");
+    PosTerminalSettings settings = terminal.settingsStore.settings();
+    settings.lowDiskWarningMb = kMaxLowDiskWarningMb; // more than any disk holds
+    terminal.settingsStore.update(settings);
+    await(terminal.state.init());
+
+    AppRootController root(terminal.state, {});
+    NoticeQueue notices;
+    root.setNotices(&notices);
+    EXPECT_TRUE(notices.current().startsWith(QStringLiteral("Only ")));
+    ASSERT_TRUE(await(terminal.state.loginWithPin(QStringLiteral("amy"), QStringLiteral("1234"))));
+    EXPECT_EQ(takeNotices(notices).size(), 2);
+}
+
 // Takes the URLs the terminal asks the desktop to open.
 class Browser : public QObject
 {

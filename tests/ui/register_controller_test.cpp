@@ -4,6 +4,7 @@
 #include "canned_http_server.h"
 #include "data/row_writer.h"
 #include "domain/sale_completion.h"
+#include "full_disk_vfs.h"
 #include "screen_driver.h"
 #include "screens/register/pos_screen_controller.h"
 #include "scripted_dialog_host.h"
@@ -13,6 +14,9 @@
 #include <QSettings>
 
 namespace {
+
+// Before any test's database opens: every connection of this process can then be made full.
+[[maybe_unused]] const bool kFullDiskInstalled = (FullDiskVfs::install(), true);
 
 SplitPaymentResult paidWith(QString currency, QList<PaymentLine> lines)
 {
@@ -304,6 +308,29 @@ TEST_F(RegisterTest, ASaleRereadsOnlyTheProductsItSold)
     settleProducts();
     EXPECT_EQ(shownSkus(), QStringList({"XABCY", "ZZZ-9", "ABC-1", "PN-ONLY"}));
     EXPECT_EQ(stockTextOf("ABC-1"), QStringLiteral("Out of stock"));
+}
+
+// A sale the disk has no room for: the cashier reads why, the cart stays, and once space is
+// freed the same cart sells.
+TEST_F(RegisterTest, AFullDiskKeepsTheCartForWhenSpaceIsFreed)
+{
+    open();
+    screen.adjustQty(QStringLiteral("p2"), 1);
+    dialogs.payments = {paidWith("USD", {{PaymentMethod::cash, 1150}})};
+    FullDiskVfs::setFull(true);
+    screen.checkout();
+    const QStringList shown = takeNotices(notices, 1);
+    FullDiskVfs::setFull(false);
+    EXPECT_EQ(shown,
+        QStringList{"The terminal's disk is full. Free some space, then try again. Nothing was "
+                    "recorded."});
+    EXPECT_EQ(screen.cart()->lines().size(), 1);
+    EXPECT_TRUE(sales().isEmpty());
+
+    dialogs.payments = {paidWith("USD", {{PaymentMethod::cash, 1150}})};
+    await(screen.checkoutNow());
+    EXPECT_TRUE(screen.cart()->isEmpty());
+    EXPECT_EQ(sales().size(), 1);
 }
 
 // The customer display follows the session's cart and the register's payment, then thanks the

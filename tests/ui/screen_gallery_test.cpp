@@ -2,6 +2,7 @@
 // the sandbox back office, for review: <build>/screens/<screen>-<theme>-<width>x<height>.png.
 // A screen that cannot be reached or shows a QML warning fails.
 
+#include "canned_http_server.h"
 #include "data/outbox_writer.h"
 #include "data/row_writer.h"
 #include "sandbox_process.h"
@@ -392,6 +393,33 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
             }
         }
     }
+}
+
+// The activation screen after the start set a damaged database aside, in both palettes: what
+// happened, and the way back with the enrolment the terminal holds; and the notice of a disk
+// running low on space.
+TEST(ScreenGalleryTest, RendersTheActivationScreenAfterADamagedDatabase)
+{
+    CannedHttpServer server({.status = 503, .body = "{}"});
+    UiTerminal terminal(server.url(QStringLiteral("/api")), enrolledCredentials());
+    QSettings().clear();
+    terminal.settingsStore.update({.lowDiskWarningMb = kMaxLowDiskWarningMb}); // every disk is low
+    QFile damaged(terminal.database.filePath());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, '\x5A'));
+    damaged.close();
+
+    for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
+        terminal.state.settingsStore().setThemeMode(theme);
+        await(terminal.state.init()); // the start, for its disk warning
+        ASSERT_TRUE(terminal.state.recoveryReport());
+        UiWindow window(terminal.state);
+        EXPECT_TRUE(window.waitForItem(QStringLiteral("recoveryBanner")));
+        EXPECT_TRUE(window.waitForItem(QStringLiteral("restoreButton")));
+        EXPECT_FALSE(
+            window.capture(QStringLiteral("activation-recovered-") + storedName(theme)).isNull());
+    }
+    QSettings().clear();
 }
 
 // The customer display on the one screen there is, in both palettes: the store while nobody is

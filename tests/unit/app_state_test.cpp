@@ -8,6 +8,7 @@
 #include "sandbox_process.h"
 #include "settle.h"
 #include "terminal_fixture.h"
+#include "utils/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -41,9 +42,12 @@ TEST_F(AppStateTest, StartStageFollowsTheStoredTokens)
     EXPECT_EQ(fresh.state.stage(), Stage::needsActivation);
 
     TestTerminal enrolled(server.url(s("/api")), kEnrolled);
+    int drains = 0;
+    QObject::connect(&enrolled.syncWorker, &SyncWorker::drained, [&drains] { ++drains; });
     await(enrolled.state.init());
     EXPECT_EQ(enrolled.state.stage(), Stage::needsLogin);
-    EXPECT_TRUE(enrolled.syncWorker.running()); // the first drain starts at once
+    // The first drain starts at once; with nothing to send it may be over already.
+    EXPECT_TRUE(enrolled.syncWorker.running() || drains == 1);
 
     QHash<QString, QString> both = kEnrolled;
     both.insert(s("orvane.managerToken"), s("mgr"));
@@ -107,6 +111,39 @@ TEST_F(AppStateTest, PinSignInAndSupervisorApproval)
     terminal.state.logout();
     EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
     EXPECT_FALSE(terminal.state.cashier());
+}
+
+// Free space below the threshold warns at start and at each sign-in, and leaves an entry in the
+// Activity log naming who signed in; a threshold of 0 never warns.
+TEST_F(AppStateTest, LowDiskSpaceWarnsAtStartAndAtSignIn)
+{
+    TestTerminal terminal(server.url(s("/api")), kEnrolled);
+    terminal.addEmployee("cashier", "CASHIER", "1111");
+    PosTerminalSettings settings = terminal.state.settingsStore().settings();
+    settings.lowDiskWarningMb = kMaxLowDiskWarningMb; // more than any disk holds
+    terminal.state.settingsStore().update(settings);
+
+    await(terminal.state.init());
+    const QStringList atStart = terminal.state.takeWarnings();
+    ASSERT_EQ(atStart.size(), 1);
+    EXPECT_TRUE(atStart.first().startsWith(s("Only ")));
+    EXPECT_TRUE(atStart.first().endsWith(
+        s(" MB free on this terminal's disk. Free some space soon: once the disk is full, no sale "
+          "can be recorded.")));
+    EXPECT_TRUE(await(terminal.state.loginWithPin(s("cashier"), s("1111"))));
+    EXPECT_EQ(terminal.state.takeWarnings().size(), 1);
+    const QList<AuditEntry> recorded
+        = await(terminal.auditTrail.entries({.kind = QString(AuditKind::lowDiskSpace)}));
+    ASSERT_EQ(recorded.size(), 2);
+    EXPECT_EQ(recorded[0].actor, s("cashier"));
+    EXPECT_EQ(recorded[1].actor, QString());
+    EXPECT_TRUE(recorded[0].detail.contains(s("MB free; the warning starts below 1073741824 MB")));
+
+    settings.lowDiskWarningMb = 0;
+    terminal.state.settingsStore().update(settings);
+    terminal.state.logout();
+    EXPECT_TRUE(await(terminal.state.loginWithPin(s("cashier"), s("1111"))));
+    EXPECT_TRUE(terminal.state.takeWarnings().isEmpty());
 }
 
 TEST_F(AppStateTest, ResetEmptiesEverythingButTheDeviceSettings)

@@ -175,6 +175,8 @@ TEST_F(PosSettingsStoreTest, LoadAppliesTheReadingRules)
     const PosTerminalSettings defaults;
     PosTerminalSettings threshold = defaults;
     threshold.tillVarianceThresholdMinor = 1250;
+    PosTerminalSettings lowDisk = defaults;
+    lowDisk.lowDiskWarningMb = 500;
     struct Case {
         QString key;
         QVariant stored;
@@ -205,6 +207,7 @@ TEST_F(PosSettingsStoreTest, LoadAppliesTheReadingRules)
         {u"pos.receipt_header"_s, u"  Shop, Main St  "_s,
             defaults.copyWith({.receiptHeader = u"  Shop, Main St  "_s})},
         {u"pos.till_variance_threshold_minor"_s, 1250, threshold},
+        {u"pos.low_disk_warning_mb"_s, u"500"_s, lowDisk},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.key + u" = "_s + c.stored.toString()).toStdString());
@@ -230,6 +233,8 @@ TEST_F(PosSettingsStoreTest, ValuesBreakingTheirRulesFallBackToTheDefaultWithOne
         {u"pos.till_variance_threshold_minor"_s, kMaxTillVarianceThresholdMinor + 1},
         {u"pos.till_variance_threshold_minor"_s, u"9223372036854775807"_s},
         {u"pos.till_variance_threshold_minor"_s, -1},
+        {u"pos.low_disk_warning_mb"_s, -1},
+        {u"pos.low_disk_warning_mb"_s, kMaxLowDiskWarningMb + 1},
         {u"pos.printer_type"_s, u"NetworkEscPos"_s},
         {u"pos.cash_drawer_pin"_s, u"pin9"_s},
         {u"pos.printer_character_set"_s, u"cp999"_s},

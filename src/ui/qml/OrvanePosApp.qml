@@ -39,6 +39,7 @@ ApplicationWindow {
         id: root
 
         dialogs: dialogHost
+        notices: noticeQueue
     }
 
     Binding {

@@ -72,6 +72,15 @@ void ActivationController::submit()
     launch(whileBusy(state().activate(code)));
 }
 
+void ActivationController::restore()
+{
+    if (busy() || !canRestore())
+        return;
+    m_validationMessage.reset();
+    // Never throws, as activate.
+    launch(whileBusy(state().restoreEnrolment()));
+}
+
 void ActivationController::openManagerLogin()
 {
     if (!busy())

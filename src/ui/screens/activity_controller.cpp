@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // In the order the filter offers them.
-const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 9> kKinds{{
+const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 11> kKinds{{
     {AuditKind::signIn, QLatin1StringView("Sign-in")},
     {AuditKind::signOut, QLatin1StringView("Sign-out")},
     {AuditKind::pinLockout, QLatin1StringView("PIN pad locked")},
@@ -22,6 +22,8 @@ const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 9> kKinds{{
     {AuditKind::settingsChanged, QLatin1StringView("Device settings changed")},
     {AuditKind::drawerOpened, QLatin1StringView("Drawer opened without sale")},
     {AuditKind::terminalReset, QLatin1StringView("Terminal reset")},
+    {AuditKind::lowDiskSpace, QLatin1StringView("Low disk space")},
+    {AuditKind::databaseSetAside, QLatin1StringView("Damaged database set aside")},
 }};
 
 } // namespace

@@ -18,6 +18,7 @@ AppRootController::AppRootController(AppState &state, const AppConfig &config, Q
           config.downloadsOrigin, QCoreApplication::applicationVersion(), config.caFile))
 {
     connect(&state, &AppState::changed, this, &AppRootController::follow);
+    connect(&state, &AppState::warned, this, &AppRootController::showWarnings);
     follow();
 }
 
@@ -61,6 +62,23 @@ void AppRootController::setDialogs(DialogHost *dialogs)
         return;
     m_dialogs = dialogs;
     Q_EMIT dialogsChanged();
+}
+
+void AppRootController::setNotices(NoticeQueue *notices)
+{
+    if (m_notices == notices)
+        return;
+    m_notices = notices;
+    Q_EMIT noticesChanged();
+    showWarnings(); // those raised at start, before there was a window
+}
+
+void AppRootController::showWarnings()
+{
+    if (!m_notices)
+        return;
+    for (const QString &warning : m_state.takeWarnings())
+        m_notices->show(warning);
 }
 
 void AppRootController::frameShown()

@@ -28,6 +28,16 @@ OrvaneAuthShell {
         banner.message: controller.bannerMessage
     }
 
+    // In the form's flow: it stays until the terminal is enrolled again.
+    UserErrorBanner {
+        objectName: "recoveryBanner"
+        Layout.fillWidth: true
+        visible: controller.recoveryText.length > 0
+        title: "This terminal's database was damaged"
+        message: controller.recoveryText
+        maximumLineCount: 8
+    }
+
     ColumnLayout {
         Layout.fillWidth: true
         spacing: OrvaneTheme.space6
@@ -68,6 +78,16 @@ OrvaneAuthShell {
         text: controller.activateLabel
         busy: controller.busy
         onClicked: controller.submit()
+    }
+
+    OrvaneButton {
+        objectName: "restoreButton"
+        visible: controller.canRestore
+        fullWidth: true
+        variant: OrvaneButton.Outline
+        text: "Download catalog and staff again"
+        actionEnabled: !controller.busy
+        onClicked: controller.restore()
     }
 
     RowLayout {

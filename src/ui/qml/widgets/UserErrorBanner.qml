@@ -8,6 +8,8 @@ Rectangle {
 
     property string title
     property string message
+    // Where the banner covers something, as much as that has room for.
+    property int maximumLineCount: 3
 
     readonly property color tone: OrvaneTheme.error
 
@@ -53,8 +55,7 @@ Rectangle {
             font.pixelSize: OrvaneTheme.detailSize
             lineHeight: 1.35
             wrapMode: Text.WordWrap
-            // As much as the heading it covers has room for.
-            maximumLineCount: 3
+            maximumLineCount: banner.maximumLineCount
             elide: Text.ElideRight
         }
     }
