@@ -45,8 +45,8 @@ PrinterConnectionException cannotOpen(const QString &name, const QSerialPort &po
                        "and the port chosen in Settings."_s.arg(name));
     case QSerialPort::PermissionError: {
         // Windows and the port lock both say "busy" this way; a device file this user may not
-        // write says it too.
-        const QFileInfo device(QSerialPortInfo(port).systemLocation());
+        // write (a name Qt looks up under /dev, or a path) says it too.
+        const QFileInfo device(name.startsWith(u'/') ? name : u"/dev/"_s + name);
         if (device.exists() && !device.isWritable())
             return failure(u"Cannot open %1: this user has no permission to use it."_s.arg(name));
         return failure(u"Cannot open %1: it is in use by another program."_s.arg(name));
