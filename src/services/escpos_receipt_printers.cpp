@@ -45,36 +45,6 @@ QCoro::Task<> WindowsRawEscPosReceiptPrinter::openCashDrawer(CashDrawerPin pin)
     co_await sendRawEscPosToSystemPrinter(ReceiptFormatter::formatDrawerPulse(pin), m_printerName);
 }
 
-SerialEscPosReceiptPrinter::SerialEscPosReceiptPrinter(QString port, int baudRate)
-    : m_port(std::move(port))
-    , m_baudRate(baudRate)
-{
-}
-
-QCoro::Task<> SerialEscPosReceiptPrinter::printReceipt(ReceiptData)
-{
-    refuse();
-    co_return;
-}
-
-QCoro::Task<> SerialEscPosReceiptPrinter::openCashDrawer(CashDrawerPin)
-{
-    refuse();
-    co_return;
-}
-
-void SerialEscPosReceiptPrinter::refuse() const
-{
-    const QString port = m_port.trimmed();
-    if (port.isEmpty())
-        throw PrinterConnectionException("Select the COM port for your serial printer.");
-    throw PrinterConnectionException(
-        u"Could not open %1 at %2 baud. Install the printer in Windows and choose \"Thermal — USB "
-        "(ESC/POS)\" or \"Windows / macOS system printer\"."_s.arg(port)
-            .arg(m_baudRate)
-            .toStdString());
-}
-
 BluetoothEscPosReceiptPrinter::BluetoothEscPosReceiptPrinter(QString address, QString deviceName,
     int paperWidthMm, BluetoothPrinterService &service, PrinterCharacterSet characterSet)
     : m_address(std::move(address))

@@ -1,7 +1,7 @@
 #pragma once
 
-// Thermal printers fed with the ESC/POS byte stream: over the network, through the spooler (USB),
-// over Bluetooth LE, and the serial kind this terminal cannot drive.
+// Thermal printers fed with the ESC/POS byte stream: over a transport (network, serial line),
+// through the spooler (USB), and over Bluetooth LE.
 
 #include "services/esc_pos_transport.h"
 #include "services/receipt_printer.h"
@@ -41,23 +41,6 @@ private:
     QString m_printerName;
     int m_paperWidthMm;
     PrinterCharacterSet m_characterSet;
-};
-
-// Serial output is not supported: every print explains how to set the printer up instead, and
-// nothing is written to the port.
-class SerialEscPosReceiptPrinter : public ReceiptPrinter
-{
-public:
-    SerialEscPosReceiptPrinter(QString port, int baudRate);
-
-    QCoro::Task<> printReceipt(ReceiptData receipt) override;
-    QCoro::Task<> openCashDrawer(CashDrawerPin pin) override;
-
-private:
-    [[noreturn]] void refuse() const;
-
-    QString m_port;
-    int m_baudRate;
 };
 
 // Connects for the job, writes, and always disconnects before any failure is passed on.

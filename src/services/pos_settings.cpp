@@ -115,6 +115,22 @@ CashDrawerPin parseCashDrawerPin(const QString &name)
     return name == storedName(CashDrawerPin::pin5) ? CashDrawerPin::pin5 : CashDrawerPin::pin2;
 }
 
+QString storedName(SerialFlowControl flowControl)
+{
+    return flowControl == SerialFlowControl::hardware ? u"hardware"_s : u"none"_s;
+}
+
+QString label(SerialFlowControl flowControl)
+{
+    return flowControl == SerialFlowControl::hardware ? u"Hardware (RTS/CTS)"_s : u"None"_s;
+}
+
+SerialFlowControl parseSerialFlowControl(const QString &name)
+{
+    return name == storedName(SerialFlowControl::hardware) ? SerialFlowControl::hardware
+                                                           : SerialFlowControl::none;
+}
+
 QString storedName(PrinterCharacterSet set)
 {
     switch (set) {
@@ -189,6 +205,7 @@ PosTerminalSettings PosTerminalSettings::copyWith(const PosTerminalSettingsChang
     next.networkPort = changes.networkPort.value_or(networkPort);
     next.serialPort = changes.serialPort.value_or(serialPort);
     next.serialBaudRate = changes.serialBaudRate.value_or(serialBaudRate);
+    next.serialFlowControl = changes.serialFlowControl.value_or(serialFlowControl);
     next.bluetoothAddress = changes.bluetoothAddress.value_or(bluetoothAddress);
     next.bluetoothDeviceName = changes.bluetoothDeviceName.value_or(bluetoothDeviceName);
     next.windowsPrinterName = changes.windowsPrinterName.value_or(windowsPrinterName);
@@ -212,6 +229,7 @@ constexpr QLatin1StringView networkHost{"pos.network_host"};
 constexpr QLatin1StringView networkPort{"pos.network_port"};
 constexpr QLatin1StringView serialPort{"pos.serial_port"};
 constexpr QLatin1StringView serialBaudRate{"pos.serial_baud"};
+constexpr QLatin1StringView serialFlowControl{"pos.serial_flow_control"};
 constexpr QLatin1StringView bluetoothAddress{"pos.bluetooth_address"};
 constexpr QLatin1StringView bluetoothDeviceName{"pos.bluetooth_device_name"};
 constexpr QLatin1StringView windowsPrinterName{"pos.windows_printer_name"};
@@ -367,6 +385,9 @@ PosTerminalSettings readTerminalSettings(const QSettings &stored)
         .serialBaudRate
         = int(checked(stored, Key::serialBaudRate, knownBaudRate ? baudRate : std::nullopt,
             qint64(defaults.serialBaudRate), "a serial speed the terminal offers")),
+        .serialFlowControl = checked(stored, Key::serialFlowControl,
+            readChoice(stored, Key::serialFlowControl, parseSerialFlowControl),
+            defaults.serialFlowControl, "none or hardware"),
         .bluetoothAddress = readText(stored, Key::bluetoothAddress, defaults.bluetoothAddress),
         .bluetoothDeviceName
         = readText(stored, Key::bluetoothDeviceName, defaults.bluetoothDeviceName),
@@ -502,6 +523,7 @@ void PosSettingsStore::update(PosTerminalSettings settings)
     stored.setValue(Key::networkPort, s.networkPort);
     stored.setValue(Key::serialPort, s.serialPort);
     stored.setValue(Key::serialBaudRate, s.serialBaudRate);
+    stored.setValue(Key::serialFlowControl, storedName(s.serialFlowControl));
     stored.setValue(Key::bluetoothAddress, s.bluetoothAddress);
     stored.setValue(Key::bluetoothDeviceName, s.bluetoothDeviceName);
     stored.setValue(Key::windowsPrinterName, s.windowsPrinterName);
@@ -543,6 +565,7 @@ QStringList changedSettingNames(const PosTerminalSettings &before, const PosTerm
     compare(before.networkPort != after.networkPort, "Network port");
     compare(before.serialPort != after.serialPort, "Serial port");
     compare(before.serialBaudRate != after.serialBaudRate, "Baud rate");
+    compare(before.serialFlowControl != after.serialFlowControl, "Flow control");
     compare(before.bluetoothAddress != after.bluetoothAddress, "Bluetooth printer");
     compare(before.windowsPrinterName != after.windowsPrinterName, "System printer");
     compare(before.fileOutputDirectory != after.fileOutputDirectory, "Receipt folder");

@@ -61,6 +61,14 @@ QString storedName(CashDrawerPin pin);
 // Exact, case-sensitive; anything unknown is pin 2.
 CashDrawerPin parseCashDrawerPin(const QString &name);
 
+// How a serial printer paces the line: not at all, or by holding CTS while it cannot print.
+enum class SerialFlowControl { none, hardware };
+
+QString storedName(SerialFlowControl flowControl);
+QString label(SerialFlowControl flowControl);
+// Exact, case-sensitive; anything unknown is no flow control.
+SerialFlowControl parseSerialFlowControl(const QString &name);
+
 // The character set an ESC/POS printer prints its text in: UTF-8, or a single-byte code page.
 // Declaration order is the order of the choice list.
 enum class PrinterCharacterSet { utf8, cp437, cp858, cp1252 };
@@ -96,6 +104,7 @@ struct PosTerminalSettingsChanges {
     std::optional<int> networkPort = {};
     std::optional<QString> serialPort = {};
     std::optional<int> serialBaudRate = {};
+    std::optional<SerialFlowControl> serialFlowControl = {};
     std::optional<QString> bluetoothAddress = {};
     std::optional<QString> bluetoothDeviceName = {};
     std::optional<QString> windowsPrinterName = {};
@@ -116,6 +125,7 @@ struct PosTerminalSettings {
     int networkPort = 9100;
     QString serialPort = QStringLiteral("COM1");
     int serialBaudRate = 9600;
+    SerialFlowControl serialFlowControl = SerialFlowControl::none;
     QString bluetoothAddress;
     QString bluetoothDeviceName;
     QString windowsPrinterName; // empty: the default printer

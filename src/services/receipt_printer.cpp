@@ -2,6 +2,7 @@
 
 #include "services/bluetooth_printer_service.h"
 #include "services/esc_pos_network.h"
+#include "services/esc_pos_serial.h"
 #include "services/escpos_receipt_printers.h"
 #include "services/printer_connection_exception.h"
 #include "services/system_pdf_receipt_printer.h"
@@ -51,7 +52,9 @@ std::unique_ptr<ReceiptPrinter> ReceiptPrinterFactory::createDelegatePrinter(
         return std::make_unique<WindowsRawEscPosReceiptPrinter>(
             s.windowsPrinterName, paper, s.characterSet);
     case ReceiptPrinterType::serialEscPos:
-        return std::make_unique<SerialEscPosReceiptPrinter>(s.serialPort, s.serialBaudRate);
+        return std::make_unique<EscPosReceiptPrinter>(
+            serialEscPosTransport(s.serialPort, s.serialBaudRate, s.serialFlowControl), paper,
+            s.characterSet);
     case ReceiptPrinterType::bluetoothEscPos:
         return std::make_unique<BluetoothEscPosReceiptPrinter>(s.bluetoothAddress,
             s.bluetoothDeviceName, paper, BluetoothPrinterService::instance(), s.characterSet);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The virtual receipt printer program as a test's network printer: on a free loopback port,
-// filing into a temporary folder, exiting after one connection.
+// The virtual receipt printer program as a test's network or serial printer: on a free loopback
+// port (and a pseudo-terminal), filing into a temporary folder, exiting after one job.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,23 +11,25 @@
 
 #include <stdexcept>
 
-// The program on a free loopback port, filing into a temporary folder and exiting after one
-// connection.
+enum class PrinterLine { network, serial };
+
 class VirtualPrinterProcess
 {
 public:
-    VirtualPrinterProcess()
+    explicit VirtualPrinterProcess(PrinterLine line = PrinterLine::network)
     {
-        m_process.start(QStringLiteral(ORVANE_VIRTUAL_RECEIPT_PRINTER),
-            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--out"),
-                m_folder.path(), QStringLiteral("--once")});
-        const QString line = readLine();
-        static const QRegularExpression listening(
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"),
+            QStringLiteral("--out"), m_folder.path(), QStringLiteral("--once")};
+        if (line == PrinterLine::serial)
+            arguments.append(QStringLiteral("--serial"));
+        m_process.start(QStringLiteral(ORVANE_VIRTUAL_RECEIPT_PRINTER), arguments);
+        static const QRegularExpression network(
             QStringLiteral("^Listening on 127\\.0\\.0\\.1:(\\d+)$"));
-        const auto match = listening.match(line);
-        if (!match.hasMatch())
-            throw std::runtime_error("unexpected first line: " + line.toStdString());
-        m_port = match.captured(1).toUShort();
+        m_port = listeningOn(network).toUShort();
+        if (line == PrinterLine::serial) {
+            static const QRegularExpression serial(QStringLiteral("^Listening on (/dev/.+)$"));
+            m_devicePath = listeningOn(serial);
+        }
     }
 
     ~VirtualPrinterProcess()
@@ -37,6 +39,8 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    // The serial line's device node, for the terminal to open as its port.
+    const QString &devicePath() const { return m_devicePath; }
     QDir folder() const { return QDir(m_folder.path()); }
 
     // Waits for the exit that follows the connection; its remaining output and status.
@@ -52,6 +56,16 @@ public:
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
 
 private:
+    // The next line, which must say where the printer listens: what the pattern captures.
+    QString listeningOn(const QRegularExpression &pattern)
+    {
+        const QString line = readLine();
+        const auto match = pattern.match(line);
+        if (!match.hasMatch())
+            throw std::runtime_error("unexpected line: " + line.toStdString());
+        return match.captured(1);
+    }
+
     QString readLine()
     {
         QElapsedTimer clock;
@@ -67,4 +81,5 @@ private:
     QTemporaryDir m_folder;
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_devicePath;
 };

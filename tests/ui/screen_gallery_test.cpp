@@ -320,6 +320,16 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 scrollSettingsTo(w, QStringLiteral("receiptPreview"));
                 return waitFor(w, QStringLiteral("receiptPreview"));
             }},
+        {"settings-serial",
+            useSettings({.printerType = ReceiptPrinterType::serialEscPos,
+                .serialPort = QStringLiteral("COM3"),
+                .serialBaudRate = 19200,
+                .serialFlowControl = SerialFlowControl::hardware}),
+            [openSettings](UiWindow &w) {
+                openSettings(w);
+                scrollSettingsTo(w, QStringLiteral("connectionCard"));
+                return waitFor(w, QStringLiteral("flowControlChooser"));
+            }},
         {"settings",
             useSettings({.printerType = ReceiptPrinterType::networkEscPos,
                 .networkHost = QStringLiteral("192.168.1.50")}),

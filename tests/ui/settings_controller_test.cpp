@@ -281,21 +281,31 @@ TEST_F(SettingsTest, AFailingPrinterListLeavesOnlyTheDefault)
     EXPECT_EQ(notices.current(), u"Could not list printers: The print spooler is not running."_s);
 }
 
-TEST_F(SettingsTest, SerialChoicesOutsideTheListsShowTheFirstEntryButStayStored)
+// A port outside COM1–COM8 (an adapter numbered further, a device path) shows itself even while
+// unplugged; a rate outside the list shows as the first entry but stays stored.
+TEST_F(SettingsTest, SerialChoicesOutsideTheListsStayStored)
 {
     store({.printerType = ReceiptPrinterType::serialEscPos,
-        .serialPort = u"COM12"_s,
+        .serialPort = u"/dev/ttyUSB7"_s,
         .serialBaudRate = 14400});
     const auto screen = open();
-    EXPECT_EQ(screen->comPortIndex(), 0);
+    EXPECT_EQ(screen->comPorts().mid(0, 8),
+        QStringList({u"COM1"_s, u"COM2"_s, u"COM3"_s, u"COM4"_s, u"COM5"_s, u"COM6"_s, u"COM7"_s,
+            u"COM8"_s}));
+    EXPECT_EQ(screen->comPorts().at(screen->comPortIndex()), u"/dev/ttyUSB7"_s);
     EXPECT_EQ(screen->baudRateIndex(), 0);
+    EXPECT_EQ(screen->flowControlLabels(), QStringList({u"None"_s, u"Hardware (RTS/CTS)"_s}));
+    EXPECT_EQ(screen->flowControlIndex(), 0);
     screen->save();
-    EXPECT_EQ(stored().serialPort, u"COM12"_s);
+    EXPECT_EQ(stored().serialPort, u"/dev/ttyUSB7"_s);
     EXPECT_EQ(stored().serialBaudRate, 14400);
 
     screen->setComPortIndex(2);
     screen->setBaudRateIndex(3);
+    screen->setFlowControlIndex(1);
     EXPECT_EQ(screen->targetText(), u"COM3 @ 115200"_s);
+    screen->save();
+    EXPECT_EQ(stored().serialFlowControl, SerialFlowControl::hardware);
 }
 
 TEST_F(SettingsTest, ThePreviewFollowsTheHeaderAndThePaperWidth)

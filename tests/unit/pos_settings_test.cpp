@@ -85,6 +85,12 @@ TEST(PosSettingsTypes, UnknownNamesFallBack)
     for (const PrinterCharacterSet set :
         {PrinterCharacterSet::cp437, PrinterCharacterSet::cp858, PrinterCharacterSet::cp1252})
         EXPECT_EQ(parsePrinterCharacterSet(storedName(set)), set);
+    // A serial line without flow control prints on any cable; hardware control needs one wired
+    // for it.
+    for (const QString &name : {u"Hardware"_s, u"rtscts"_s, u""_s})
+        EXPECT_EQ(parseSerialFlowControl(name), SerialFlowControl::none) << name.toStdString();
+    EXPECT_EQ(parseSerialFlowControl(u"hardware"_s), SerialFlowControl::hardware);
+    EXPECT_EQ(storedName(SerialFlowControl::none), u"none"_s);
 }
 
 TEST(PosSettingsTypes, PaperWidthsTravelAsMillimetres)
@@ -162,6 +168,7 @@ TEST_F(PosSettingsStoreTest, FirstStartYieldsTheDefaults)
     expected.networkPort = 9100;
     expected.serialPort = u"COM1"_s;
     expected.serialBaudRate = 9600;
+    expected.serialFlowControl = SerialFlowControl::none;
     expected.bluetoothAddress = expected.bluetoothDeviceName = u""_s;
     expected.windowsPrinterName = expected.fileOutputDirectory = u""_s;
     expected.tillVarianceThresholdMinor = 500;
@@ -204,6 +211,9 @@ TEST_F(PosSettingsStoreTest, LoadAppliesTheReadingRules)
         {u"pos.network_port"_s, u"abc"_s, defaults},
         {u"pos.serial_baud"_s, 115200, defaults.copyWith({.serialBaudRate = 115200})},
         {u"pos.serial_port"_s, u""_s, defaults.copyWith({.serialPort = u""_s})},
+        {u"pos.serial_flow_control"_s, u"hardware"_s,
+            defaults.copyWith({.serialFlowControl = SerialFlowControl::hardware})},
+        {u"pos.serial_flow_control"_s, u"xonxoff"_s, defaults},
         {u"pos.receipt_header"_s, u"  Shop, Main St  "_s,
             defaults.copyWith({.receiptHeader = u"  Shop, Main St  "_s})},
         {u"pos.till_variance_threshold_minor"_s, 1250, threshold},
@@ -310,6 +320,7 @@ TEST_F(PosSettingsStoreTest, UpdateStoresEveryKeyAndClampsCopies)
         .networkPort = 9101,
         .serialPort = u"COM4"_s,
         .serialBaudRate = 19200,
+        .serialFlowControl = SerialFlowControl::hardware,
         .bluetoothAddress = u"66:22:B3:1A:00:01"_s,
         .bluetoothDeviceName = u"MTP-II"_s,
         .windowsPrinterName = u"EPSON TM-T20"_s,
@@ -329,6 +340,7 @@ TEST_F(PosSettingsStoreTest, UpdateStoresEveryKeyAndClampsCopies)
     EXPECT_EQ(stored.value("pos.receipt_header").toString(), u" Corner Shop "_s);
     EXPECT_EQ(stored.value("pos.till_variance_threshold_minor").toInt(), 500);
     EXPECT_EQ(stored.value("pos.customer_display_screen").toString(), u"HDMI-2"_s);
+    EXPECT_EQ(stored.value("pos.serial_flow_control").toString(), u"hardware"_s);
     EXPECT_FALSE(stored.contains("pos.theme_mode"));
 
     EXPECT_EQ(loadedSettings(), expected);

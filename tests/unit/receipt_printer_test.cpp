@@ -1,5 +1,5 @@
-// The receipt outputs that need no print system: the copies wrapper, file, console, serial and
-// Bluetooth printers, each made by the factory from the terminal settings.
+// The receipt outputs that need no print system: the copies wrapper, file, console and Bluetooth
+// printers, each made by the factory from the terminal settings.
 
 #include "captured_output.h"
 #include "fake_ble_client.h"
@@ -170,30 +170,6 @@ TEST_F(FileReceiptPrinterTest, AFolderThatCannotBeMadeIsReported)
         ReceiptPrinterFactory::createDelegatePrinter(settings)->printReceipt(samplePrint()));
     EXPECT_EQ(errorText(outcome.error),
         u"Could not create the folder %1."_s.arg(settings.fileOutputDirectory).toStdString());
-}
-
-TEST(SerialReceiptPrinterTest, ExplainsHowToSetUpThePrinterInstead)
-{
-    struct Case {
-        QString port;
-        int baud;
-        std::string message;
-    };
-    const Case cases[] = {
-        {u" COM3 "_s, 19200,
-            "Could not open COM3 at 19200 baud. Install the printer in Windows and choose "
-            "\"Thermal — USB (ESC/POS)\" or \"Windows / macOS system printer\"."},
-        {u"  "_s, 9600, "Select the COM port for your serial printer."},
-    };
-    for (const Case &c : cases) {
-        PosTerminalSettings settings = settingsFor(ReceiptPrinterType::serialEscPos);
-        settings.serialPort = c.port;
-        settings.serialBaudRate = c.baud;
-        const auto outcome = settle(
-            ReceiptPrinterFactory::createDelegatePrinter(settings)->printReceipt(samplePrint()));
-        ASSERT_TRUE(errorAs<PrinterConnectionException>(outcome.error));
-        EXPECT_EQ(errorText(outcome.error), c.message);
-    }
 }
 
 TEST(UsbReceiptPrinterTest, WithoutASpoolerNameTheSpoolerIsNotAsked)

@@ -113,11 +113,14 @@ TEST_F(ShiftReportPrinterTest, APrinterGetsTheReportsLinesOnceWhateverTheCopiesA
 
 TEST_F(ShiftReportPrinterTest, OutputFailuresReachTheCaller)
 {
-    PosTerminalSettings settings = settingsFor(ReceiptPrinterType::serialEscPos);
-    settings.serialPort = u"COM3"_s;
+    const quint16 port = closedLoopbackPort();
+    PosTerminalSettings settings = settingsFor(ReceiptPrinterType::networkEscPos);
+    settings.networkHost = u"127.0.0.1"_s;
+    settings.networkPort = port;
     const auto outcome = settle(printShiftReport(settings, xReport()));
     ASSERT_TRUE(errorAs<PrinterConnectionException>(outcome.error));
-    EXPECT_TRUE(errorText(outcome.error).starts_with("Could not open COM3 at 9600 baud."));
+    EXPECT_TRUE(errorText(outcome.error)
+                    .starts_with(u"Could not reach 127.0.0.1:%1"_s.arg(port).toStdString()));
 }
 
 } // namespace

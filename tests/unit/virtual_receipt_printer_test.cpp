@@ -1,6 +1,6 @@
 // The virtual receipt printer reading what the terminal sends: the decoder against the terminal's
 // own encoder, the streams it must turn down, and the program itself as a network printer on
-// 127.0.0.1.
+// 127.0.0.1 and a serial printer on a pseudo-terminal.
 
 #include "escpos_stream_decoder.h"
 #include "receipt_samples.h"
@@ -228,47 +228,53 @@ TEST(VirtualReceiptPrinterTest, ListsTheDrawerPulsesItIsSent)
         std::vector<QString>{u"rejected: ESC p at offset 2 names drawer pin 07"_s});
 }
 
-TEST(VirtualReceiptPrinterTest, FilesWhatTheTerminalsNetworkPrinterSends)
+TEST(VirtualReceiptPrinterTest, FilesWhatTheTerminalsNetworkAndSerialPrintersSend)
 {
-    VirtualPrinterProcess printer;
-    PosTerminalSettings settings;
-    settings.printerType = ReceiptPrinterType::networkEscPos;
-    settings.networkHost = u"127.0.0.1"_s;
-    settings.networkPort = printer.port();
-    settings.paperWidth = ReceiptPaperWidth::mm80;
-    const ReceiptData receipt = receiptWithLogo();
-    await(ReceiptPrinterFactory::createDelegatePrinter(settings)->printReceipt(receipt));
+    for (const PrinterLine line : {PrinterLine::network, PrinterLine::serial}) {
+        SCOPED_TRACE(line == PrinterLine::network ? "network" : "serial");
+        VirtualPrinterProcess printer(line);
+        PosTerminalSettings settings;
+        settings.printerType = line == PrinterLine::network ? ReceiptPrinterType::networkEscPos
+                                                            : ReceiptPrinterType::serialEscPos;
+        settings.networkHost = u"127.0.0.1"_s;
+        settings.networkPort = printer.port();
+        settings.serialPort = printer.devicePath();
+        settings.serialBaudRate = 115200;
+        settings.paperWidth = ReceiptPaperWidth::mm80;
+        const ReceiptData receipt = receiptWithLogo();
+        await(ReceiptPrinterFactory::createDelegatePrinter(settings)->printReceipt(receipt));
 
-    int exitCode = -1;
-    const QString report = printer.finish(&exitCode);
-    EXPECT_EQ(exitCode, 0);
-    static const QRegularExpression filed(
-        u"^Receipt 1: 80 mm, 14 lines, logo 320x80 -> (.+)\\.png$"_s);
-    const auto match = filed.match(report);
-    ASSERT_TRUE(match.hasMatch()) << report.toStdString();
-    const QString base = match.captured(1);
-    EXPECT_EQ(QFileInfo(base).absoluteDir(), printer.folder());
+        int exitCode = -1;
+        const QString report = printer.finish(&exitCode);
+        EXPECT_EQ(exitCode, 0);
+        static const QRegularExpression filed(
+            u"^Receipt 1: 80 mm, 14 lines, logo 320x80 -> (.+)\\.png$"_s);
+        const auto match = filed.match(report);
+        ASSERT_TRUE(match.hasMatch()) << report.toStdString();
+        const QString base = match.captured(1);
+        EXPECT_EQ(QFileInfo(base).absoluteDir(), printer.folder());
 
-    QFile text(base + u".txt"_s);
-    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(text.readAll()),
-        u"\n"_s + ReceiptFormatter::formatText(receipt, 80) + u"\n\n\n"_s);
+        QFile text(base + u".txt"_s);
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(text.readAll()),
+            u"\n"_s + ReceiptFormatter::formatText(receipt, 80) + u"\n\n\n"_s);
 
-    // 576 dots wide; the logo centred at the top, black on its left half.
-    const QImage picture(base + u".png"_s);
-    ASSERT_EQ(picture.width(), 576);
-    const auto dark = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
-    EXPECT_TRUE(dark(128, 0));
-    EXPECT_TRUE(dark(287, 79));
-    EXPECT_FALSE(dark(127, 0));
-    EXPECT_FALSE(dark(288, 0));
-    // Ink on the header line, below the logo and its feed.
-    bool inked = false;
-    for (int y = 110; y < 140 && !inked; ++y) {
-        for (int x = 0; x < picture.width() && !inked; ++x)
-            inked = dark(x, y);
+        // 576 dots wide; the logo centred at the top, black on its left half.
+        const QImage picture(base + u".png"_s);
+        ASSERT_EQ(picture.width(), 576);
+        const auto dark = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
+        EXPECT_TRUE(dark(128, 0));
+        EXPECT_TRUE(dark(287, 79));
+        EXPECT_FALSE(dark(127, 0));
+        EXPECT_FALSE(dark(288, 0));
+        // Ink on the header line, below the logo and its feed.
+        bool inked = false;
+        for (int y = 110; y < 140 && !inked; ++y) {
+            for (int x = 0; x < picture.width() && !inked; ++x)
+                inked = dark(x, y);
+        }
+        EXPECT_TRUE(inked);
     }
-    EXPECT_TRUE(inked);
 }
 
 TEST(VirtualReceiptPrinterTest, SaysWhyItTurnsAStreamDownAndFilesNothing)

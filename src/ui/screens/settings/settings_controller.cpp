@@ -5,6 +5,7 @@
 #include "interface_context.h"
 #include "screens/screen_names.h"
 #include "services/cash_drawer.h"
+#include "services/esc_pos_serial.h"
 #include "services/printer_code_page.h"
 #include "services/receipt_branding.h"
 #include "services/receipt_formatter.h"
@@ -105,6 +106,7 @@ SettingsController::SettingsController(AppState &state, PrinterLister listPrinte
     : ScreenController(state, parent)
     , m_listPrinters(std::move(listPrinters))
     , m_draft(state.settingsStore().settings())
+    , m_serialPorts(listSerialPorts())
 {
     fillFields();
 }
@@ -258,11 +260,16 @@ QStringList SettingsController::comPorts() const
     QStringList ports;
     for (int port = 1; port <= kComPortCount; ++port)
         ports.append(u"COM"_s + QString::number(port));
+    // Adapters numbered past COM8 and device paths come from the computer; a chosen port that is
+    // unplugged for now still shows rather than passing for COM1.
+    for (const QString &port : m_serialPorts + QStringList{m_draft.serialPort}) {
+        if (!port.isEmpty() && !ports.contains(port))
+            ports.append(port);
+    }
     return ports;
 }
 
-// A stored port or rate outside the lists shows as the first entry, but stays in the draft
-// until one is picked.
+// A blank port shows as the first entry.
 int SettingsController::comPortIndex() const
 {
     return std::max(0, int(comPorts().indexOf(m_draft.serialPort)));
@@ -283,6 +290,8 @@ QStringList SettingsController::baudRates() const
     return rates;
 }
 
+// A stored rate outside the list shows as the first entry, but stays in the draft until one is
+// picked.
 int SettingsController::baudRateIndex() const
 {
     const auto *found
@@ -294,6 +303,17 @@ void SettingsController::setBaudRateIndex(int index)
 {
     if (index >= 0 && index < int(kSerialBaudRates.size()))
         changeDraft({.serialBaudRate = kSerialBaudRates[size_t(index)]});
+}
+
+QStringList SettingsController::flowControlLabels() const
+{
+    return {label(SerialFlowControl::none), label(SerialFlowControl::hardware)};
+}
+
+void SettingsController::setFlowControlIndex(int index)
+{
+    if (index == 0 || index == 1)
+        changeDraft({.serialFlowControl = SerialFlowControl(index)});
 }
 
 QString SettingsController::printerFieldLabel() const

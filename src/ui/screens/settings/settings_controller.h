@@ -38,10 +38,13 @@ class SettingsController : public ScreenController
     Q_PROPERTY(QString printerType READ printerType NOTIFY changed)
     Q_PROPERTY(QString typeDescription READ typeDescription NOTIFY changed)
     Q_PROPERTY(bool usesThermalPaper READ usesThermalPaper NOTIFY changed)
-    Q_PROPERTY(QStringList comPorts READ comPorts CONSTANT)
+    // COM1 to COM8, the other ports the computer reports, and the chosen one while unplugged.
+    Q_PROPERTY(QStringList comPorts READ comPorts NOTIFY changed)
     Q_PROPERTY(int comPortIndex READ comPortIndex WRITE setComPortIndex NOTIFY changed)
     Q_PROPERTY(QStringList baudRates READ baudRates CONSTANT)
     Q_PROPERTY(int baudRateIndex READ baudRateIndex WRITE setBaudRateIndex NOTIFY changed)
+    Q_PROPERTY(QStringList flowControlLabels READ flowControlLabels CONSTANT)
+    Q_PROPERTY(int flowControlIndex READ flowControlIndex WRITE setFlowControlIndex NOTIFY changed)
     Q_PROPERTY(QString printerFieldLabel READ printerFieldLabel NOTIFY changed)
     // "Default system printer", then the installed printers.
     Q_PROPERTY(QStringList printerChoices READ printerChoices NOTIFY changed)
@@ -134,6 +137,9 @@ public:
     QStringList baudRates() const;
     int baudRateIndex() const;
     void setBaudRateIndex(int index);
+    QStringList flowControlLabels() const;
+    int flowControlIndex() const { return int(m_draft.serialFlowControl); }
+    void setFlowControlIndex(int index);
     QString printerFieldLabel() const;
     QStringList printerChoices() const;
     int printerChoiceIndex() const;
@@ -192,6 +198,7 @@ private:
     QString m_portText;
     QString m_folderText;
     QStringList m_printers;
+    QStringList m_serialPorts;
     bool m_loadingPrinters = false;
     bool m_testing = false;
     QHash<int, QString> m_logoPreviews; // by paper width in millimetres

@@ -59,6 +59,8 @@ ColumnLayout {
         }
     }
 
+    // The port on a row of its own (device paths are long), then the line's speed beside its
+    // flow control.
     GridLayout {
         Layout.fillWidth: true
         visible: fields.type === "serialEscPos"
@@ -69,7 +71,8 @@ ColumnLayout {
         SettingsField {
             Layout.row: 0
             Layout.column: 0
-            Layout.preferredWidth: fields.pairWidth
+            Layout.columnSpan: fields.pairs ? 2 : 1
+            Layout.preferredWidth: fields.rowWidth
             label: "COM port"
 
             OrvaneComboBox {
@@ -82,8 +85,8 @@ ColumnLayout {
         }
 
         SettingsField {
-            Layout.row: fields.pairs ? 0 : 1
-            Layout.column: fields.pairs ? 1 : 0
+            Layout.row: 1
+            Layout.column: 0
             Layout.preferredWidth: fields.pairWidth
             label: "Baud rate"
 
@@ -93,6 +96,21 @@ ColumnLayout {
                 model: fields.controller.baudRates
                 currentIndex: fields.controller.baudRateIndex
                 onActivated: index => fields.controller.baudRateIndex = index
+            }
+        }
+
+        SettingsField {
+            Layout.row: fields.pairs ? 1 : 2
+            Layout.column: fields.pairs ? 1 : 0
+            Layout.preferredWidth: fields.pairWidth
+            label: "Flow control"
+
+            OrvaneComboBox {
+                objectName: "flowControlChooser"
+                Layout.fillWidth: true
+                model: fields.controller.flowControlLabels
+                currentIndex: fields.controller.flowControlIndex
+                onActivated: index => fields.controller.flowControlIndex = index
             }
         }
     }
