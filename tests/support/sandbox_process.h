@@ -93,10 +93,11 @@ public:
 private:
     QString readLine(const QString &prefix)
     {
+        // Generous: a sanitizer build on a busy machine takes seconds to make a large catalog.
         QElapsedTimer clock;
         clock.start();
         while (!m_process.canReadLine()) {
-            const qint64 left = 15000 - clock.elapsed();
+            const qint64 left = 60000 - clock.elapsed();
             if (left <= 0 || m_process.state() == QProcess::NotRunning
                 || !m_process.waitForReadyRead(int(left)))
                 throw std::runtime_error("the sandbox did not say where it listens (exit code "
