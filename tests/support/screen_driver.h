@@ -92,6 +92,26 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// Adds to `outside` the visible controls under `item` (buttons, fields, choosers, dialogs) that
+// stand even partly outside `area`. What a view scrolls to is left alone once the view itself
+// fits: the cashier scrolls to it.
+inline void collectControlsOutside(QQuickItem *item, const QRectF &area, QStringList &outside)
+{
+    if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0 || item->height() <= 0)
+        return;
+    const bool control = item->inherits("QQuickControl") || item->inherits("QQuickTextInput")
+        || item->inherits("QQuickFlickable");
+    const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (control && !area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(place)) {
+        QDebug(&outside.emplace_back()).nospace()
+            << item->metaObject()->className() << " " << item->objectName() << " at " << place;
+    }
+    if (item->inherits("QQuickFlickable"))
+        return;
+    for (QQuickItem *child : item->childItems())
+        collectControlsOutside(child, area, outside);
+}
+
 class UiWindow
 {
 public:
@@ -173,6 +193,16 @@ public:
     }
 
     QImage capture(const QString &name) { return captureWindow(*m_window, name); }
+
+    // The visible controls that stand outside the window, described; none when all fit.
+    QStringList controlsOutside()
+    {
+        nextFrame();
+        QStringList outside;
+        collectControlsOutside(
+            m_window->contentItem(), QRectF(QPointF(), QSizeF(m_window->size())), outside);
+        return outside;
+    }
 
 private:
     // Acts at the named item's centre once it is laid out.

@@ -1,6 +1,9 @@
 // The root window: one screen per stage, replaced without history as the stage moves on.
 
 #include "screen_driver.h"
+#include "screens/window_placement.h"
+
+#include <QScreen>
 
 namespace {
 
@@ -16,6 +19,21 @@ TEST(AppRootTest, ShowsTheLoadingPageUntilTheStageIsChosen)
     await(terminal.state.init()); // nothing stored: the activation screen
     ASSERT_NE(window.waitForItem(QStringLiteral("activationScreen")), nullptr);
     EXPECT_EQ(window.item(QStringLiteral("loadingPage")), nullptr);
+}
+
+// On start the window covers the screen it opens on, or that screen's free area when windowed:
+// never more, although it opened larger than this 800x600 screen.
+TEST(AppRootTest, FitsTheWindowToItsScreen)
+{
+    UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+    UiWindow window(terminal.state);
+    const QScreen *screen = window.window().screen();
+    for (const bool windowed : {false, true}) {
+        showOnItsScreen(window.window(), windowed);
+        const QRect area = windowed ? screen->availableGeometry() : screen->geometry();
+        EXPECT_TRUE(waitUntil([&] { return window.window().geometry() == area; }))
+            << windowed << " " << window.window().width() << "x" << window.window().height();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// Renders every screen in both palettes at the two window sizes of the terminal's PCs, against
-// the sandbox back office, for review: <build>/screens/<screen>-<theme>-<width>x<height>.png.
-// A screen that cannot be reached or shows a QML warning fails.
+// Renders every screen against the sandbox back office, for review:
+// <build>/screens/<screen>-<theme>-<width>x<height>.png — in the dark palette at every screen size
+// the terminal's PCs come in, in the light one at the two most common. A screen that cannot be
+// reached, shows a QML warning or has a control outside the window fails.
 
 #include "canned_http_server.h"
 #include "data/outbox_writer.h"
@@ -20,6 +21,15 @@ struct Shot {
     std::function<QString(UiWindow &)> act;
     bool withUpdateCheck = false;
 };
+
+// From a netbook's 1024x600 to full HD.
+const std::vector<QSize> kScreenSizes{
+    {1024, 600}, {1024, 768}, {1280, 800}, {1366, 768}, {1920, 1080}};
+
+std::vector<QSize> sizesFor(ThemeMode theme)
+{
+    return theme == ThemeMode::dark ? kScreenSizes : std::vector<QSize>{{1280, 800}, {1024, 768}};
+}
 
 QString waitFor(UiWindow &window, const QString &name)
 {
@@ -59,7 +69,7 @@ void openInvoice(UiWindow &window, const QString &saleId)
     window.click(QStringLiteral("lookupButton"));
 }
 
-TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
+TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
 {
     // A published version newer than the running one, so the update offer can be shown.
     SandboxProcess sandbox({.arguments
@@ -387,7 +397,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
 
     for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
         state.settingsStore().setThemeMode(theme);
-        for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        for (const QSize size : sizesFor(theme)) {
             for (const Shot &shot : shots) {
                 if (state.stage() == AppState::TerminalStage::managerHub)
                     await(state.logoutManager());
@@ -399,6 +409,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                                          .arg(size.width())
                                          .arg(size.height());
                 EXPECT_FALSE(shot.act(window).isEmpty()) << name.toStdString();
+                EXPECT_EQ(window.controlsOutside(), QStringList()) << name.toStdString();
                 EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
             }
         }
@@ -481,7 +492,7 @@ TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
 
 // The payment dialog over the root's plain loading page: single mode with change due, a split
 // in the alternate currency that is still short, and a split whose cash gives change.
-TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
+TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAtEverySize)
 {
     UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
     const PaymentRequest request{.dueMinor = 4750,
@@ -509,7 +520,7 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
     };
     for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
         terminal.state.settingsStore().setThemeMode(theme);
-        for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        for (const QSize size : sizesFor(theme)) {
             for (const auto &[shotName, act] : shots) {
                 UiWindow window(terminal.state, {}, size);
                 auto *host = window.window().findChild<WindowDialogHost *>();
@@ -522,6 +533,7 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
                                          .arg(QLatin1String(shotName), storedName(theme))
                                          .arg(size.width())
                                          .arg(size.height());
+                EXPECT_EQ(window.controlsOutside(), QStringList()) << name.toStdString();
                 EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
                 window.key(Qt::Key_Escape);
                 EXPECT_EQ(await(std::move(answer)), std::nullopt) << name.toStdString();

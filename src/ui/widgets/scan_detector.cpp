@@ -1,0 +1,223 @@
+#include "scan_detector.h"
+
+#include "app_state.h"
+#include "screens/interface_context.h"
+#include "services/pos_settings.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isEnter(const QKeyEvent &key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// What a scanner types: one printable character, without a modifier that makes it a command.
+bool isScanCharacter(const QKeyEvent &key)
+{
+    constexpr Qt::KeyboardModifiers commands
+        = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return !key.isAutoRepeat() && !(key.modifiers() & commands) && key.text().size() == 1
+        && key.text().front().isPrint();
+}
+
+bool isEditable(const QQuickItem *item)
+{
+    return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        && !item->property("readOnly").toBool();
+}
+
+} // namespace
+
+ScanDetector::ScanDetector(QObject *parent)
+    : ScanDetector(InterfaceContext::appState().settingsStore(), parent)
+{
+}
+
+ScanDetector::ScanDetector(PosSettingsStore &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(&settings)
+{
+    m_releaseTimer.setSingleShot(true);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &ScanDetector::releaseHeld);
+}
+
+ScanDetector::~ScanDetector()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+void ScanDetector::setWindow(QQuickWindow *window)
+{
+    if (window == m_window)
+        return;
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_held.clear();
+    m_window = window;
+    // On the application, not the window: the question whether a key is a shortcut goes to the
+    // focused item, before the key itself comes to the window.
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (m_window) {
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &ScanDetector::followFocus);
+    }
+    Q_EMIT windowChanged();
+}
+
+void ScanDetector::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    releaseHeld();
+    m_active = active;
+    Q_EMIT activeChanged();
+}
+
+void ScanDetector::setTarget(QQuickItem *target)
+{
+    if (target == m_target)
+        return;
+    m_target = target;
+    Q_EMIT targetChanged();
+}
+
+bool ScanDetector::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_active || m_replaying || !m_window)
+        return false;
+    // A shortcut (F2 for the quantity typed just before it) acts before its key press comes;
+    // the question whether one applies goes to the focused item.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto &key = *static_cast<QKeyEvent *>(event);
+        const auto *item = qobject_cast<QQuickItem *>(watched);
+        if ((watched == m_window || (item && item->window() == m_window)) && !isScanCharacter(key)
+            && !isEnter(key))
+            releaseHeld();
+        return false;
+    }
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return keyPressed(*static_cast<QKeyEvent *>(event));
+    // Behind their presses: a button pressed with Space must not see its release first.
+    case QEvent::KeyRelease:
+        if (m_held.empty())
+            return false;
+        m_held.emplace_back(static_cast<QKeyEvent *>(event)->clone());
+        return true;
+    // Whatever the cashier does next comes after the keys typed before it.
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+    case QEvent::FocusOut:
+        releaseHeld();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool ScanDetector::keyPressed(const QKeyEvent &key)
+{
+    const int keyGapMs = m_settings->settings().scanKeyGapMs;
+    if (!m_held.empty() && m_sinceLastKey.elapsed() > keyGapMs)
+        releaseHeld(); // typed by hand; the timer has not run yet
+    if (isScanCharacter(key)) {
+        m_held.emplace_back(key.clone());
+        m_sinceLastKey.start();
+        m_releaseTimer.start(keyGapMs);
+        return true;
+    }
+    QString code;
+    for (const std::unique_ptr<QKeyEvent> &held : m_held) {
+        if (held->type() == QEvent::KeyPress)
+            code += held->text();
+    }
+    if (!isEnter(key) || code.size() < minimumScanLength) {
+        releaseHeld();
+        return false;
+    }
+
+    m_releaseTimer.stop();
+    QQuickItem *focused = m_window->activeFocusItem();
+    const bool dialogOpen = inDialog(focused);
+    // A field of a dialog (an amount), or of a section that takes no scans, gets what was typed
+    // into it, however fast.
+    if (isEditable(focused) && (dialogOpen || !m_target)) {
+        releaseHeld();
+        return false;
+    }
+    if (dialogOpen || !m_target) {
+        m_held.clear();
+        refuse(dialogOpen
+                ? u"Scanned %1 while a dialog was open: close it, then scan again."_s.arg(code)
+                : u"Scanned %1: scans are read on the register and on Returns."_s.arg(code));
+    } else {
+        deliver(code, key);
+    }
+    return true;
+}
+
+void ScanDetector::releaseHeld()
+{
+    m_releaseTimer.stop();
+    if (m_window)
+        replay({});
+    m_held.clear();
+}
+
+// The held keys, then `enter` if it is given, to the item with the focus.
+void ScanDetector::replay(const QKeyEvent *enter)
+{
+    const auto held = std::move(m_held);
+    m_held.clear();
+    m_replaying = true;
+    for (const std::unique_ptr<QKeyEvent> &key : held)
+        QCoreApplication::sendEvent(m_window, key.get());
+    if (enter) {
+        const std::unique_ptr<QKeyEvent> copy(enter->clone());
+        QCoreApplication::sendEvent(m_window, copy.get());
+    }
+    m_replaying = false;
+}
+
+// As if the cashier had cleared the target and typed the code and Enter there, so the screen
+// reacts as it does to typing.
+void ScanDetector::deliver(const QString &code, const QKeyEvent &enter)
+{
+    m_target->forceActiveFocus(Qt::OtherFocusReason);
+    if (!m_target->hasActiveFocus()) {
+        m_held.clear();
+        refuse(u"Scanned %1, but the screen cannot take it now: scan again."_s.arg(code));
+        return;
+    }
+    QMetaObject::invokeMethod(m_target, "selectAll");
+    replay(&enter);
+}
+
+void ScanDetector::refuse(const QString &text)
+{
+    if (m_notices)
+        m_notices->show(text);
+}
+
+// Back from a dialog the section's target has the keyboard again, whatever had it before.
+void ScanDetector::followFocus()
+{
+    const bool focusInDialog = inDialog(m_window->activeFocusItem());
+    if (m_focusWasInDialog && !focusInDialog && m_active && m_target)
+        m_target->forceActiveFocus(Qt::PopupFocusReason);
+    m_focusWasInDialog = focusInDialog;
+}
+
+bool ScanDetector::inDialog(const QQuickItem *item) const
+{
+    const auto *overlay
+        = qobject_cast<QQuickItem *>(m_window->property("overlay").value<QObject *>());
+    return item && overlay && overlay->isAncestorOf(item);
+}
