@@ -21,18 +21,17 @@ TEST(AppRootTest, ShowsTheLoadingPageUntilTheStageIsChosen)
     EXPECT_EQ(window.item(QStringLiteral("loadingPage")), nullptr);
 }
 
-// On start the window covers the screen it opens on, or that screen's free area when windowed:
-// never more, although it opened larger than this 800x600 screen.
+// On start the window, frame included, covers the screen it opens on, or that screen's free area
+// when windowed: never more, although it was made larger than the test's screen.
 TEST(AppRootTest, FitsTheWindowToItsScreen)
 {
     UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
-    UiWindow window(terminal.state);
+    UiWindow window(terminal.state, {}, {2560, 1440});
     const QScreen *screen = window.window().screen();
     for (const bool windowed : {false, true}) {
         showOnItsScreen(window.window(), windowed);
         const QRect area = windowed ? screen->availableGeometry() : screen->geometry();
-        EXPECT_TRUE(waitUntil([&] { return window.window().geometry() == area; }))
-            << windowed << " " << window.window().width() << "x" << window.window().height();
+        EXPECT_TRUE(waitUntil([&] { return window.window().frameGeometry() == area; })) << windowed;
     }
 }
 

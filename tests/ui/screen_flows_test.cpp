@@ -452,6 +452,7 @@ TEST_F(ScreenFlowsTest, AReceiptScannedAfterAReturnOpensTheNextOne)
     LoopbackPrinter printer;
     signInToTheRegister(printer.port());
     sellByCard("GRO-1001");
+    ASSERT_EQ(printer.streams(1).size(), 1);
     sellByCard("GRO-1003");
     ASSERT_EQ(printer.streams(2).size(), 2);
     const QList<Sale> sales = await(terminal.state.database().recentSales(2));
@@ -468,8 +469,10 @@ TEST_F(ScreenFlowsTest, AReceiptScannedAfterAReturnOpensTheNextOne)
     const QString question = window.text(u"dialogTitle"_s);
     window.type(next);
     window.key(Qt::Key_Return);
-    EXPECT_TRUE(
-        noticeShows(u"Scanned %1 while a dialog was open: close it, then scan again."_s.arg(next)));
+    auto *notices = window.window().findChild<NoticeQueue *>();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_TRUE(takeNotices(*notices).contains(
+        u"Scanned %1 while a dialog was open: close it, then scan again."_s.arg(next)));
     EXPECT_EQ(window.text(u"dialogTitle"_s), question); // still asking
     window.click(u"dialogConfirmButton"_s);
     ASSERT_NE(window.waitForItem(u"supervisorPinPad"_s), nullptr);
@@ -511,10 +514,9 @@ TEST_F(ScreenFlowsTest, AWholeSaleByKeyboardAlone)
     EXPECT_TRUE(waitUntil([&] { return hasFocus(u"tenderedField"_s); }));
     window.type(u"20"_s);
     window.key(Qt::Key_Return);
-    const QList<QByteArray> receipts = printer.streams(1);
-    ASSERT_EQ(receipts.size(), 1);
-    EXPECT_TRUE(receipts.first().contains("Cooking oil 2L"));
-    EXPECT_TRUE(receipts.first().contains("8.70"));
+    const QByteArray printed = printer.streams(1).join(); // the drawer opens on its own
+    EXPECT_TRUE(printed.contains("Cooking oil 2L"));
+    EXPECT_TRUE(printed.contains("8.70"));
     EXPECT_TRUE(waitUntil([&] { return cartTotal() == u"USD 0.00"_s; }));
 
     scan(u"GRO-1001"_s);

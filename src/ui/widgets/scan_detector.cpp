@@ -215,9 +215,12 @@ void ScanDetector::followFocus()
     m_focusWasInDialog = focusInDialog;
 }
 
-bool ScanDetector::inDialog(const QQuickItem *item) const
+// Popups (dialogs, a chooser's list) each put their content in an item of this class.
+bool ScanDetector::inDialog(const QQuickItem *item)
 {
-    const auto *overlay
-        = qobject_cast<QQuickItem *>(m_window->property("overlay").value<QObject *>());
-    return item && overlay && overlay->isAncestorOf(item);
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
 }

@@ -26,7 +26,7 @@ class ScanDetector : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // The window whose keys are read: an ApplicationWindow, whose overlay holds the dialogs.
+    // The window whose keys are read.
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     // Off where a screen reads the keyboard itself (the sign-in pads).
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -68,7 +68,7 @@ private:
     void deliver(const QString &code, const QKeyEvent &enter);
     void refuse(const QString &text);
     void followFocus();
-    bool inDialog(const QQuickItem *item) const;
+    static bool inDialog(const QQuickItem *item);
 
     PosSettingsStore *m_settings = nullptr;
     QPointer<QQuickWindow> m_window;
