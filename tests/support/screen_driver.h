@@ -205,12 +205,30 @@ public:
     }
 
 private:
-    // Acts at the named item's centre once it is laid out.
+    // Scrolls the views holding the item until it is in sight, as the user does on a short
+    // screen before tapping it.
+    void bringIntoView(QQuickItem &target)
+    {
+        for (QQuickItem *view = target.parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable"))
+                continue;
+            const QRectF place
+                = target.mapRectToItem(view, QRectF(0, 0, target.width(), target.height()));
+            const qreal shift = place.bottom() > view->height() ? place.bottom() - view->height()
+                : place.top() < 0                               ? place.top()
+                                                                : 0;
+            view->setProperty("contentY", view->property("contentY").toReal() + shift);
+        }
+    }
+
+    // Acts at the named item's centre once it is laid out and in sight.
     void atCentreOf(const QString &name, const std::function<void(QPoint)> &act)
     {
         QQuickItem *target = waitForItem(name);
         nextFrame();
         ASSERT_NE(target, nullptr) << "no visible item " << name.toStdString();
+        bringIntoView(*target);
+        nextFrame();
         act(target->mapToScene(QPointF(target->width(), target->height()) / 2).toPoint());
     }
 

@@ -55,11 +55,25 @@ protected:
         ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1001"), 20000), nullptr);
     }
 
+    // As a scanner types: Shift pressed and released around each capital.
+    void wedgeType(const QString &code)
+    {
+        for (const QChar c : code) {
+            if (!c.isUpper()) {
+                QTest::keyClick(&window.window(), c.toLatin1());
+                continue;
+            }
+            QTest::keyPress(&window.window(), Qt::Key_Shift);
+            QTest::keyClick(&window.window(), c.toLatin1(), Qt::ShiftModifier);
+            QTest::keyRelease(&window.window(), Qt::Key_Shift, Qt::ShiftModifier);
+        }
+    }
+
     // A barcode scanner types the code and Enter into whatever has the focus.
     // The code is looked up in the database; the field clears once it has been.
     void scan(const QString &code)
     {
-        window.type(code);
+        wedgeType(code);
         window.key(Qt::Key_Return);
         EXPECT_TRUE(waitUntil([&] { return window.text(QStringLiteral("searchField")).isEmpty(); }))
             << code.toStdString();

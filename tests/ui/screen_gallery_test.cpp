@@ -5,6 +5,7 @@
 
 #include "canned_http_server.h"
 #include "data/outbox_writer.h"
+#include "data/pin_throttle.h"
 #include "data/row_writer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
@@ -85,6 +86,15 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
         if (s.stage() != AppState::TerminalStage::ready)
             await(s.loginWithPin(QStringLiteral("emp_0001"), QStringLiteral("1234")));
     };
+    // The gallery types more wrong PINs than a pad takes before it locks: each shot of one comes
+    // once the pads have been quiet long enough to forget the last.
+    std::chrono::minutes quietFor{0};
+    state.pinThrottle().setClock(
+        [&quietFor] { return QDateTime::currentDateTimeUtc().addSecs(quietFor.count() * 60); });
+    state.pinThrottle().setSteadyClock(
+        [&quietFor] { return std::chrono::steady_clock::now() + quietFor; });
+    const auto afterAQuietSpell
+        = [&quietFor] { quietFor += PinThrottle::quietPeriod + std::chrono::minutes(1); };
     // Badges: more held sales than the badge counts, and a few events the back office refuses
     // to take for now.
     for (int i = 0; i < 12; ++i) {
@@ -216,7 +226,11 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
                 waitUntil([&] { return w.text(QStringLiteral("signInButton")) == "Sign in"; });
                 return waitFor(w, QStringLiteral("cashierChooser"));
             }},
-        {"login-error", [](AppState &s) { s.backToCashierLogin(); },
+        {"login-error",
+            [&](AppState &s) {
+                afterAQuietSpell();
+                s.backToCashierLogin();
+            },
             [](UiWindow &w) {
                 waitFor(w, QStringLiteral("cashierChooser"));
                 for (const char *digit : {"9", "9", "9", "9"})
@@ -269,7 +283,11 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
                 openInvoice(w, invoiceToReturn);
                 return waitFor(w, QStringLiteral("invoiceCard"));
             }},
-        {"returns-supervisor", signInCashier,
+        {"returns-supervisor",
+            [&](AppState &s) {
+                afterAQuietSpell();
+                signInCashier(s);
+            },
             [&](UiWindow &w) {
                 openInvoice(w, invoiceToReturn);
                 w.click(waitFor(w, QStringLiteral("processReturnButton")));

@@ -24,6 +24,22 @@ bool isScanCharacter(const QKeyEvent &key)
         && key.text().front().isPrint();
 }
 
+// Shift comes before every capital a scanner types: it is part of the code, not a key of its own.
+bool isModifierKey(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isEditable(const QQuickItem *item)
 {
     return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
@@ -57,7 +73,7 @@ void ScanDetector::setWindow(QQuickWindow *window)
         return;
     if (m_window)
         disconnect(m_window, nullptr, this, nullptr);
-    m_held.clear();
+    dropBurst();
     m_window = window;
     // On the application, not the window: the question whether a key is a shortcut goes to the
     // focused item, before the key itself comes to the window.
@@ -73,7 +89,7 @@ void ScanDetector::setActive(bool active)
 {
     if (active == m_active)
         return;
-    releaseHeld();
+    endBurst();
     m_active = active;
     Q_EMIT activeChanged();
 }
@@ -96,8 +112,8 @@ bool ScanDetector::eventFilter(QObject *watched, QEvent *event)
         const auto &key = *static_cast<QKeyEvent *>(event);
         const auto *item = qobject_cast<QQuickItem *>(watched);
         if ((watched == m_window || (item && item->window() == m_window)) && !isScanCharacter(key)
-            && !isEnter(key))
-            releaseHeld();
+            && !isEnter(key) && !isModifierKey(key))
+            endBurst();
         return false;
     }
     if (watched != m_window)
@@ -107,15 +123,15 @@ bool ScanDetector::eventFilter(QObject *watched, QEvent *event)
         return keyPressed(*static_cast<QKeyEvent *>(event));
     // Behind their presses: a button pressed with Space must not see its release first.
     case QEvent::KeyRelease:
-        if (m_held.empty())
+        if (m_released == m_burst.size())
             return false;
-        m_held.emplace_back(static_cast<QKeyEvent *>(event)->clone());
+        m_burst.emplace_back(static_cast<QKeyEvent *>(event)->clone());
         return true;
     // Whatever the cashier does next comes after the keys typed before it.
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin:
     case QEvent::FocusOut:
-        releaseHeld();
+        endBurst();
         return false;
     default:
         return false;
@@ -124,36 +140,40 @@ bool ScanDetector::eventFilter(QObject *watched, QEvent *event)
 
 bool ScanDetector::keyPressed(const QKeyEvent &key)
 {
-    const int keyGapMs = m_settings->settings().scanKeyGapMs;
-    if (!m_held.empty() && m_sinceLastKey.elapsed() > keyGapMs)
-        releaseHeld(); // typed by hand; the timer has not run yet
+    if (isModifierKey(key))
+        return false;
+    const auto keyGapMs = ulong(m_settings->settings().scanKeyGapMs);
+    // The keys' own times, not when they are handled: a busy moment of this process must not
+    // split a scan in two.
+    const bool quick = !m_burst.empty() && key.timestamp() - m_lastPressAt <= keyGapMs;
+    if (!quick)
+        endBurst();
     if (isScanCharacter(key)) {
-        m_held.emplace_back(key.clone());
-        m_sinceLastKey.start();
-        m_releaseTimer.start(keyGapMs);
+        m_burst.emplace_back(key.clone());
+        m_lastPressAt = key.timestamp();
+        m_releaseTimer.start(int(keyGapMs));
         return true;
     }
     QString code;
-    for (const std::unique_ptr<QKeyEvent> &held : m_held) {
-        if (held->type() == QEvent::KeyPress)
-            code += held->text();
+    for (const std::unique_ptr<QKeyEvent> &typed : m_burst) {
+        if (typed->type() == QEvent::KeyPress)
+            code += typed->text();
     }
     if (!isEnter(key) || code.size() < minimumScanLength) {
-        releaseHeld();
+        endBurst();
         return false;
     }
 
-    m_releaseTimer.stop();
     QQuickItem *focused = m_window->activeFocusItem();
     const bool dialogOpen = inDialog(focused);
     // A field of a dialog (an amount), or of a section that takes no scans, gets what was typed
     // into it, however fast.
     if (isEditable(focused) && (dialogOpen || !m_target)) {
-        releaseHeld();
+        endBurst();
         return false;
     }
     if (dialogOpen || !m_target) {
-        m_held.clear();
+        dropBurst();
         refuse(dialogOpen
                 ? u"Scanned %1 while a dialog was open: close it, then scan again."_s.arg(code)
                 : u"Scanned %1: scans are read on the register and on Returns."_s.arg(code));
@@ -163,41 +183,50 @@ bool ScanDetector::keyPressed(const QKeyEvent &key)
     return true;
 }
 
+// Hands the keys of the burst not yet handed on to the focused item, in order; the burst goes on
+// if the next key comes quickly (the timer may run late).
 void ScanDetector::releaseHeld()
 {
     m_releaseTimer.stop();
-    if (m_window)
-        replay({});
-    m_held.clear();
-}
-
-// The held keys, then `enter` if it is given, to the item with the focus.
-void ScanDetector::replay(const QKeyEvent *enter)
-{
-    const auto held = std::move(m_held);
-    m_held.clear();
+    if (!m_window)
+        return;
     m_replaying = true;
-    for (const std::unique_ptr<QKeyEvent> &key : held)
-        QCoreApplication::sendEvent(m_window, key.get());
-    if (enter) {
-        const std::unique_ptr<QKeyEvent> copy(enter->clone());
-        QCoreApplication::sendEvent(m_window, copy.get());
-    }
+    for (; m_released < m_burst.size(); ++m_released)
+        QCoreApplication::sendEvent(m_window, m_burst[m_released].get());
     m_replaying = false;
 }
 
-// As if the cashier had cleared the target and typed the code and Enter there, so the screen
-// reacts as it does to typing.
+void ScanDetector::endBurst()
+{
+    releaseHeld();
+    dropBurst();
+}
+
+void ScanDetector::dropBurst()
+{
+    m_releaseTimer.stop();
+    m_burst.clear();
+    m_released = 0;
+}
+
+// As if the cashier had cleared the target and typed the whole code and Enter there (keys the
+// timer had handed on too early included), so the screen reacts as it does to typing.
 void ScanDetector::deliver(const QString &code, const QKeyEvent &enter)
 {
     m_target->forceActiveFocus(Qt::OtherFocusReason);
     if (!m_target->hasActiveFocus()) {
-        m_held.clear();
+        dropBurst();
         refuse(u"Scanned %1, but the screen cannot take it now: scan again."_s.arg(code));
         return;
     }
     QMetaObject::invokeMethod(m_target, "selectAll");
-    replay(&enter);
+    m_released = 0;
+    releaseHeld();
+    dropBurst();
+    m_replaying = true;
+    const std::unique_ptr<QKeyEvent> copy(enter.clone());
+    QCoreApplication::sendEvent(m_window, copy.get());
+    m_replaying = false;
 }
 
 void ScanDetector::refuse(const QString &text)

@@ -8,7 +8,6 @@
 
 #include "widgets/notice_queue.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
@@ -62,9 +61,9 @@ protected:
 
 private:
     bool keyPressed(const QKeyEvent &key);
-    // Hands the keys held back to the focused item, in order.
     void releaseHeld();
-    void replay(const QKeyEvent *enter);
+    void endBurst();
+    void dropBurst();
     void deliver(const QString &code, const QKeyEvent &enter);
     void refuse(const QString &text);
     void followFocus();
@@ -77,7 +76,10 @@ private:
     bool m_active = false;
     bool m_replaying = false;
     bool m_focusWasInDialog = false;
-    std::vector<std::unique_ptr<QKeyEvent>> m_held;
-    QElapsedTimer m_sinceLastKey;
+    // The keys typed quickly one after the other so far, and how many of them the focused item
+    // already has.
+    std::vector<std::unique_ptr<QKeyEvent>> m_burst;
+    std::size_t m_released = 0;
+    ulong m_lastPressAt = 0;
     QTimer m_releaseTimer;
 };
