@@ -55,26 +55,11 @@ protected:
         ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1001"), 20000), nullptr);
     }
 
-    // As a scanner types: Shift pressed and released around each capital.
-    void wedgeType(const QString &code)
-    {
-        for (const QChar c : code) {
-            if (!c.isUpper()) {
-                QTest::keyClick(&window.window(), c.toLatin1());
-                continue;
-            }
-            QTest::keyPress(&window.window(), Qt::Key_Shift);
-            QTest::keyClick(&window.window(), c.toLatin1(), Qt::ShiftModifier);
-            QTest::keyRelease(&window.window(), Qt::Key_Shift, Qt::ShiftModifier);
-        }
-    }
-
     // A barcode scanner types the code and Enter into whatever has the focus.
     // The code is looked up in the database; the field clears once it has been.
     void scan(const QString &code)
     {
-        wedgeType(code);
-        window.key(Qt::Key_Return);
+        window.scan(code);
         EXPECT_TRUE(waitUntil([&] { return window.text(QStringLiteral("searchField")).isEmpty(); }))
             << code.toStdString();
     }
@@ -381,8 +366,7 @@ TEST_F(ScreenFlowsTest, AReceiptScannedOnOpeningReturnsOpensItsSale)
     // The scanner types while the screen is still fading in.
     window.click(QStringLiteral("sidebarItem_returns"));
     ASSERT_NE(window.waitForItem(QStringLiteral("returnsScreen")), nullptr);
-    window.type(sales.first().id);
-    window.key(Qt::Key_Return);
+    window.scan(sales.first().id);
     ASSERT_NE(window.waitForItem(QStringLiteral("returnMinus_0")), nullptr);
     EXPECT_EQ(window.text(QStringLiteral("lookupField")), sales.first().id);
 }
@@ -475,14 +459,12 @@ TEST_F(ScreenFlowsTest, AReceiptScannedAfterAReturnOpensTheNextOne)
     const QString next = sales.first().id;
 
     openSection("returns");
-    window.type(first);
-    window.key(Qt::Key_Return);
+    window.scan(first);
     ASSERT_NE(window.waitForItem(u"returnMinus_0"_s), nullptr);
     window.click(u"processReturnButton"_s);
     ASSERT_NE(window.waitForItem(u"dialogConfirmButton"_s), nullptr);
     const QString question = window.text(u"dialogTitle"_s);
-    window.type(next);
-    window.key(Qt::Key_Return);
+    window.scan(next);
     auto *notices = window.window().findChild<NoticeQueue *>();
     ASSERT_NE(notices, nullptr);
     EXPECT_TRUE(takeNotices(*notices).contains(
@@ -495,8 +477,7 @@ TEST_F(ScreenFlowsTest, AReceiptScannedAfterAReturnOpensTheNextOne)
     ASSERT_TRUE(waitUntil([&] { return printer.streams(3).size() == 3; }));
     ASSERT_TRUE(waitUntil([&] { return window.item(u"supervisorPinPad"_s) == nullptr; }));
 
-    window.type(next);
-    window.key(Qt::Key_Return);
+    window.scan(next);
     EXPECT_TRUE(waitUntil([&] { return window.text(u"lookupField"_s) == next; }));
     QTest::qWait(200);
     EXPECT_EQ(window.item(u"dialogTitle"_s), nullptr);

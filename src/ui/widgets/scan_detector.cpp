@@ -140,6 +140,13 @@ bool ScanDetector::eventFilter(QObject *watched, QEvent *event)
 
 bool ScanDetector::keyPressed(const QKeyEvent &key)
 {
+    // A field other than the scan target (an amount, a reason, a printer's address) gets what is
+    // typed into it, however fast, at once.
+    QQuickItem *focused = m_window->activeFocusItem();
+    if (isEditable(focused) && focused != m_target) {
+        endBurst();
+        return false;
+    }
     if (isModifierKey(key))
         return false;
     const auto keyGapMs = ulong(m_settings->settings().scanKeyGapMs);
@@ -164,14 +171,7 @@ bool ScanDetector::keyPressed(const QKeyEvent &key)
         return false;
     }
 
-    QQuickItem *focused = m_window->activeFocusItem();
     const bool dialogOpen = inDialog(focused);
-    // A field of a dialog (an amount), or of a section that takes no scans, gets what was typed
-    // into it, however fast.
-    if (isEditable(focused) && (dialogOpen || !m_target)) {
-        endBurst();
-        return false;
-    }
     if (dialogOpen || !m_target) {
         dropBurst();
         refuse(dialogOpen

@@ -4,7 +4,8 @@
 // characters much closer together than anyone types, ended by Enter, are a scan. A scan goes to
 // the section's scan target (the register's search, the returns screen's invoice field)
 // whatever has the focus, and its Enter never presses a focused button or answers a dialog.
-// Keys typed by hand reach the focused item as before, a key gap later.
+// Any other field with the focus gets its keys at once; elsewhere keys typed by hand reach the
+// focused item a key gap later.
 
 #include "widgets/notice_queue.h"
 
