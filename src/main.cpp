@@ -2,6 +2,7 @@
 
 #include "app_config.h"
 #include "screens/interface_context.h"
+#include "screens/window_placement.h"
 #include "terminal.h"
 
 #include <QCommandLineParser>
@@ -9,6 +10,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,25 +38,34 @@ struct CommandLineOptions {
         QStringLiteral("Extra certificate authority to trust, for a development back office "
                        "(overrides ORVANE_CA_FILE)."),
         QStringLiteral("pem")};
+    QCommandLineOption windowed{QStringLiteral("windowed"),
+        QStringLiteral("Maximise the window in the screen's free area instead of filling the "
+                       "screen (as the pos.windowed setting does).")};
 
     void addTo(QCommandLineParser &parser) const
     {
         parser.setApplicationDescription(QStringLiteral("Orvane Rurore point-of-sale terminal"));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({apiBaseUrl, downloadsOrigin, caFile});
+        parser.addOptions({apiBaseUrl, downloadsOrigin, caFile, windowed});
     }
 };
 
+struct CommandLine {
+    AppConfigOptions config;
+    bool windowed = false;
+};
+
 // Exits the process for --help, --version and unknown options.
-AppConfigOptions parseCommandLine(const QCoreApplication &app)
+CommandLine parseCommandLine(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     const CommandLineOptions options;
     options.addTo(parser);
     parser.process(app);
-    return {parser.value(options.apiBaseUrl), parser.value(options.downloadsOrigin),
-        parser.value(options.caFile)};
+    return {{parser.value(options.apiBaseUrl), parser.value(options.downloadsOrigin),
+                parser.value(options.caFile)},
+        parser.isSet(options.windowed)};
 }
 
 // The options QGuiApplication takes off the command line for itself, written with one dash.
@@ -133,10 +144,10 @@ int main(int argc, char *argv[])
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane Rurore POS"));
-    const AppConfigOptions options = parseCommandLine(app);
+    const CommandLine commandLine = parseCommandLine(app);
     AppConfig config;
     try {
-        config = AppConfig::resolve(options);
+        config = AppConfig::resolve(commandLine.config);
     } catch (const ConfigError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
@@ -152,7 +163,12 @@ int main(int argc, char *argv[])
     InterfaceContext::install(terminal.state, config);
     QQmlApplicationEngine engine;
     InterfaceContext::loadRoot(engine);
-    if (engine.rootObjects().isEmpty())
+    auto *window = engine.rootObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
         return 1;
+    showOnItsScreen(
+        *window, commandLine.windowed || terminal.state.settingsStore().settings().windowed);
     return app.exec();
 }

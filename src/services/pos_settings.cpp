@@ -240,6 +240,8 @@ constexpr QLatin1StringView characterSet{"pos.printer_character_set"};
 constexpr QLatin1StringView customerDisplayScreen{"pos.customer_display_screen"};
 constexpr QLatin1StringView tillVarianceThreshold{"pos.till_variance_threshold_minor"};
 constexpr QLatin1StringView lowDiskWarning{"pos.low_disk_warning_mb"};
+constexpr QLatin1StringView scanKeyGap{"pos.scan_key_gap_ms"};
+constexpr QLatin1StringView windowed{"pos.windowed"};
 constexpr QLatin1StringView themeMode{"pos.theme_mode"};
 } // namespace Key
 
@@ -411,6 +413,11 @@ PosTerminalSettings readTerminalSettings(const QSettings &stored)
         .lowDiskWarningMb = checked(stored, Key::lowDiskWarning,
             lowDiskWarning ? std::optional<std::optional<qint64>>(lowDiskWarning) : std::nullopt,
             defaults.lowDiskWarningMb, "a number of megabytes from 0 to 1073741824"),
+        .scanKeyGapMs = int(checked(stored, Key::scanKeyGap,
+            readIntegerWithin(stored, Key::scanKeyGap, kMinScanKeyGapMs, kMaxScanKeyGapMs),
+            qint64(defaults.scanKeyGapMs), "a number of milliseconds from 5 to 100")),
+        .windowed = checked(stored, Key::windowed, readBool(stored, Key::windowed),
+            defaults.windowed, "true or false"),
     };
 }
 
@@ -537,6 +544,8 @@ void PosSettingsStore::update(PosTerminalSettings settings)
         stored.setValue(Key::lowDiskWarning, *s.lowDiskWarningMb);
     else
         stored.remove(Key::lowDiskWarning);
+    stored.setValue(Key::scanKeyGap, s.scanKeyGapMs);
+    stored.setValue(Key::windowed, s.windowed);
     flush();
     Q_EMIT changed();
 }

@@ -87,6 +87,10 @@ inline constexpr std::array kSerialBaudRates{9600, 19200, 38400, 115200};
 inline constexpr qint64 kMaxTillVarianceThresholdMinor = 100'000;
 // The largest low-disk warning threshold, in megabytes: a petabyte, beyond any till's disk.
 inline constexpr qint64 kMaxLowDiskWarningMb = qint64(1) << 30;
+// The gaps between a keyboard-wedge scanner's characters the settings file may set, in
+// milliseconds: scanners type a few milliseconds apart, people about 100 or more.
+inline constexpr int kMinScanKeyGapMs = 5;
+inline constexpr int kMaxScanKeyGapMs = 100;
 
 QString storedName(ThemeMode mode);
 // Exact, case-sensitive; anything unknown is the dark theme.
@@ -141,6 +145,12 @@ struct PosTerminalSettings {
     // Free disk space below which the terminal warns, in megabytes; none: derived from the
     // database (disk_space.h). Like the variance threshold, set in the preferences file only.
     std::optional<qint64> lowDiskWarningMb = std::nullopt;
+    // Characters closer together than this, ended by Enter, are a scan rather than typing. Set
+    // in the preferences file only.
+    int scanKeyGapMs = 40;
+    // The window is maximised in the screen's free area instead of filling the whole screen (a
+    // till whose system bar must stay visible). Set in the preferences file or by --windowed.
+    bool windowed = false;
 
     PosTerminalSettings copyWith(const PosTerminalSettingsChanges &changes) const;
     bool operator==(const PosTerminalSettings &) const = default;
@@ -161,8 +171,9 @@ public:
 // The settings as stored, each value checked as the settings screen checks its field: a port from
 // 1 to 65535, a paper width of 58 or 80, a known name for each choice, a known serial speed, a
 // host without control characters, thresholds from 0 to kMaxTillVarianceThresholdMinor and to
-// kMaxLowDiskWarningMb. A value that is missing is the default; one that breaks its rule is the
-// default too, and the log says so. Copies are held to 1–3.
+// kMaxLowDiskWarningMb, a scan key gap from kMinScanKeyGapMs to kMaxScanKeyGapMs. A value that is
+// missing is the default; one that breaks its rule is the default too, and the log says so. Copies
+// are held to 1–3.
 PosTerminalSettings readTerminalSettings(const QSettings &stored);
 ThemeMode readThemeMode(const QSettings &stored);
 

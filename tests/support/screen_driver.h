@@ -92,6 +92,26 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// Adds to `outside` the visible controls under `item` (buttons, fields, choosers, dialogs) that
+// stand even partly outside `area`. What a view scrolls to is left alone once the view itself
+// fits: the cashier scrolls to it.
+inline void collectControlsOutside(QQuickItem *item, const QRectF &area, QStringList &outside)
+{
+    if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0 || item->height() <= 0)
+        return;
+    const bool control = item->inherits("QQuickControl") || item->inherits("QQuickTextInput")
+        || item->inherits("QQuickFlickable");
+    const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (control && !area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(place)) {
+        QDebug(&outside.emplace_back()).nospace()
+            << item->metaObject()->className() << " " << item->objectName() << " at " << place;
+    }
+    if (item->inherits("QQuickFlickable"))
+        return;
+    for (QQuickItem *child : item->childItems())
+        collectControlsOutside(child, area, outside);
+}
+
 class UiWindow
 {
 public:
@@ -161,6 +181,34 @@ public:
             QTest::keyClick(m_window, c.toLatin1());
     }
 
+    // As a keyboard-wedge scanner types into whatever has the focus: the code's characters
+    // (Shift around each capital), then Enter, 4 ms apart by the keys' own clock however slowly
+    // this busy process gets to them.
+    void scan(const QString &code)
+    {
+        static ulong at = 1ul << 30;
+        const auto send = [this](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                              const QString &text) {
+            QKeyEvent event(type, key, modifiers, text);
+            event.setTimestamp(at += 4);
+            QCoreApplication::sendEvent(m_window, &event);
+            QCoreApplication::processEvents();
+        };
+        for (const QChar c : code) {
+            const bool capital = c.isUpper();
+            const int key = c.toUpper().unicode(); // Qt's codes for printable ASCII
+            const Qt::KeyboardModifiers modifiers = capital ? Qt::ShiftModifier : Qt::NoModifier;
+            if (capital)
+                send(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, {});
+            send(QEvent::KeyPress, key, modifiers, QString(c));
+            send(QEvent::KeyRelease, key, modifiers, QString(c));
+            if (capital)
+                send(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, {});
+        }
+        send(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        send(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    }
+
     void typeText(const QString &name, const QString &text)
     {
         click(name);
@@ -174,13 +222,41 @@ public:
 
     QImage capture(const QString &name) { return captureWindow(*m_window, name); }
 
+    // The visible controls that stand outside the window, described; none when all fit.
+    QStringList controlsOutside()
+    {
+        nextFrame();
+        QStringList outside;
+        collectControlsOutside(
+            m_window->contentItem(), QRectF(QPointF(), QSizeF(m_window->size())), outside);
+        return outside;
+    }
+
 private:
-    // Acts at the named item's centre once it is laid out.
+    // Scrolls the views holding the item until it is in sight, as the user does on a short
+    // screen before tapping it.
+    void bringIntoView(QQuickItem &target)
+    {
+        for (QQuickItem *view = target.parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable"))
+                continue;
+            const QRectF place
+                = target.mapRectToItem(view, QRectF(0, 0, target.width(), target.height()));
+            const qreal shift = place.bottom() > view->height() ? place.bottom() - view->height()
+                : place.top() < 0                               ? place.top()
+                                                                : 0;
+            view->setProperty("contentY", view->property("contentY").toReal() + shift);
+        }
+    }
+
+    // Acts at the named item's centre once it is laid out and in sight.
     void atCentreOf(const QString &name, const std::function<void(QPoint)> &act)
     {
         QQuickItem *target = waitForItem(name);
         nextFrame();
         ASSERT_NE(target, nullptr) << "no visible item " << name.toStdString();
+        bringIntoView(*target);
+        nextFrame();
         act(target->mapToScene(QPointF(target->width(), target->height()) / 2).toPoint());
     }
 

@@ -1,6 +1,9 @@
 // The root window: one screen per stage, replaced without history as the stage moves on.
 
 #include "screen_driver.h"
+#include "screens/window_placement.h"
+
+#include <QScreen>
 
 namespace {
 
@@ -16,6 +19,20 @@ TEST(AppRootTest, ShowsTheLoadingPageUntilTheStageIsChosen)
     await(terminal.state.init()); // nothing stored: the activation screen
     ASSERT_NE(window.waitForItem(QStringLiteral("activationScreen")), nullptr);
     EXPECT_EQ(window.item(QStringLiteral("loadingPage")), nullptr);
+}
+
+// On start the window, frame included, covers the screen it opens on, or that screen's free area
+// when windowed: never more, although it was made larger than the test's screen.
+TEST(AppRootTest, FitsTheWindowToItsScreen)
+{
+    UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+    UiWindow window(terminal.state, {}, {2560, 1440});
+    const QScreen *screen = window.window().screen();
+    for (const bool windowed : {false, true}) {
+        showOnItsScreen(window.window(), windowed);
+        const QRect area = windowed ? screen->availableGeometry() : screen->geometry();
+        EXPECT_TRUE(waitUntil([&] { return window.window().frameGeometry() == area; })) << windowed;
+    }
 }
 
 } // namespace

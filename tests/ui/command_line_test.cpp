@@ -35,7 +35,9 @@ TEST(CommandLineTest, HelpAnswersWithoutADisplay)
     startHeadless(process, {QStringLiteral("--help")});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_TRUE(process.readAllStandardOutput().contains("--ca-file <pem>"));
+    const QByteArray help = process.readAllStandardOutput();
+    EXPECT_TRUE(help.contains("--ca-file <pem>"));
+    EXPECT_TRUE(help.contains("--windowed"));
 }
 
 } // namespace

@@ -419,6 +419,34 @@ TEST_F(PaymentDialogWindowTest, EveryTapOnAMoneyFieldReplacesItsAmount)
     EXPECT_EQ(await(std::move(answer)), std::nullopt);
 }
 
+// The amount has the keyboard as the dialog opens, and keys typed the moment the focus moves
+// into a field (a Tab, quicker than the field's own select-all) all land there, the first too.
+TEST_F(PaymentDialogWindowTest, KeysTypedRightAfterTheFocusMovesAreKept)
+{
+    auto answer = ask(usd(8000));
+    EXPECT_TRUE(window.property(s("tenderedField"), "activeFocus").toBool());
+    // The event loop runs between one key and the next, as it does for a quick typist.
+    const auto typeQuickly = [&](const char *keys) {
+        for (const char *key = keys; *key; ++key) {
+            QTest::keyClick(&window.window(), *key);
+            QCoreApplication::processEvents();
+        }
+    };
+    typeQuickly("90");
+    EXPECT_EQ(host->payment()->tenderedText(), s("90"));
+
+    window.click(s("splitSwitch"));
+    window.click(s("splitField_cash"));
+    typeQuickly("40");
+    window.key(Qt::Key_Tab);
+    ASSERT_TRUE(window.property(s("splitField_card"), "activeFocus").toBool());
+    typeQuickly("43.15");
+    EXPECT_EQ(host->payment()->splitTexts()[int(Method::cash)], s("40"));
+    EXPECT_EQ(host->payment()->splitTexts()[int(Method::card)], s("43.15"));
+    window.key(Qt::Key_Escape);
+    EXPECT_EQ(await(std::move(answer)), std::nullopt);
+}
+
 // A tap or a click outside the dialog still dismisses it with no answer.
 TEST_F(PaymentDialogWindowTest, ATapOrAClickOutsideAnswersNothing)
 {

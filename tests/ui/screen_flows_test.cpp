@@ -59,8 +59,7 @@ protected:
     // The code is looked up in the database; the field clears once it has been.
     void scan(const QString &code)
     {
-        window.type(code);
-        window.key(Qt::Key_Return);
+        window.scan(code);
         EXPECT_TRUE(waitUntil([&] { return window.text(QStringLiteral("searchField")).isEmpty(); }))
             << code.toStdString();
     }
@@ -78,6 +77,25 @@ protected:
     bool noticeShows(const QString &text)
     {
         return waitUntil([&] { return window.text(QStringLiteral("noticeText")) == text; }, 20000);
+    }
+
+    // One unit of `sku` paid by card.
+    void sellByCard(const char *sku)
+    {
+        window.click(QStringLiteral("productCard_") + QLatin1String(sku));
+        window.click(QStringLiteral("takePaymentButton"));
+        window.click(QStringLiteral("methodTile_card"));
+        window.click(QStringLiteral("paymentCompleteButton"));
+    }
+
+    bool hasFocus(const QString &name) { return window.property(name, "activeFocus").toBool(); }
+
+    // Tab until the named item has the focus; false when it never does.
+    bool tabTo(const QString &name)
+    {
+        for (int i = 0; i < 60 && !hasFocus(name); ++i)
+            window.key(Qt::Key_Tab);
+        return hasFocus(name);
     }
 
     // The section's screen, once the cross-fade (which takes no clicks) has ended.
@@ -348,10 +366,162 @@ TEST_F(ScreenFlowsTest, AReceiptScannedOnOpeningReturnsOpensItsSale)
     // The scanner types while the screen is still fading in.
     window.click(QStringLiteral("sidebarItem_returns"));
     ASSERT_NE(window.waitForItem(QStringLiteral("returnsScreen")), nullptr);
-    window.type(sales.first().id);
-    window.key(Qt::Key_Return);
+    window.scan(sales.first().id);
     ASSERT_NE(window.waitForItem(QStringLiteral("returnMinus_0")), nullptr);
     EXPECT_EQ(window.text(QStringLiteral("lookupField")), sales.first().id);
+}
+
+// Whatever the cashier did last, a scan lands in the register's search and adds its product; its
+// Enter never presses the button or answers the dialog a tap or a key left behind.
+TEST_F(ScreenFlowsTest, ScansReachTheRegisterAfterEveryDialogNoticeAndSwitch)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    const QString themeTooltip = tooltip(u"themeButton"_s);
+    const auto cancelSignOut = [this](bool byEscape) {
+        window.click(u"signOutButton"_s);
+        ASSERT_NE(window.waitForItem(u"dialogCancelButton"_s), nullptr);
+        if (byEscape)
+            window.key(Qt::Key_Escape);
+        else
+            window.click(u"dialogCancelButton"_s);
+    };
+    // The cart is empty only for the first: signing out with a cart asks first.
+    const std::vector<std::pair<const char *, std::function<void()>>> before{
+        {"the theme switched there and back",
+            [&] {
+                window.click(u"themeButton"_s);
+                window.click(u"themeButton"_s);
+            }},
+        {"sign-out cancelled with Escape", [&] { cancelSignOut(true); }},
+        {"sign-out cancelled with its button", [&] { cancelSignOut(false); }},
+        {"the payment dialog closed",
+            [&] {
+                window.click(u"takePaymentButton"_s);
+                ASSERT_NE(window.waitForItem(u"paymentCancelButton"_s), nullptr);
+                window.key(Qt::Key_Escape);
+            }},
+        {"the focus tabbed onto Take payment", [&] { ASSERT_TRUE(tabTo(u"takePaymentButton"_s)); }},
+        {"the keyboard help read and closed",
+            [&] {
+                window.key(Qt::Key_F1);
+                window.click(u"shortcutHelpClose"_s);
+            }},
+        {"a notice",
+            [&] {
+                scan(u"XYZ-999"_s);
+                EXPECT_TRUE(noticeShows(u"No product with code XYZ-999"_s));
+            }},
+        {"another section and back",
+            [&] {
+                openSection("sync");
+                openSection("sale");
+            }},
+    };
+    int units = 0;
+    for (const auto &[what, act] : before) {
+        SCOPED_TRACE(what);
+        act();
+        scan(u"GRO-1001"_s);
+        ++units;
+        EXPECT_EQ(cartTotal(), u"USD %1"_s.arg(units * 3.5, 0, 'f', 2));
+        EXPECT_EQ(window.item(u"dialogTitle"_s), nullptr);
+        EXPECT_EQ(window.item(u"paymentTitle"_s), nullptr);
+        EXPECT_EQ(terminal.state.stage(), Stage::ready);
+        EXPECT_TRUE(hasFocus(u"searchField"_s));
+    }
+    EXPECT_EQ(tooltip(u"themeButton"_s), themeTooltip);
+
+    // Typed by hand, a key at a time, the code still searches and Enter still adds it.
+    for (const QChar c : u"GRO-1003"_s) {
+        QTest::keyClick(&window.window(), c.toLatin1());
+        QTest::qWait(terminal.state.settingsStore().settings().scanKeyGapMs + 30);
+    }
+    EXPECT_EQ(window.text(u"searchField"_s), u"GRO-1003"_s);
+    window.key(Qt::Key_Return);
+    EXPECT_TRUE(
+        waitUntil([&] { return cartTotal() == u"USD %1"_s.arg(units * 3.5 + 5.2, 0, 'f', 2); }));
+}
+
+// Right after a return the next receipt's scan opens that receipt: it never presses "Process
+// return" again, and a scan while the question is open answers nothing.
+TEST_F(ScreenFlowsTest, AReceiptScannedAfterAReturnOpensTheNextOne)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    sellByCard("GRO-1001");
+    ASSERT_EQ(printer.streams(1).size(), 1);
+    sellByCard("GRO-1003");
+    ASSERT_EQ(printer.streams(2).size(), 2);
+    const QList<Sale> sales = await(terminal.state.database().recentSales(2));
+    ASSERT_EQ(sales.size(), 2);
+    const QString first = sales.last().id;
+    const QString next = sales.first().id;
+
+    openSection("returns");
+    window.scan(first);
+    ASSERT_NE(window.waitForItem(u"returnMinus_0"_s), nullptr);
+    window.click(u"processReturnButton"_s);
+    ASSERT_NE(window.waitForItem(u"dialogConfirmButton"_s), nullptr);
+    const QString question = window.text(u"dialogTitle"_s);
+    window.scan(next);
+    auto *notices = window.window().findChild<NoticeQueue *>();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_TRUE(takeNotices(*notices).contains(
+        u"Scanned %1 while a dialog was open: close it, then scan again."_s.arg(next)));
+    EXPECT_EQ(window.text(u"dialogTitle"_s), question); // still asking
+    window.click(u"dialogConfirmButton"_s);
+    ASSERT_NE(window.waitForItem(u"supervisorPinPad"_s), nullptr);
+    for (const char *digit : {"2", "4", "6", "8"})
+        window.click(u"pinKey"_s + QLatin1String(digit));
+    ASSERT_TRUE(waitUntil([&] { return printer.streams(3).size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return window.item(u"supervisorPinPad"_s) == nullptr; }));
+
+    window.scan(next);
+    EXPECT_TRUE(waitUntil([&] { return window.text(u"lookupField"_s) == next; }));
+    QTest::qWait(200);
+    EXPECT_EQ(window.item(u"dialogTitle"_s), nullptr);
+    EXPECT_EQ(printer.streams(3).size(), 3); // no second return
+    EXPECT_TRUE(hasFocus(u"lookupField"_s));
+}
+
+// A whole sale without the mouse, on the keys the help lists: a scan, a quantity, a line voided,
+// Tab in reading order to "Take payment", the amount typed where the focus already is, Enter,
+// and the receipt printed; then hold, recall and sign out by their keys.
+TEST_F(ScreenFlowsTest, AWholeSaleByKeyboardAlone)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    scan(u"GRO-1003"_s);
+    scan(u"GRO-1001"_s);
+    window.key(Qt::Key_3);
+    window.key(Qt::Key_F2); // the last line, three of them
+    EXPECT_EQ(cartTotal(), u"USD 15.70"_s);
+    EXPECT_EQ(window.text(u"searchField"_s), QString());
+    window.key(Qt::Key_F8); // and that line gone
+    EXPECT_EQ(cartTotal(), u"USD 5.20"_s);
+    scan(u"GRO-1001"_s);
+
+    ASSERT_TRUE(tabTo(u"holdSaleButton"_s)); // hold comes first as the cart reads
+    ASSERT_TRUE(tabTo(u"takePaymentButton"_s));
+    window.key(Qt::Key_Return);
+    ASSERT_NE(window.waitForItem(u"tenderedField"_s), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return hasFocus(u"tenderedField"_s); }));
+    window.type(u"20"_s);
+    window.key(Qt::Key_Return);
+    const QByteArray printed = printer.streams(1).join(); // the drawer opens on its own
+    EXPECT_TRUE(printed.contains("Cooking oil 2L"));
+    EXPECT_TRUE(printed.contains("8.70"));
+    EXPECT_TRUE(waitUntil([&] { return cartTotal() == u"USD 0.00"_s; }));
+
+    scan(u"GRO-1001"_s);
+    window.key(Qt::Key_F4);
+    EXPECT_TRUE(waitUntil([&] { return cartTotal() == u"USD 0.00"_s; }));
+    EXPECT_EQ(await(terminal.database.heldSalesCount()), 1);
+    window.key(Qt::Key_F5);
+    ASSERT_NE(window.waitForItem(u"heldSalesScreen"_s), nullptr);
+    window.key(Qt::Key_F10);
+    ASSERT_NE(window.waitForItem(u"loginScreen"_s), nullptr);
 }
 
 // A back office that stalls for a minute never holds the queue: the next customer's cart is
@@ -362,12 +532,6 @@ TEST_F(ScreenFlowsTest, TheCounterNeverWaitsForTheBackOffice)
     LoopbackPrinter printer;
     signInToTheRegister(printer.port());
     sandbox.setFaults(R"({"delayMs": 60000})");
-    const auto sellByCard = [this](const char *card) {
-        window.click(QStringLiteral("productCard_") + QLatin1String(card));
-        window.click(QStringLiteral("takePaymentButton"));
-        window.click(QStringLiteral("methodTile_card"));
-        window.click(QStringLiteral("paymentCompleteButton"));
-    };
 
     sellByCard("GRO-1001");
     ASSERT_EQ(printer.streams(1).size(), 1);

@@ -1,9 +1,11 @@
-// Renders every screen in both palettes at the two window sizes of the terminal's PCs, against
-// the sandbox back office, for review: <build>/screens/<screen>-<theme>-<width>x<height>.png.
-// A screen that cannot be reached or shows a QML warning fails.
+// Renders every screen against the sandbox back office, for review:
+// <build>/screens/<screen>-<theme>-<width>x<height>.png — in the dark palette at every screen size
+// the terminal's PCs come in, in the light one at the two most common. A screen that cannot be
+// reached, shows a QML warning or has a control outside the window fails.
 
 #include "canned_http_server.h"
 #include "data/outbox_writer.h"
+#include "data/pin_throttle.h"
 #include "data/row_writer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
@@ -20,6 +22,15 @@ struct Shot {
     std::function<QString(UiWindow &)> act;
     bool withUpdateCheck = false;
 };
+
+// From a netbook's 1024x600 to full HD.
+const std::vector<QSize> kScreenSizes{
+    {1024, 600}, {1024, 768}, {1280, 800}, {1366, 768}, {1920, 1080}};
+
+std::vector<QSize> sizesFor(ThemeMode theme)
+{
+    return theme == ThemeMode::dark ? kScreenSizes : std::vector<QSize>{{1280, 800}, {1024, 768}};
+}
 
 QString waitFor(UiWindow &window, const QString &name)
 {
@@ -59,7 +70,7 @@ void openInvoice(UiWindow &window, const QString &saleId)
     window.click(QStringLiteral("lookupButton"));
 }
 
-TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
+TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
 {
     // A published version newer than the running one, so the update offer can be shown.
     SandboxProcess sandbox({.arguments
@@ -75,6 +86,15 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
         if (s.stage() != AppState::TerminalStage::ready)
             await(s.loginWithPin(QStringLiteral("emp_0001"), QStringLiteral("1234")));
     };
+    // The gallery types more wrong PINs than a pad takes before it locks: each shot of one comes
+    // once the pads have been quiet long enough to forget the last.
+    std::chrono::minutes quietFor{0};
+    state.pinThrottle().setClock(
+        [&quietFor] { return QDateTime::currentDateTimeUtc().addSecs(quietFor.count() * 60); });
+    state.pinThrottle().setSteadyClock(
+        [&quietFor] { return std::chrono::steady_clock::now() + quietFor; });
+    const auto afterAQuietSpell
+        = [&quietFor] { quietFor += PinThrottle::quietPeriod + std::chrono::minutes(1); };
     // Badges: more held sales than the badge counts, and a few events the back office refuses
     // to take for now.
     for (int i = 0; i < 12; ++i) {
@@ -206,7 +226,11 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 waitUntil([&] { return w.text(QStringLiteral("signInButton")) == "Sign in"; });
                 return waitFor(w, QStringLiteral("cashierChooser"));
             }},
-        {"login-error", [](AppState &s) { s.backToCashierLogin(); },
+        {"login-error",
+            [&](AppState &s) {
+                afterAQuietSpell();
+                s.backToCashierLogin();
+            },
             [](UiWindow &w) {
                 waitFor(w, QStringLiteral("cashierChooser"));
                 for (const char *digit : {"9", "9", "9", "9"})
@@ -259,7 +283,11 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                 openInvoice(w, invoiceToReturn);
                 return waitFor(w, QStringLiteral("invoiceCard"));
             }},
-        {"returns-supervisor", signInCashier,
+        {"returns-supervisor",
+            [&](AppState &s) {
+                afterAQuietSpell();
+                signInCashier(s);
+            },
             [&](UiWindow &w) {
                 openInvoice(w, invoiceToReturn);
                 w.click(waitFor(w, QStringLiteral("processReturnButton")));
@@ -387,7 +415,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
 
     for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
         state.settingsStore().setThemeMode(theme);
-        for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        for (const QSize size : sizesFor(theme)) {
             for (const Shot &shot : shots) {
                 if (state.stage() == AppState::TerminalStage::managerHub)
                     await(state.logoutManager());
@@ -399,6 +427,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAndSizes)
                                          .arg(size.width())
                                          .arg(size.height());
                 EXPECT_FALSE(shot.act(window).isEmpty()) << name.toStdString();
+                EXPECT_EQ(window.controlsOutside(), QStringList()) << name.toStdString();
                 EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
             }
         }
@@ -481,7 +510,7 @@ TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
 
 // The payment dialog over the root's plain loading page: single mode with change due, a split
 // in the alternate currency that is still short, and a split whose cash gives change.
-TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
+TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAtEverySize)
 {
     UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
     const PaymentRequest request{.dueMinor = 4750,
@@ -509,7 +538,7 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
     };
     for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
         terminal.state.settingsStore().setThemeMode(theme);
-        for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        for (const QSize size : sizesFor(theme)) {
             for (const auto &[shotName, act] : shots) {
                 UiWindow window(terminal.state, {}, size);
                 auto *host = window.window().findChild<WindowDialogHost *>();
@@ -522,6 +551,7 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAndSizes)
                                          .arg(QLatin1String(shotName), storedName(theme))
                                          .arg(size.width())
                                          .arg(size.height());
+                EXPECT_EQ(window.controlsOutside(), QStringList()) << name.toStdString();
                 EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
                 window.key(Qt::Key_Escape);
                 EXPECT_EQ(await(std::move(answer)), std::nullopt) << name.toStdString();

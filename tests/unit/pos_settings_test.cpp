@@ -184,6 +184,10 @@ TEST_F(PosSettingsStoreTest, LoadAppliesTheReadingRules)
     threshold.tillVarianceThresholdMinor = 1250;
     PosTerminalSettings lowDisk = defaults;
     lowDisk.lowDiskWarningMb = 500;
+    PosTerminalSettings slowScanner = defaults;
+    slowScanner.scanKeyGapMs = 80;
+    PosTerminalSettings windowed = defaults;
+    windowed.windowed = true;
     struct Case {
         QString key;
         QVariant stored;
@@ -218,6 +222,8 @@ TEST_F(PosSettingsStoreTest, LoadAppliesTheReadingRules)
             defaults.copyWith({.receiptHeader = u"  Shop, Main St  "_s})},
         {u"pos.till_variance_threshold_minor"_s, 1250, threshold},
         {u"pos.low_disk_warning_mb"_s, u"500"_s, lowDisk},
+        {u"pos.scan_key_gap_ms"_s, u"80"_s, slowScanner},
+        {u"pos.windowed"_s, u"true"_s, windowed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.key + u" = "_s + c.stored.toString()).toStdString());
@@ -245,6 +251,9 @@ TEST_F(PosSettingsStoreTest, ValuesBreakingTheirRulesFallBackToTheDefaultWithOne
         {u"pos.till_variance_threshold_minor"_s, -1},
         {u"pos.low_disk_warning_mb"_s, -1},
         {u"pos.low_disk_warning_mb"_s, kMaxLowDiskWarningMb + 1},
+        {u"pos.scan_key_gap_ms"_s, kMinScanKeyGapMs - 1},
+        {u"pos.scan_key_gap_ms"_s, kMaxScanKeyGapMs + 1},
+        {u"pos.windowed"_s, u"maximised"_s},
         {u"pos.printer_type"_s, u"NetworkEscPos"_s},
         {u"pos.cash_drawer_pin"_s, u"pin9"_s},
         {u"pos.printer_character_set"_s, u"cp999"_s},

@@ -10,8 +10,7 @@ import Orvane.Pos
 ApplicationWindow {
     id: window
 
-    width: 1280
-    height: 800
+    // main() fits the window to its screen.
     minimumWidth: 800
     minimumHeight: 560
     visible: true
@@ -62,6 +61,17 @@ ApplicationWindow {
 
     NoticeQueue {
         id: noticeQueue
+    }
+
+    // The signed-in shell's scan target; undefined on the screens that read the keyboard
+    // themselves (the sign-in pads), where scans are not looked for.
+    readonly property var scanTarget: screenLoader.item ? screenLoader.item.scanTarget : undefined
+
+    ScanDetector {
+        window: window
+        notices: noticeQueue
+        active: window.scanTarget !== undefined
+        target: window.scanTarget ?? null
     }
 
     WindowDialogHost {

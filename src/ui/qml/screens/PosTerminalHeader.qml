@@ -9,6 +9,8 @@ Rectangle {
 
     required property PosTerminalShellController controller
 
+    signal shortcutsRequested()
+
     implicitHeight: 56
     color: OrvaneTheme.surface
 
@@ -67,6 +69,13 @@ Rectangle {
                     font.weight: Font.DemiBold
                 }
             }
+        }
+
+        OrvaneIconButton {
+            objectName: "shortcutsButton"
+            iconName: "keyboard"
+            tooltip: "Keyboard shortcuts (F1)"
+            onClicked: header.shortcutsRequested()
         }
 
         OrvaneIconButton {

@@ -19,6 +19,28 @@ Rectangle {
     color: OrvaneTheme.page
     focus: true
 
+    // Where the section shown takes scans; none for sections without a scan target.
+    readonly property Item scanTarget: sectionStack.currentItem ? sectionStack.currentItem.scanTarget ?? null : null
+
+    Shortcut {
+        sequence: "F1"
+        onActivated: shortcutHelp.open()
+    }
+
+    Shortcut {
+        sequence: "F5"
+        onActivated: controller.selectSection("held")
+    }
+
+    Shortcut {
+        sequence: "F10"
+        onActivated: controller.signOut()
+    }
+
+    ShortcutHelp {
+        id: shortcutHelp
+    }
+
     PosTerminalShellController {
         id: controller
 
@@ -61,6 +83,7 @@ Rectangle {
         PosTerminalHeader {
             Layout.fillWidth: true
             controller: controller
+            onShortcutsRequested: shortcutHelp.open()
         }
 
         RowLayout {

@@ -41,6 +41,7 @@ Rectangle {
                 width: parent.width
                 height: 48
                 Accessible.name: modelData.label
+                focusPolicy: Qt.TabFocus
                 onClicked: sidebar.controller.selectSection(modelData.key)
 
                 background: Rectangle {

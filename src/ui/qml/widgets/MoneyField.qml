@@ -13,8 +13,18 @@ OrvaneTextField {
         regularExpression: /[0-9]{0,9}(\.[0-9]{0,2})?/
     }
 
-    // Later, as the click or tap that brings the focus places the cursor after the focus came.
-    onActiveFocusChanged: if (activeFocus) Qt.callLater(field.selectAll)
+    // At once, for keys typed straight after a Tab; and again later, as the click or tap that
+    // brings the focus places the cursor after the focus came, unless a key was typed since.
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            return;
+        field.selectAll();
+        const shown = field.text;
+        Qt.callLater(() => {
+            if (field.text === shown)
+                field.selectAll();
+        });
+    }
 
     // Every tap, a quick second one (a double tap) included, which the field itself reports
     // with no release of its own.

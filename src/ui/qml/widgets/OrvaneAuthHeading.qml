@@ -29,11 +29,16 @@ Item {
         }
     }
 
+    // Within the room of the brand and the title, never beyond the card's top or over the
+    // fields: a long message gives up its last lines.
     UserErrorBanner {
         id: errorBanner
 
-        anchors.bottom: parent.bottom
+        anchors.verticalCenter: parent.verticalCenter
         width: parent.width
+        height: Math.min(implicitHeight, parent.height)
+        maximumLineCount: 2
+        clip: true
         visible: message.length > 0
     }
 }

@@ -31,6 +31,8 @@ Button {
     rightPadding: OrvaneTheme.space18
     opacity: enabled || busy ? 1 : 0.45
     Accessible.name: text
+    // Tab reaches it; a click leaves the focus where it was (the scan target keeps it).
+    focusPolicy: Qt.TabFocus
 
     // Enter presses a focused button too, not only Space (Qt 6.4 has no click()).
     Keys.onReturnPressed: control.clicked()

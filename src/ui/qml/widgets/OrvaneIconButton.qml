@@ -18,6 +18,8 @@ AbstractButton {
     implicitHeight: 40
     opacity: enabled || busy ? 1 : 0.45
     Accessible.name: tooltip
+    // Tab reaches it; a click leaves the focus where it was (the scan target keeps it).
+    focusPolicy: Qt.TabFocus
 
     ToolTip.visible: tooltip.length > 0 && (hovered || visualFocus)
     ToolTip.text: tooltip

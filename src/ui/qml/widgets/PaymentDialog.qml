@@ -23,8 +23,9 @@ OrvaneDialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
     focus: true
 
-    // Not the button a click left the focus on last time: Enter is the default action again.
-    onOpened: form.forceActiveFocus()
+    // The amount has the keyboard, not the button a click left the focus on last time: digits
+    // go there and Enter is the default action again.
+    onOpened: tendered.forceActiveFocus()
     onClosed: dialog.host.answerPayment(false)
 
     function complete() {
@@ -205,6 +206,8 @@ OrvaneDialog {
                 }
 
                 MoneyField {
+                    id: tendered
+
                     objectName: "tenderedField"
                     text: dialog.payment.tenderedText
                     onTextEdited: dialog.payment.tenderedText = text

@@ -243,21 +243,51 @@ void PosScreenController::addProduct(const QString &productId)
 
 void PosScreenController::adjustQty(const QString &productId, int step)
 {
-    const qint64 quantity = cart()->quantityOf(productId);
+    changeQuantity(productId, cart()->quantityOf(productId) + step);
+}
+
+bool PosScreenController::changeQuantity(const QString &productId, qint64 quantity)
+{
     const RegisterProduct *product = knownProduct(productId);
     const qint64 stock = product ? product->stock : 0;
-    if (step > 0 && quantity >= stock) {
-        showNotice(
-            u"%1 only has %2 in stock."_s.arg(product ? product->sku : productId).arg(stock));
-        return;
-    }
-    if (step > 0)
+    if (quantity > cart()->quantityOf(productId)) {
+        if (quantity > stock) {
+            showNotice(
+                u"%1 only has %2 in stock."_s.arg(product ? product->sku : productId).arg(stock));
+            return false;
+        }
         m_catalog->remember(RegisterProduct(*product)); // the cart prices it from now on
-    if (step > 0 && !fitsEveryCurrency(cart()->totalWith(productId, quantity + step))) {
-        showNotice(kTotalTooLarge);
+        if (!fitsEveryCurrency(cart()->totalWith(productId, quantity))) {
+            showNotice(kTotalTooLarge);
+            return false;
+        }
+    }
+    cart()->setQuantity(productId, quantity);
+    return true;
+}
+
+void PosScreenController::setLastLineQuantity()
+{
+    if (busy())
+        return;
+    if (cart()->isEmpty()) {
+        showNotice(u"The cart is empty: scan or pick a product first."_s);
         return;
     }
-    cart()->setQuantity(productId, quantity + step);
+    bool typed = false;
+    const qint64 quantity = m_searchText.trimmed().toLongLong(&typed);
+    if (!typed || quantity < 1) {
+        showNotice(u"Type the quantity in the search field, then press F2."_s);
+        return;
+    }
+    if (changeQuantity(cart()->entries().last().productId, quantity))
+        setSearchText({});
+}
+
+void PosScreenController::voidLastLine()
+{
+    if (!busy() && !cart()->isEmpty())
+        cart()->setQuantity(cart()->entries().last().productId, 0);
 }
 
 void PosScreenController::submitSearch()

@@ -67,6 +67,11 @@ public:
     Q_INVOKABLE void addProduct(const QString &productId);
     // A step of +1 within stock (a notice when there is none left) or -1.
     Q_INVOKABLE void adjustQty(const QString &productId, int step);
+    // The keyboard's quantity key: the number typed in the search field becomes the quantity of
+    // the cart's last line, within stock; the field clears once it has.
+    Q_INVOKABLE void setLastLineQuantity();
+    // The keyboard's void key: the cart's last line goes.
+    Q_INVOKABLE void voidLastLine();
     // Enter in the search field: a scanned SKU adds a unit, an unknown code says so; either
     // clears the field. A code several products share stays for the cashier to choose.
     Q_INVOKABLE void submitSearch();
@@ -108,6 +113,8 @@ private:
     // confirms one that is not; nothing when they cancel.
     QCoro::Task<std::optional<SplitPaymentResult>> askPayment(PaymentRequest request);
     QCoro::Task<> runHold();
+    // Within stock (a notice when there is not enough) and within what a sale can record.
+    bool changeQuantity(const QString &productId, qint64 quantity);
     void applyPendingRecall();
     // Reads these products and their stock again, for the cart and the rows shown.
     QCoro::Task<> refreshProducts(QStringList productIds);

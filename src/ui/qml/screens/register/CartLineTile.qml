@@ -52,7 +52,6 @@ Item {
 
         OrvaneIconButton {
             objectName: "minus_" + line.productId
-            focusPolicy: Qt.NoFocus // the search field keeps it for the next scan
             iconName: "minus"
             tooltip: "Remove one"
             onClicked: line.stepRequested(-1)
@@ -69,7 +68,6 @@ Item {
 
         OrvaneIconButton {
             objectName: "plus_" + line.productId
-            focusPolicy: Qt.NoFocus
             iconName: "plus"
             tooltip: "Add one"
             onClicked: line.stepRequested(1)

@@ -22,6 +22,8 @@ FocusScope {
     signal outboxChanged()
 
     objectName: "posScreen"
+    // The scanner types into the search field.
+    readonly property Item scanTarget: catalog.searchField
 
     // A barcode scanner is a keyboard: whatever it types must land in the search field, so the
     // field takes the focus whenever the register comes (back) on screen, and the register's
@@ -38,6 +40,27 @@ FocusScope {
         pendingRecall: screen.pendingRecall
         onRecallTaken: screen.recallTaken()
         onOutboxChanged: screen.outboxChanged()
+    }
+
+    // The counter's keys (the shell's F1 lists them). Dialogs block them while open.
+    Shortcut {
+        sequence: "F12"
+        onActivated: controller.checkout()
+    }
+
+    Shortcut {
+        sequence: "F4"
+        onActivated: controller.holdSale()
+    }
+
+    Shortcut {
+        sequence: "F2"
+        onActivated: controller.setLastLineQuantity()
+    }
+
+    Shortcut {
+        sequence: "F8"
+        onActivated: controller.voidLastLine()
     }
 
     Rectangle {

@@ -112,7 +112,6 @@ Rectangle {
         OrvaneButton {
             objectName: "addButton_" + tile.sku
             variant: OrvaneButton.Outline
-            focusPolicy: Qt.NoFocus // the search field keeps it for the next scan
             text: "Add"
             iconName: "plus"
             actionEnabled: tile.available

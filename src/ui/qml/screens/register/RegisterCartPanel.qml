@@ -181,7 +181,6 @@ Rectangle {
                 leftPadding: OrvaneTheme.space8
                 rightPadding: OrvaneTheme.space8
                 variant: OrvaneButton.Outline
-                focusPolicy: Qt.NoFocus
                 text: "Hold sale"
                 actionEnabled: panel.controller.cartUnits > 0 && !panel.controller.busy
                 onClicked: panel.controller.holdSale()
@@ -192,7 +191,6 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 2
                 text: "Take payment"
-                focusPolicy: Qt.NoFocus
                 actionEnabled: panel.controller.cartUnits > 0
                 busy: panel.controller.busy
                 onClicked: panel.controller.checkout()

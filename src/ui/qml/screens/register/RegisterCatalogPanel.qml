@@ -10,6 +10,8 @@ ColumnLayout {
     id: panel
 
     required property PosScreenController controller
+    // Where scans land.
+    readonly property Item searchField: search
 
     // A scanner types into the search field: the register hands it the focus.
     function focusSearch() {
@@ -59,7 +61,6 @@ ColumnLayout {
             iconName: "close"
             iconColor: OrvaneTheme.muted
             tooltip: "Clear search"
-            focusPolicy: Qt.NoFocus
             onClicked: panel.controller.searchText = ""
         }
     }

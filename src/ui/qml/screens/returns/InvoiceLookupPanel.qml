@@ -19,6 +19,9 @@ Rectangle {
     border.width: 1
     border.color: OrvaneTheme.outline
 
+    // Where scans land.
+    readonly property Item scanField: lookupField
+
     function focusLookup() {
         lookupField.forceActiveFocus();
     }

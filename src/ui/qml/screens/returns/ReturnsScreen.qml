@@ -16,6 +16,8 @@ FocusScope {
     required property NoticeQueue notices
     required property DialogHost dialogs
     readonly property bool wide: width >= 900
+    // The receipt scanner types into the invoice field.
+    readonly property Item scanTarget: lookupPanel.scanField
 
     objectName: "returnsScreen"
 
