@@ -162,10 +162,21 @@ TEST_F(SyncWorkerCanned, SendsOneEnvelopePerPendingRowOldestFirstInOneRequest)
     EXPECT_EQ(rows(), (QStringList{s("early PENDING 0"), s("done SYNCED 0"), s("late PENDING 0")}));
 }
 
-TEST_F(SyncWorkerCanned, NothingPendingSendsNothing)
+// Nothing pending still goes out, as an empty upload: the handshake that tells whether the back
+// office answers. A refusal is an answer, but no handshake.
+TEST_F(SyncWorkerCanned, NothingPendingStillShakesHands)
 {
+    answer(500, R"({"message":"down"})");
+    drain();
+    EXPECT_TRUE(worker->lastAnswerAt());
+    EXPECT_FALSE(worker->lastHandshakeAt());
+    EXPECT_FALSE(worker->unanswered());
+
+    answer(200, R"({"acks":[]})");
     EXPECT_EQ(drain(), (SyncDrainResult{}));
-    EXPECT_TRUE(server.requests().isEmpty());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[1].body, R"({"events":[]})");
+    EXPECT_TRUE(worker->lastHandshakeAt());
 }
 
 TEST_F(SyncWorkerCanned, EachReplyIsMarkedAndWordedByItsAcknowledgements)

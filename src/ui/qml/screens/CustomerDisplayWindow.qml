@@ -11,19 +11,14 @@ ApplicationWindow {
     id: display
 
     required property CustomerDisplayController controller
-    // On a screen of its own; otherwise a window beside the cashier's.
-    property bool fullScreen: false
 
-    width: 1024
-    height: 600
     objectName: "customerDisplayWindow"
     title: "Orvane Rurore — customer display"
     color: OrvaneTheme.page
     font.family: OrvaneTheme.fontFamily
     transientParent: null
-    flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | (fullScreen ? Qt.FramelessWindowHint : 0)
-    visibility: fullScreen ? Window.FullScreen : Window.Windowed
-    visible: true
+    flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | Qt.FramelessWindowHint
+    visibility: Window.FullScreen
 
     Item {
         objectName: "customerDisplay"

@@ -111,6 +111,7 @@ Rectangle {
             pendingRecall: controller.pendingRecall
             onRecallTaken: controller.recallConsumed()
             onOutboxChanged: controller.refreshPendingCount()
+            onHeldSalesChanged: controller.refreshHeldCount()
         }
     }
 
@@ -158,6 +159,7 @@ Rectangle {
         HeldSalesScreen {
             notices: shell.notices
             dialogs: shell.dialogs
+            cart: controller.cart
             onRecalled: snapshot => controller.recall(snapshot)
         }
     }

@@ -20,6 +20,7 @@ FocusScope {
 
     signal recallTaken()
     signal outboxChanged()
+    signal heldSalesChanged()
 
     objectName: "posScreen"
 
@@ -38,6 +39,7 @@ FocusScope {
         pendingRecall: screen.pendingRecall
         onRecallTaken: screen.recallTaken()
         onOutboxChanged: screen.outboxChanged()
+        onHeldSalesChanged: screen.heldSalesChanged()
     }
 
     Rectangle {
