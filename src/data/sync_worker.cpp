@@ -121,27 +121,34 @@ QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *clien
             });
             setAside = static_cast<qint64>(upload.unreadable.size());
         }
-        // Nothing to send still goes as an empty upload: the handshake that tells the back
-        // office is there. Its reply acknowledges nothing.
-        const Json reply = co_await send(client, std::move(upload.events), &contact);
-        AckMarks acks = readAcks(reply);
-        // One commit for the whole reply: a crash before it leaves the rows PENDING, and sending
-        // them again only earns DUPLICATE acks.
-        if (!acks.marks.empty()) {
-            co_await database->transaction([marks = std::move(acks.marks)](SQLite::Database &db) {
-                OutboxMarks outbox(db);
-                for (const auto &[id, held] : marks) {
-                    if (held)
-                        outbox.synced(id);
-                    else
-                        outbox.failed(id);
+        // Nothing to send still goes as an empty upload, the handshake that tells the back office
+        // is there (whatever its reply says, nothing was sent to acknowledge), unless rows were
+        // just set aside: that is the news of this drain.
+        const bool handshake = upload.events.empty();
+        if (!handshake || setAside == 0) {
+            const Json reply = co_await send(client, std::move(upload.events), &contact);
+            if (!handshake) {
+                AckMarks acks = readAcks(reply);
+                // One commit for the whole reply: a crash before it leaves the rows PENDING, and
+                // sending them again only earns DUPLICATE acks.
+                if (!acks.marks.empty()) {
+                    co_await database->transaction(
+                        [marks = std::move(acks.marks)](SQLite::Database &db) {
+                            OutboxMarks outbox(db);
+                            for (const auto &[id, held] : marks) {
+                                if (held)
+                                    outbox.synced(id);
+                                else
+                                    outbox.failed(id);
+                            }
+                        });
                 }
-            });
+                synced = acks.synced;
+                rejected = acks.failed;
+                if (acks.malformed)
+                    throw JsonShapeError(*acks.malformed);
+            }
         }
-        synced = acks.synced;
-        rejected = acks.failed;
-        if (acks.malformed)
-            throw JsonShapeError(*acks.malformed);
     } catch (const ApiException &e) {
         failure = e.userMessage();
     } catch (...) {
@@ -202,6 +209,8 @@ QCoro::Task<SyncDrainResult> SyncWorker::drain()
 {
     AppDatabase *database = &m_database;
     if (m_running) {
+        // What was written since the running drain read the outbox goes right after it.
+        m_drainAgain = true;
         co_return SyncDrainResult{
             0, co_await database->pendingOutboxCount(), 0, alreadyRunningMessage()};
     }
@@ -228,6 +237,8 @@ QCoro::Task<SyncDrainResult> SyncWorker::drain()
             Q_EMIT contactChanged();
         }
         Q_EMIT drained();
+        if (std::exchange(m_drainAgain, false))
+            requestDrain();
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -40,7 +40,8 @@ public:
     void dispose();
 
     // One upload pass. Reports failures in its result; only a failure to count the pending
-    // rows afterwards reaches the caller.
+    // rows afterwards reaches the caller. Asked for while another runs, it reports that one as
+    // running and follows it at once.
     QCoro::Task<SyncDrainResult> drain();
     // Puts every FAILED event back to PENDING and, when there were any, starts a drain without
     // waiting for it. Returns how many were put back.
@@ -72,6 +73,7 @@ private:
     QTimer *m_timer = nullptr;
     QMetaObject::Connection m_connectivity;
     bool m_running = false;
+    bool m_drainAgain = false; // a drain was asked for while one ran
     std::optional<QDateTime> m_lastAnswerAt;
     std::optional<QDateTime> m_lastHandshakeAt;
     bool m_unanswered = false;

@@ -154,13 +154,13 @@ TEST_F(ShellControllerTest, ConnectivityChangesRedrawOnlyWhenTheyDiffer)
     EXPECT_EQ(redraws.count(), 1);
 }
 
-// A terminal that gives up on a silent back office after a second.
+// A terminal that gives up on a silent back office after three seconds.
 struct ImpatientTerminal : TerminalFolder, Terminal {
     explicit ImpatientTerminal(const QString &baseUrl)
         : Terminal({.apiBaseUrl = QUrl(baseUrl),
             .databasePath = dir.path() + QStringLiteral("/orvane_pos.sqlite"),
             .secureStore = std::make_unique<MemorySecureStore>(),
-            .apiLimits = {.calls = {std::chrono::seconds(1), 1 << 20}}})
+            .apiLimits = {.calls = {std::chrono::seconds(3), 1 << 20}}})
     {
     }
 };
@@ -180,6 +180,8 @@ TEST(ShellConnectionTest, TheBadgeSaysWhetherTheBackOfficeAnswers)
     EXPECT_EQ(syncScreen.lastSyncText(), QStringLiteral("Never"));
     const auto badge = [&] { return shell.connection() + u' ' + shell.connectionText(); };
 
+    ASSERT_TRUE(waitUntil([&] { return !terminal.syncWorker.running(); }))
+        << "the drain the enrolment started";
     await(terminal.syncWorker.drain());
     EXPECT_EQ(badge(), QStringLiteral("online Online"));
     const std::optional<QDateTime> firstHandshake = terminal.syncWorker.lastHandshakeAt();

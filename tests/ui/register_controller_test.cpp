@@ -43,6 +43,8 @@ protected:
         addProduct("p4", "PN-ONLY", "Bolt", 100, 0, QStringLiteral("abc-777"));
         ASSERT_TRUE(
             await(terminal.state.loginWithPin(QStringLiteral("amy"), QStringLiteral("1234"))));
+        // The sign-in's drain has ended, so each sale's own follow-up drain sends it.
+        ASSERT_TRUE(waitUntil([&] { return !terminal.syncWorker.running(); }));
         screen.setNotices(&notices);
         screen.setDialogs(&dialogs);
     }

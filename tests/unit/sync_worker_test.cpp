@@ -291,7 +291,9 @@ TEST_F(SyncWorkerCanned, TheGravestProblemNamesTheDrain)
     }
 }
 
-TEST_F(SyncWorkerCanned, ADrainDuringADrainAnswersAtOnceAndLeavesTheFirstAlone)
+// The drain asked for during another answers at once and runs once the first has ended, so what
+// was written meanwhile goes without waiting for the next round.
+TEST_F(SyncWorkerCanned, ADrainDuringADrainAnswersAtOnceAndFollowsTheFirst)
 {
     seedThree();
     answer(200, R"({"acks":[{"clientEventId":"e1","status":"APPLIED"}]})", 300ms);
@@ -302,8 +304,9 @@ TEST_F(SyncWorkerCanned, ADrainDuringADrainAnswersAtOnceAndLeavesTheFirstAlone)
     EXPECT_TRUE(worker->running());
 
     EXPECT_EQ(await(std::move(first)), (SyncDrainResult{1, 2, 0, std::nullopt}));
-    EXPECT_FALSE(worker->running());
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return !worker->running(); }));
+    EXPECT_EQ(server.requests().size(), 2) << "once, not again and again";
 }
 
 // A reply that never completes is given up at its deadline, so it cannot hold the outbox and
