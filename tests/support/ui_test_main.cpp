@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, home.path().toUtf8() + '/' + variable);
-    // A test of the customer display asks for screens of its own (offscreen's JSON screen list).
+    // A test of the customer display asks for screens of its own (two_screens.h).
     const QByteArray screens = qgetenv("ORVANE_TEST_SCREENS");
     qputenv("QT_QPA_PLATFORM", screens.isEmpty() ? "offscreen" : "offscreen:configfile=" + screens);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

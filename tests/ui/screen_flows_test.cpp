@@ -6,6 +6,7 @@
 #include "sandbox_process.h"
 #include "screen_driver.h"
 #include "screens/screen_list.h"
+#include "two_screens.h"
 #include "virtual_printer_process.h"
 
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "sandbox_process.h"
 #include "screen_driver.h"
 #include "screens/screen_list.h"
+#include "two_screens.h"
 #include "widgets/dialog_host.h"
 
 namespace {

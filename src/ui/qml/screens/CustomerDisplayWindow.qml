@@ -17,8 +17,14 @@ ApplicationWindow {
     color: OrvaneTheme.page
     font.family: OrvaneTheme.fontFamily
     transientParent: null
+    // Over the whole of its screen, which the root chooses.
+    x: screen.virtualX
+    y: screen.virtualY
+    width: screen.width
+    height: screen.height
     flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | Qt.FramelessWindowHint
-    visibility: Window.FullScreen
+    visible: true
+    Component.onCompleted: showFullScreen()
 
     Item {
         objectName: "customerDisplay"
