@@ -189,6 +189,8 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
     window.click(QStringLiteral("productCard_GRO-1003"));
     window.click(QStringLiteral("holdSaleButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Sale held — recall from Held Sales.")));
+    EXPECT_TRUE(waitUntil([this] { return window.text(u"badgeText_held"_s) == u"1"_s; }))
+        << "counted at once, before the held sales are opened";
     openSection("held");
     window.click(QStringLiteral("recallButton_0"));
     ASSERT_NE(window.waitForItem(QStringLiteral("posScreen")), nullptr);
