@@ -41,7 +41,7 @@ void HeldSalesController::refresh()
 
 void HeldSalesController::recall(const QString &heldSaleId)
 {
-    launch(recallNow(heldSaleId), u"Could not hold the current sale: "_s);
+    launch(recallNow(heldSaleId), u"Could not recall the sale: "_s);
 }
 
 void HeldSalesController::remove(const QString &heldSaleId)

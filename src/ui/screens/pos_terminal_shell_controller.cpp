@@ -128,10 +128,10 @@ QString PosTerminalShellController::connection() const
 
 QString PosTerminalShellController::connectionText() const
 {
-    const QString state = connection();
-    if (state == u"online"_s)
+    const QString kind = connection();
+    if (kind == u"online"_s)
         return u"Online"_s;
-    return state == u"offline"_s ? u"Offline"_s : u"Server unreachable"_s;
+    return kind == u"offline"_s ? u"Offline"_s : u"Server unreachable"_s;
 }
 
 void PosTerminalShellController::updateOnline(bool online)
