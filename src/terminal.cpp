@@ -5,7 +5,7 @@
 Terminal::Terminal(TerminalOptions options)
     : database(std::move(options.databasePath))
     , session(options.secureStore ? std::move(options.secureStore) : createPlatformSecureStore())
-    , api(session, options.apiBaseUrl, options.caFile)
+    , api(session, options.apiBaseUrl, options.caFile, options.apiLimits)
     , managerApi(session, options.apiBaseUrl, options.caFile)
     , repository(database)
     , syncWorker(database, api)

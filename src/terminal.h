@@ -26,6 +26,7 @@ struct TerminalOptions {
     QString databasePath = AppDatabase::defaultFilePath();
     // Where credentials are kept; the platform's keychain when none is given.
     std::unique_ptr<SecureStore> secureStore = nullptr;
+    ApiClientLimits apiLimits = {};
 };
 
 struct Terminal {

@@ -4,6 +4,7 @@
 #include "data/api_exception.h"
 #include "data/database.h"
 #include "data/sync_acks.h"
+#include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/storage_failure.h"
 #include "utils/time_format.h"
@@ -78,17 +79,40 @@ Upload readPendingUpload(SQLite::Database &db)
     return upload;
 }
 
+// What the back office made of a drain's upload.
+enum class Contact { notAsked, accepted, refused, unanswered };
+
+struct UploadOutcome {
+    SyncDrainResult result;
+    Contact contact = Contact::notAsked;
+};
+
+// The upload, and whether the back office took it, refused it or never answered.
+QCoro::Task<Json> send(ApiClient *client, Json events, Contact *contact)
+{
+    try {
+        Json reply = co_await client->syncOutbox(std::move(events));
+        *contact = Contact::accepted;
+        co_return reply;
+    } catch (const ApiException &) {
+        *contact = Contact::refused;
+        throw;
+    } catch (...) {
+        *contact = Contact::unanswered;
+        throw;
+    }
+}
+
 // The pass itself holds no reference to the worker, which may be gone when it resumes.
-QCoro::Task<SyncDrainResult> uploadPending(AppDatabase *database, ApiClient *client)
+QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *client)
 {
     qint64 synced = 0;
     qint64 rejected = 0;
     qint64 setAside = 0;
+    Contact contact = Contact::notAsked;
     std::optional<QString> failure;
     try {
         Upload upload = co_await database->run(readPendingUpload);
-        if (upload.events.empty() && upload.unreadable.empty())
-            co_return SyncDrainResult{};
         if (!upload.unreadable.empty()) {
             co_await database->transaction([ids = upload.unreadable](SQLite::Database &db) {
                 OutboxMarks marks(db);
@@ -97,27 +121,33 @@ QCoro::Task<SyncDrainResult> uploadPending(AppDatabase *database, ApiClient *cli
             });
             setAside = static_cast<qint64>(upload.unreadable.size());
         }
-        if (!upload.events.empty()) {
-            const Json reply = co_await client->syncOutbox(std::move(upload.events));
-            AckMarks acks = readAcks(reply);
-            // One commit for the whole reply: a crash before it leaves the rows PENDING, and
-            // sending them again only earns DUPLICATE acks.
-            if (!acks.marks.empty()) {
-                co_await database->transaction(
-                    [marks = std::move(acks.marks)](SQLite::Database &db) {
-                        OutboxMarks outbox(db);
-                        for (const auto &[id, held] : marks) {
-                            if (held)
-                                outbox.synced(id);
-                            else
-                                outbox.failed(id);
-                        }
-                    });
+        // Nothing to send still goes as an empty upload, the handshake that tells the back office
+        // is there (whatever its reply says, nothing was sent to acknowledge), unless rows were
+        // just set aside: that is the news of this drain.
+        const bool handshake = upload.events.empty();
+        if (!handshake || setAside == 0) {
+            const Json reply = co_await send(client, std::move(upload.events), &contact);
+            if (!handshake) {
+                AckMarks acks = readAcks(reply);
+                // One commit for the whole reply: a crash before it leaves the rows PENDING, and
+                // sending them again only earns DUPLICATE acks.
+                if (!acks.marks.empty()) {
+                    co_await database->transaction(
+                        [marks = std::move(acks.marks)](SQLite::Database &db) {
+                            OutboxMarks outbox(db);
+                            for (const auto &[id, held] : marks) {
+                                if (held)
+                                    outbox.synced(id);
+                                else
+                                    outbox.failed(id);
+                            }
+                        });
+                }
+                synced = acks.synced;
+                rejected = acks.failed;
+                if (acks.malformed)
+                    throw JsonShapeError(*acks.malformed);
             }
-            synced = acks.synced;
-            rejected = acks.failed;
-            if (acks.malformed)
-                throw JsonShapeError(*acks.malformed);
         }
     } catch (const ApiException &e) {
         failure = e.userMessage();
@@ -128,14 +158,14 @@ QCoro::Task<SyncDrainResult> uploadPending(AppDatabase *database, ApiClient *cli
 
     const qint64 pending = co_await database->pendingOutboxCount();
     if (failure)
-        co_return SyncDrainResult{synced, pending, 0, failure};
+        co_return UploadOutcome{{synced, pending, 0, failure}, contact};
     // A row that cannot be read needs someone to look at it, so it outranks rejected acks.
     std::optional<QString> message;
     if (setAside > 0)
         message = setAsideMessage(setAside);
     else if (rejected > 0)
         message = rejectedMessage();
-    co_return SyncDrainResult{synced, pending, rejected + setAside, message};
+    co_return UploadOutcome{{synced, pending, rejected + setAside, message}, contact};
 }
 
 } // namespace
@@ -179,15 +209,17 @@ QCoro::Task<SyncDrainResult> SyncWorker::drain()
 {
     AppDatabase *database = &m_database;
     if (m_running) {
+        // What was written since the running drain read the outbox goes right after it.
+        m_drainAgain = true;
         co_return SyncDrainResult{
             0, co_await database->pendingOutboxCount(), 0, alreadyRunningMessage()};
     }
     m_running = true;
     QPointer self(this);
-    std::optional<SyncDrainResult> result;
+    std::optional<UploadOutcome> outcome;
     std::exception_ptr failure;
     try {
-        result = co_await uploadPending(database, &m_client);
+        outcome = co_await uploadPending(database, &m_client);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -195,11 +227,22 @@ QCoro::Task<SyncDrainResult> SyncWorker::drain()
     // coroutine returns, and must already see the flag down.
     if (self) {
         m_running = false;
+        if (outcome && outcome->contact != Contact::notAsked) {
+            const QDateTime now = systemClock();
+            m_unanswered = outcome->contact == Contact::unanswered;
+            if (!m_unanswered)
+                m_lastAnswerAt = now;
+            if (outcome->contact == Contact::accepted)
+                m_lastHandshakeAt = now;
+            Q_EMIT contactChanged();
+        }
         Q_EMIT drained();
+        if (std::exchange(m_drainAgain, false))
+            requestDrain();
     }
     if (failure)
         std::rethrow_exception(failure);
-    co_return *result;
+    co_return outcome->result;
 }
 
 QCoro::Task<qint64> SyncWorker::retryFailed()

@@ -2,9 +2,11 @@
 
 // Carries the outbox to the back office: every pending event in one upload, each marked synced
 // or failed by its acknowledgement. Drains run on request, every 30 seconds once started, and
-// whenever connectivity comes back.
+// whenever connectivity comes back. A drain with nothing to send still sends an empty upload, so
+// every drain tells whether the back office answers.
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -38,7 +40,8 @@ public:
     void dispose();
 
     // One upload pass. Reports failures in its result; only a failure to count the pending
-    // rows afterwards reaches the caller.
+    // rows afterwards reaches the caller. Asked for while another runs, it reports that one as
+    // running and follows it at once.
     QCoro::Task<SyncDrainResult> drain();
     // Puts every FAILED event back to PENDING and, when there were any, starts a drain without
     // waiting for it. Returns how many were put back.
@@ -48,9 +51,19 @@ public:
 
     bool running() const { return m_running; }
 
+    // When the back office last answered, whatever it said; none before its first answer.
+    std::optional<QDateTime> lastAnswerAt() const { return m_lastAnswerAt; }
+    // When it last took an upload: the latest successful handshake.
+    std::optional<QDateTime> lastHandshakeAt() const { return m_lastHandshakeAt; }
+    // The latest drain that asked the back office had no answer (no connection, or none
+    // before the reply deadline).
+    bool unanswered() const { return m_unanswered; }
+
 Q_SIGNALS:
     // A drain has ended, whatever it achieved: the outbox's counts may have changed.
     void drained();
+    // The back office answered a drain, or failed to.
+    void contactChanged();
 
 private:
     QCoro::Task<> drainDetached();
@@ -60,4 +73,8 @@ private:
     QTimer *m_timer = nullptr;
     QMetaObject::Connection m_connectivity;
     bool m_running = false;
+    bool m_drainAgain = false; // a drain was asked for while one ran
+    std::optional<QDateTime> m_lastAnswerAt;
+    std::optional<QDateTime> m_lastHandshakeAt;
+    bool m_unanswered = false;
 };

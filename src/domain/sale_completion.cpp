@@ -65,6 +65,7 @@ QCoro::Task<CompletedSale> completeSale(AppState &state, SaleToComplete sale)
 QCoro::Task<SaleFollowUp> followUpSale(AppState &state, CompletedSale sale)
 {
     SaleFollowUp followUp;
+    followUp.alreadySending = state.syncWorker().running();
     const Caught<SyncDrainResult> drained = co_await caught(state.pushPendingSales());
     followUp.drain = drained.failure ? SyncDrainResult{.message = failureText(drained.failure)}
                                      : *drained.value;
@@ -82,6 +83,8 @@ QString followUpNotice(const SaleFollowUp &followUp)
     QStringList parts;
     if (followUp.drain.synced > 0)
         parts.append(u"Synced to server."_s);
+    else if (followUp.alreadySending)
+        parts.append(u"%1 sale(s) sending to the server…"_s.arg(followUp.drain.pending));
     else if (followUp.drain.pending > 0)
         parts.append(u"%1 sale(s) waiting to sync — tap Sync."_s.arg(followUp.drain.pending));
     else if (followUp.drain.message)

@@ -34,6 +34,8 @@ struct CompletedSale {
 struct SaleFollowUp {
     SyncDrainResult drain;
     bool fiscalReprinted = false;
+    // An upload was already under way, so this drain stood aside: the sale is on its way.
+    bool alreadySending = false;
 };
 
 // Records the sale, prints its receipt and, when cash was taken, opens the cash drawer. What the
@@ -46,6 +48,7 @@ QCoro::Task<CompletedSale> completeSale(AppState &state, SaleToComplete sale);
 // Never throws: what fails shows in the drain's message or as no reprint.
 QCoro::Task<SaleFollowUp> followUpSale(AppState &state, CompletedSale sale);
 
-// What the follow-up adds for the cashier: "Synced to server.", the events still waiting, or
-// the failure, then " Fiscal receipt reprinted." when one printed; empty when it adds nothing.
+// What the follow-up adds for the cashier: "Synced to server.", the events still waiting (or
+// being sent), or the failure, then " Fiscal receipt reprinted." when one printed; empty when it
+// adds nothing.
 QString followUpNotice(const SaleFollowUp &followUp);

@@ -13,7 +13,7 @@ QList<ReceiptPayment> salePaymentLines(const QList<SalePaymentInput> &payments,
 {
     QList<ReceiptPayment> lines;
     for (const SalePaymentInput &payment : payments) {
-        lines.append({.label = payment.method,
+        lines.append({.label = paymentWordLabel(payment.method).toUpper(),
             .amountMinor = payment.amountMinor,
             .currencyCode = currencyCode,
             .rateText = rateText});
@@ -45,7 +45,7 @@ QList<ReceiptPayment> refundLines(
 {
     QList<ReceiptPayment> lines;
     for (const RefundShare &share : shares) {
-        lines.append({.label = u"REFUND "_s + share.method,
+        lines.append({.label = u"REFUND "_s + paymentWordLabel(share.method).toUpper(),
             .amountMinor = share.amountMinor,
             .currencyCode = currencyCode,
             .rateText = rateText});

@@ -575,11 +575,17 @@ QStringList changedSettingNames(const PosTerminalSettings &before, const PosTerm
     compare(before.serialPort != after.serialPort, "Serial port");
     compare(before.serialBaudRate != after.serialBaudRate, "Baud rate");
     compare(before.serialFlowControl != after.serialFlowControl, "Flow control");
-    compare(before.bluetoothAddress != after.bluetoothAddress, "Bluetooth printer");
+    compare(before.bluetoothAddress != after.bluetoothAddress
+            || before.bluetoothDeviceName != after.bluetoothDeviceName,
+        "Bluetooth printer");
     compare(before.windowsPrinterName != after.windowsPrinterName, "System printer");
     compare(before.fileOutputDirectory != after.fileOutputDirectory, "Receipt folder");
+    compare(before.openCashDrawer != after.openCashDrawer, "Cash drawer");
+    compare(before.cashDrawerPin != after.cashDrawerPin, "Drawer pin");
+    compare(before.characterSet != after.characterSet, "Character set");
     compare(before.customerDisplayScreen != after.customerDisplayScreen, "Customer display");
     compare(before.tillVarianceThresholdMinor != after.tillVarianceThresholdMinor,
         "Till variance threshold");
+    compare(before.lowDiskWarningMb != after.lowDiskWarningMb, "Low-disk warning");
     return names;
 }

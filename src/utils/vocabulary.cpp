@@ -17,8 +17,8 @@ MethodWording wordingOf(PaymentMethod method)
     case PaymentMethod::card:
         return {PaymentWord::card, QLatin1StringView("card"), QLatin1StringView("Card")};
     case PaymentMethod::mobileMoney:
-        return {
-            PaymentWord::mobile, QLatin1StringView("mobileMoney"), QLatin1StringView("EcoCash")};
+        return {PaymentWord::mobile, QLatin1StringView("mobile money"),
+            QLatin1StringView("Mobile money")};
     }
     Q_UNREACHABLE();
 }
@@ -38,4 +38,14 @@ QString paymentMethodName(PaymentMethod method)
 QString paymentMethodWord(PaymentMethod method)
 {
     return wordingOf(method).word;
+}
+
+QString paymentWordLabel(const QString &word)
+{
+    for (const PaymentMethod method :
+        {PaymentMethod::cash, PaymentMethod::card, PaymentMethod::mobileMoney}) {
+        if (word == wordingOf(method).word)
+            return wordingOf(method).label;
+    }
+    return word;
 }

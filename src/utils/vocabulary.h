@@ -71,12 +71,15 @@ inline constexpr QLatin1StringView card{"CARD"};
 inline constexpr QLatin1StringView mobile{"MOBILE"};
 } // namespace PaymentWord
 
-// "Cash", "Card", "EcoCash".
+// "Cash", "Card", "Mobile money": one name wherever the cashier reads it.
 QString paymentMethodLabel(PaymentMethod method);
-// "cash", "card", "mobileMoney": the names the completion notice uses.
+// "cash", "card", "mobile money": the names the completion notice uses.
 QString paymentMethodName(PaymentMethod method);
 // "CASH", "CARD", "MOBILE": the words a sale stores.
 QString paymentMethodWord(PaymentMethod method);
+// The label of a stored word ("MOBILE" reads "Mobile money"); a word the terminal does not
+// offer stays as stored.
+QString paymentWordLabel(const QString &word);
 
 inline bool isCash(PaymentMethod method)
 {

@@ -34,7 +34,9 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, home.path().toUtf8() + '/' + variable);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test of the customer display asks for screens of its own (two_screens.h).
+    const QByteArray screens = qgetenv("ORVANE_TEST_SCREENS");
+    qputenv("QT_QPA_PLATFORM", screens.isEmpty() ? "offscreen" : "offscreen:configfile=" + screens);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     defaultHandler = qInstallMessageHandler(failOnQmlWarnings);

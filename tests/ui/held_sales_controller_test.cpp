@@ -85,6 +85,49 @@ TEST_F(HeldSalesTest, ARecallHandsTheCartOverOnce)
     EXPECT_TRUE(staleRecalled.isEmpty());
 }
 
+// Recalling over a cart being built asks: hold it and recall, replace it, or stay with it.
+TEST_F(HeldSalesTest, ARecallOverACartAsksWhatBecomesOfIt)
+{
+    auto catalog = std::make_shared<RegisterCatalog>();
+    catalog->remember({.id = QStringLiteral("p7"), .priceMinor = 300, .stock = 10});
+    RegisterCartModel cart;
+    cart.setCatalog(catalog);
+    screen.setProperty("cart", QVariant::fromValue(&cart));
+    const QString ids[] = {hold("amy", 1250), hold("amy", 900)};
+    QSignalSpy recalled(&screen, &HeldSalesController::recalled);
+
+    const struct {
+        ConfirmAnswer answer;
+        int recall; // which of ids
+        int recalls; // so far
+        qsizetype heldCarts; // afterwards
+    } cases[] = {{ConfirmAnswer::dismissed, 0, 0, 2}, {ConfirmAnswer::confirmed, 0, 1, 2},
+        {ConfirmAnswer::alternative, 1, 2, 1}};
+    for (const auto &c : cases) {
+        cart.setQuantity(QStringLiteral("p7"), 2);
+        load();
+        dialogs.setAnswers(QList<ConfirmAnswer>{c.answer});
+        await(screen.recallNow(ids[c.recall]));
+        EXPECT_EQ(recalled.size(), c.recalls) << int(c.answer);
+        EXPECT_EQ(screen.heldSales().size(), c.heldCarts) << int(c.answer);
+        EXPECT_EQ(cart.isEmpty(), c.answer != ConfirmAnswer::dismissed) << int(c.answer);
+    }
+    ASSERT_EQ(dialogs.asked.size(), 3);
+    const ConfirmRequest &asked = dialogs.asked.first();
+    EXPECT_TRUE(asked.body.startsWith(
+        QStringLiteral("The cart holds 2 items. Hold it to recall later, or replace it with \"")));
+    EXPECT_EQ(asked.confirmLabel, QStringLiteral("Hold and recall"));
+    EXPECT_EQ(asked.alternativeLabel, QStringLiteral("Replace"));
+    EXPECT_EQ(asked.cancelLabel, QStringLiteral("Cancel"));
+
+    // The cart held on the way is the one left, and recalls in its turn without a question.
+    ASSERT_EQ(screen.heldSales().size(), 1);
+    EXPECT_EQ(screen.heldSales().first().totalMinor, 600);
+    await(screen.recallNow(screen.heldSales().first().id));
+    EXPECT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(recalled.size(), 3);
+}
+
 TEST_F(HeldSalesTest, DeletingAsksFirst)
 {
     const QString id = hold("amy", 1250);

@@ -70,8 +70,8 @@ TEST_F(PaymentDialogControllerTest, StartsInTheBaseCurrencyWithCashAndTheFullAmo
     EXPECT_EQ(dialog.splitTexts(), QStringList({s("0.00"), s("0.00"), s("0.00")}));
     EXPECT_EQ(dialog.totalText(), s("Total: USD 10.00"));
     EXPECT_EQ(dialog.tenderedLabel(), s("Amount tendered (USD)"));
-    EXPECT_EQ(
-        dialog.splitLabels(), QStringList({s("Cash (USD)"), s("Card (USD)"), s("EcoCash (USD)")}));
+    EXPECT_EQ(dialog.splitLabels(),
+        QStringList({s("Cash (USD)"), s("Card (USD)"), s("Mobile money (USD)")}));
     EXPECT_EQ(dialog.statusText(), s("Change: USD 0.00"));
     EXPECT_TRUE(dialog.canComplete());
 

@@ -4,8 +4,10 @@
 #include "canned_http_server.h"
 #include "data/outbox_writer.h"
 #include "data/row_writer.h"
+#include "sandbox_process.h"
 #include "screen_driver.h"
 #include "screens/pos_terminal_shell_controller.h"
+#include "screens/sync_queue_controller.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -150,6 +152,60 @@ TEST_F(ShellControllerTest, ConnectivityChangesRedrawOnlyWhenTheyDiffer)
     shell.updateOnline(false);
     EXPECT_FALSE(shell.online());
     EXPECT_EQ(redraws.count(), 1);
+}
+
+// A terminal that gives up on a silent back office after three seconds.
+struct ImpatientTerminal : TerminalFolder, Terminal {
+    explicit ImpatientTerminal(const QString &baseUrl)
+        : Terminal({.apiBaseUrl = QUrl(baseUrl),
+            .databasePath = dir.path() + QStringLiteral("/orvane_pos.sqlite"),
+            .secureStore = std::make_unique<MemorySecureStore>(),
+            .apiLimits = {.calls = {std::chrono::seconds(3), 1 << 20}}})
+    {
+    }
+};
+
+// The header against the sandbox back office: "Online" while it answers, "Offline" without a
+// network, "Server unreachable" once a drain has no answer before the deadline; the sync
+// screen's last handshake moves with each drain the back office takes.
+TEST(ShellConnectionTest, TheBadgeSaysWhetherTheBackOfficeAnswers)
+{
+    SandboxProcess sandbox;
+    ImpatientTerminal terminal(sandbox.baseUrl());
+    await(terminal.state.init());
+    await(terminal.state.activate(QStringLiteral("123456")));
+    PosTerminalShellController shell(terminal.state);
+    SyncQueueController syncScreen(terminal.state);
+    await(syncScreen.load());
+    EXPECT_EQ(syncScreen.lastSyncText(), QStringLiteral("Never"));
+    const auto badge = [&] { return shell.connection() + u' ' + shell.connectionText(); };
+
+    ASSERT_TRUE(waitUntil([&] { return !terminal.syncWorker.running(); }))
+        << "the drain the enrolment started";
+    await(terminal.syncWorker.drain());
+    EXPECT_EQ(badge(), QStringLiteral("online Online"));
+    const std::optional<QDateTime> firstHandshake = terminal.syncWorker.lastHandshakeAt();
+    ASSERT_TRUE(firstHandshake);
+    EXPECT_TRUE(waitUntil([&] { return syncScreen.lastSyncText() != QStringLiteral("Never"); }))
+        << "the screen reads again after every drain";
+    EXPECT_EQ(syncScreen.lastSyncText(), SyncQueueController::absoluteTime(*firstHandshake));
+
+    shell.updateOnline(false);
+    EXPECT_EQ(badge(), QStringLiteral("offline Offline"));
+    shell.updateOnline(true);
+
+    QSignalSpy redraws(&shell, &PosTerminalShellController::changed);
+    sandbox.setFaults(R"({"silentSocket": 1})");
+    await(terminal.syncWorker.drain());
+    EXPECT_EQ(badge(), QStringLiteral("unreachable Server unreachable"));
+    EXPECT_GE(redraws.count(), 1);
+    shell.updateOnline(false);
+    EXPECT_EQ(badge(), QStringLiteral("offline Offline")) << "no network says more";
+    shell.updateOnline(true);
+
+    await(terminal.syncWorker.drain());
+    EXPECT_EQ(badge(), QStringLiteral("online Online"));
+    EXPECT_GT(*terminal.syncWorker.lastHandshakeAt(), *firstHandshake);
 }
 
 TEST_F(ShellControllerTest, SidebarAndThemeButtonsSayWhatTheyWillDo)

@@ -4,6 +4,7 @@
 #include "canned_http_server.h"
 #include "data/row_writer.h"
 #include "domain/sale_completion.h"
+#include "fake_screen_list.h"
 #include "full_disk_vfs.h"
 #include "screen_driver.h"
 #include "screens/register/pos_screen_controller.h"
@@ -42,6 +43,8 @@ protected:
         addProduct("p4", "PN-ONLY", "Bolt", 100, 0, QStringLiteral("abc-777"));
         ASSERT_TRUE(
             await(terminal.state.loginWithPin(QStringLiteral("amy"), QStringLiteral("1234"))));
+        // The sign-in's drain has ended, so each sale's own follow-up drain sends it.
+        ASSERT_TRUE(waitUntil([&] { return !terminal.syncWorker.running(); }));
         screen.setNotices(&notices);
         screen.setDialogs(&dialogs);
     }
@@ -339,7 +342,8 @@ TEST_F(RegisterTest, AFullDiskKeepsTheCartForWhenSpaceIsFreed)
 TEST_F(RegisterTest, TheCustomerDisplayFollowsTheCartAndThePayment)
 {
     using namespace std::chrono_literals;
-    CustomerDisplayController display(terminal.state, 50ms, 50ms);
+    FakeScreenList screens({QStringLiteral("DP-1"), QStringLiteral("HDMI-1")});
+    CustomerDisplayController display(terminal.state, screens, 50ms, 50ms);
     display.setCart(screen.cart());
     screen.setProperty("customerDisplay", QVariant::fromValue(&display));
     open();
@@ -418,9 +422,10 @@ TEST_F(RegisterTest, CompletionNotices)
     const PaymentLine mobile{PaymentMethod::mobileMoney, 500};
     const std::tuple<SplitPaymentResult, bool, const char *> sales[] = {
         {paidWith("USD", {card}), true, "Sale complete (card) — receipt printed."},
-        {paidWith("USD", {cash, card}), true, "Sale complete (CASH+CARD) — receipt printed."},
-        {paidWith("USD", {mobile}), true, "Sale complete (mobileMoney) — receipt printed."},
-        {paidWith("ZIG", {cash, card, mobile}), false, "Sale complete (CASH+CARD+MOBILE)."},
+        {paidWith("USD", {cash, card}), true, "Sale complete (cash + card) — receipt printed."},
+        {paidWith("USD", {mobile}), true, "Sale complete (mobile money) — receipt printed."},
+        {paidWith("ZIG", {cash, card, mobile}), false,
+            "Sale complete (cash + card + mobile money)."},
     };
     for (const auto &[payment, printed, expected] : sales) {
         EXPECT_EQ(
@@ -431,8 +436,11 @@ TEST_F(RegisterTest, CompletionNotices)
     const std::pair<SaleFollowUp, const char *> followUps[] = {
         {{.drain = {.synced = 1}}, "Synced to server."},
         {{.drain = {.pending = 2}}, "2 sale(s) waiting to sync — tap Sync."},
-        {{.drain = {.message = QStringLiteral("Sync already in progress")}},
+        {{.drain = {.message = QStringLiteral("Could not reach server")}},
             "Sync failed — tap Sync to retry."},
+        {{.drain = {.pending = 1, .message = QStringLiteral("Sync already in progress")},
+             .alreadySending = true},
+            "1 sale(s) sending to the server…"},
         {{.drain = {.synced = 3}, .fiscalReprinted = true},
             "Synced to server. Fiscal receipt reprinted."},
         {{}, ""},
@@ -489,7 +497,7 @@ TEST_F(RegisterTest, CheckoutRecordsTheSaleEmptiesTheCartAndReloadsTheStock)
     EXPECT_EQ(screen.catalog().stockOf(QStringLiteral("p3")), 3);
     // The sale first; what the back office said follows on its own.
     EXPECT_EQ(takeNotices(notices, 2),
-        QStringList({"Sale complete (CASH+CARD).", "1 sale(s) waiting to sync — tap Sync."}));
+        QStringList({"Sale complete (cash + card).", "1 sale(s) waiting to sync — tap Sync."}));
 }
 
 // Cash handed over beyond a split's cash part is change: the sale records what each payment
@@ -572,6 +580,10 @@ TEST_F(RegisterTest, CheckoutIsRefusedBeforeThePaymentDialog)
         QStringLiteral("gone"));
     EXPECT_EQ(screen.totalText(), QStringLiteral("USD 11.50"));
     await(screen.checkoutNow());
+    screen.setPendingRecall(QVariant::fromValue(HeldCartSnapshot{.label = QStringLiteral("Held 3"),
+        .lines = {{.productId = QStringLiteral("p4"), .quantity = 1}}}));
+    await(screen.checkoutNow());
+    screen.adjustQty(QStringLiteral("p4"), 1);
 
     EXPECT_TRUE(dialogs.paymentRequests.isEmpty());
     EXPECT_TRUE(sales().isEmpty());
@@ -579,7 +591,9 @@ TEST_F(RegisterTest, CheckoutIsRefusedBeforeThePaymentDialog)
         QStringList({"Recalled \"Held 1\" to the register.",
             "ABC-1 only has 3 in stock. Refresh stock or reduce quantity.",
             "Recalled \"Held 2\" to the register.",
-            "Product gone is not in the catalog on this terminal. Remove it from the cart."}));
+            "Product gone is not in the catalog on this terminal. Remove it from the cart.",
+            "Recalled \"Held 3\" to the register.",
+            "PN-ONLY is out of stock. Remove it from the cart.", "PN-ONLY is out of stock."}));
 }
 
 TEST_F(RegisterTest, ACancelledPaymentKeepsTheCart)

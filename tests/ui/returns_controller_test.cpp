@@ -143,6 +143,7 @@ TEST_F(ReturnsTest, OneLineLoweredToNothingLeavesTheOtherToReturn)
     EXPECT_EQ(line(1).value("quantity").toLongLong(), 1);
     EXPECT_EQ(screen.saleView().value("notice").toString(),
         QStringLiteral("Partial return already recorded. Select remaining quantities below."));
+    EXPECT_EQ(screen.saleView().value("status").toString(), QStringLiteral("Partly returned"));
     EXPECT_FALSE(screen.saleView().value("returned").toBool());
 
     // The rest comes back too; a fully returned invoice offers nothing more.
@@ -192,7 +193,7 @@ TEST_F(ReturnsTest, APrinterFailureAfterTheReturnSaysItWasRecorded)
         QStringLiteral(" of sale %1: USD 25.00 handed back").arg(id.left(8))));
     // The card shows what is stored, so the same units are not offered again.
     EXPECT_FALSE(screen.canReturn());
-    EXPECT_EQ(screen.saleView().value("status").toString(), QStringLiteral("RETURNED"));
+    EXPECT_EQ(screen.saleView().value("status").toString(), QStringLiteral("Returned"));
 }
 
 TEST_F(ReturnsTest, AStaleInvoiceIsRefusedByTheStoredState)

@@ -5,7 +5,8 @@
 #include "loopback_printer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
-#include "screens/screen_names.h"
+#include "screens/screen_list.h"
+#include "two_screens.h"
 #include "virtual_printer_process.h"
 
 #include <QFile>
@@ -206,6 +207,8 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
     window.click(QStringLiteral("productCard_GRO-1003"));
     window.click(QStringLiteral("holdSaleButton"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Sale held — recall from Held Sales.")));
+    EXPECT_TRUE(waitUntil([this] { return window.text(u"badgeText_held"_s) == u"1"_s; }))
+        << "counted at once, before the held sales are opened";
     openSection("held");
     window.click(QStringLiteral("recallButton_0"));
     ASSERT_NE(window.waitForItem(QStringLiteral("posScreen")), nullptr);
@@ -310,18 +313,21 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
     EXPECT_TRUE(noticeShows(QStringLiteral("Queue is up to date.")));
 }
 
-// The customer display on the only screen there is, as for a demo: it follows the cart and
-// shows the change, and the cashier's window keeps the keyboard, so scans still land.
+// The customer display on the screen beside the cashier's: it follows the cart and shows the
+// change, and the cashier's window keeps the keyboard, so scans still land.
 TEST_F(ScreenFlowsTest, TheCustomerDisplayFollowsTheSaleAndNeverTakesTheKeyboard)
 {
     PosTerminalSettings settings = terminal.state.settingsStore().settings();
-    settings.customerDisplayScreen = screenNames().first();
+    settings.customerDisplayScreen = SystemScreenList::instance().customerScreens().value(0);
     terminal.state.settingsStore().update(settings);
     LoopbackPrinter printer;
     signInToTheRegister(printer.port());
     auto *display = window.window().findChild<QQuickWindow *>(u"customerDisplayWindow"_s);
     ASSERT_NE(display, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(display));
+    EXPECT_EQ(display->screen()->name(), u"HDMI-1"_s);
+    EXPECT_EQ(display->geometry(), display->screen()->geometry()) << "it fills its screen";
+    EXPECT_NE(display->screen(), window.window().screen());
     const auto shown = [display](const QString &name) {
         QQuickItem *found = findItem(display->contentItem(), name);
         return found ? found->property("text").toString() : QString();

@@ -9,7 +9,8 @@
 #include "data/row_writer.h"
 #include "sandbox_process.h"
 #include "screen_driver.h"
-#include "screens/screen_names.h"
+#include "screens/screen_list.h"
+#include "two_screens.h"
 #include "widgets/dialog_host.h"
 
 namespace {
@@ -461,8 +462,8 @@ TEST(ScreenGalleryTest, RendersTheActivationScreenAfterADamagedDatabase)
     QSettings().clear();
 }
 
-// The customer display on the one screen there is, in both palettes: the store while nobody is
-// served, a cart during the sale, then the amount due and the change once it is paid in cash.
+// The customer display on the screen beside the cashier's, in both palettes: the store while nobody
+// is served, a cart during the sale, then the amount due and the change once it is paid in cash.
 TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
 {
     SandboxProcess sandbox;
@@ -473,7 +474,7 @@ TEST(ScreenGalleryTest, RendersTheCustomerDisplayInBothThemes)
     ASSERT_TRUE(await(state.loginWithPin(QStringLiteral("emp_0001"), QStringLiteral("1234"))));
     PosTerminalSettings settings = state.settingsStore().settings();
     settings.printerType = ReceiptPrinterType::disabled;
-    settings.customerDisplayScreen = screenNames().first();
+    settings.customerDisplayScreen = SystemScreenList::instance().customerScreens().value(0);
     state.settingsStore().update(settings);
 
     for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
@@ -515,7 +516,7 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAtEverySize)
     UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
     const PaymentRequest request{.dueMinor = 4750,
         .baseCurrency = QStringLiteral("USD"),
-        .altCurrency = QStringLiteral("ZIG"),
+        .altCurrency = QStringLiteral("ZWG"),
         .altRateText = QStringLiteral("13500000")};
     const std::vector<std::pair<const char *, std::function<void(UiWindow &)>>> shots{
         {"payment",

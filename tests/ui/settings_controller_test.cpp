@@ -4,10 +4,12 @@
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
+#include "fake_screen_list.h"
 #include "loopback_printer.h"
 #include "screen_driver.h"
-#include "screens/screen_names.h"
+#include "screens/customer_display_controller.h"
 #include "screens/settings/settings_controller.h"
+#include "scripted_dialog_host.h"
 #include "terminal_fixture.h"
 
 #include <QDir>
@@ -44,8 +46,9 @@ protected:
     std::unique_ptr<SettingsController> open(
         SettingsController::PrinterLister listPrinters = installedPrinters)
     {
-        auto screen = std::make_unique<SettingsController>(terminal.state, listPrinters);
+        auto screen = std::make_unique<SettingsController>(terminal.state, listPrinters, screens);
         screen->setNotices(&notices);
+        screen->setDialogs(&dialogs);
         screen->start();
         EXPECT_TRUE(waitUntil([&] { return !screen->loadingPrinters(); }));
         return screen;
@@ -59,11 +62,22 @@ protected:
 
     const PosTerminalSettings &stored() { return terminal.state.settingsStore().settings(); }
 
+    // Saved with a supervisor's approval, as at the register.
+    void save(SettingsController &screen)
+    {
+        dialogs.approvals = {supervisor};
+        await(screen.saveNow());
+    }
+
     static int typeIndex(ReceiptPrinterType type) { return int(type); }
 
     CannedHttpServer server;
     UiTerminal terminal{server.url(u"/api"_s), credentials()};
     NoticeQueue notices;
+    ScriptedDialogHost dialogs;
+    FakeScreenList screens{{u"DP-1"_s, u"HDMI-1"_s}}; // the cashier's window is on DP-1
+    const Employee supervisor{
+        .id = u"sup"_s, .fullName = u"Farai Ncube"_s, .role = u"SUPERVISOR"_s, .pinHash = {}};
 };
 
 TEST_F(SettingsTest, ThePortIsReadAsAWholeNumberWithinTheTcpRange)
@@ -73,7 +87,7 @@ TEST_F(SettingsTest, ThePortIsReadAsAWholeNumberWithinTheTcpRange)
     for (const auto &[typed, saved] : cases) {
         const auto screen = open();
         screen->setPortText(typed);
-        screen->save();
+        save(*screen);
         EXPECT_EQ(stored().networkPort, saved) << typed.toStdString();
         EXPECT_EQ(screen->portText(), QString::number(saved)) << "the field shows what was saved";
     }
@@ -91,8 +105,8 @@ TEST_F(SettingsTest, HostAndFolderAreSavedTrimmedTheHeaderAsTyped)
     screen->setFolderText(u" /srv/receipts  "_s);
     EXPECT_EQ(stored().printerType, ReceiptPrinterType::windowsSystem) << "nothing before saving";
 
-    screen->save();
-    EXPECT_EQ(notices.current(), u"Settings saved"_s);
+    save(*screen);
+    EXPECT_EQ(notices.current(), u"Settings saved, approved by Farai Ncube."_s);
     EXPECT_EQ(stored().printerType, ReceiptPrinterType::fileReceipt);
     EXPECT_EQ(stored().networkHost, u"192.168.1.50"_s);
     EXPECT_EQ(stored().receiptHeader, u"  Till 3  "_s);
@@ -108,7 +122,7 @@ TEST_F(SettingsTest, ASaveTheStorageRefusesIsReported)
     QFile::remove(path);
     ASSERT_TRUE(QDir().mkpath(path));
     const auto screen = open();
-    screen->save();
+    save(*screen);
     QDir(path).removeRecursively();
     EXPECT_EQ(notices.current(),
         u"Settings not saved: The terminal settings file %1 cannot be read or written."_s.arg(
@@ -296,7 +310,7 @@ TEST_F(SettingsTest, SerialChoicesOutsideTheListsStayStored)
     EXPECT_EQ(screen->baudRateIndex(), 0);
     EXPECT_EQ(screen->flowControlLabels(), QStringList({u"None"_s, u"Hardware (RTS/CTS)"_s}));
     EXPECT_EQ(screen->flowControlIndex(), 0);
-    screen->save();
+    save(*screen);
     EXPECT_EQ(stored().serialPort, u"/dev/ttyUSB7"_s);
     EXPECT_EQ(stored().serialBaudRate, 14400);
 
@@ -304,7 +318,7 @@ TEST_F(SettingsTest, SerialChoicesOutsideTheListsStayStored)
     screen->setBaudRateIndex(3);
     screen->setFlowControlIndex(1);
     EXPECT_EQ(screen->targetText(), u"COM3 @ 115200"_s);
-    screen->save();
+    save(*screen);
     EXPECT_EQ(stored().serialFlowControl, SerialFlowControl::hardware);
 }
 
@@ -351,34 +365,93 @@ TEST_F(SettingsTest, ThePreviewPrintsThroughTheCharacterSetAndTheDrawerFollowsTh
     EXPECT_FALSE(screen->speaksEscPos());
     EXPECT_FALSE(screen->hasCashDrawerPort());
     EXPECT_EQ(screen->previewText().split(u'\n').first().trimmed(), u"Café 5 €"_s);
-    screen->save();
+    save(*screen);
     const PosTerminalSettings saved = terminal.state.settingsStore().settings();
     EXPECT_EQ(saved.characterSet, PrinterCharacterSet::cp1252);
     EXPECT_EQ(saved.cashDrawerPin, CashDrawerPin::pin5);
     EXPECT_FALSE(saved.openCashDrawer);
 }
 
-// The customer display is off or one of the screens the system reports; a screen unplugged
-// for now stays chosen instead of turning the display off. The off-screen platform names no
-// screen: it is offered all the same, by a name of its own, rather than as a blank that means Off.
-TEST_F(SettingsTest, TheCustomerDisplayIsOffOrAConnectedScreen)
+// The customer display is off or a screen other than the cashier's; a screen unplugged for now
+// stays chosen instead of turning the display off. With one screen there is nothing to offer,
+// and the screen says why.
+TEST_F(SettingsTest, TheCustomerDisplayIsOfferedOnlyOnAnotherScreen)
 {
-    const QString connected = screenNames().first();
-    ASSERT_FALSE(connected.isEmpty());
     auto screen = open();
-    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, connected}));
+    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, u"HDMI-1"_s}));
     EXPECT_EQ(screen->customerDisplayIndex(), 0);
+    EXPECT_EQ(screen->customerDisplayNote(), QString());
     screen->setCustomerDisplayIndex(1);
-    screen->save();
-    EXPECT_EQ(stored().customerDisplayScreen, connected);
-    screen->setCustomerDisplayIndex(0);
-    screen->save();
-    EXPECT_EQ(stored().customerDisplayScreen, QString());
+    save(*screen);
+    EXPECT_EQ(stored().customerDisplayScreen, u"HDMI-1"_s);
 
-    store({.customerDisplayScreen = u"HDMI-2"_s});
+    screens.unplug(u"HDMI-1"_s);
+    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, u"HDMI-1"_s}));
+    EXPECT_EQ(screen->customerDisplayIndex(), 1);
+    EXPECT_EQ(screen->customerDisplayNote(),
+        u"HDMI-1 is not connected: the customer display opens there once it is."_s);
+    screen->setCustomerDisplayIndex(0);
+    save(*screen);
+    EXPECT_EQ(stored().customerDisplayScreen, QString());
+    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s}));
+    EXPECT_EQ(screen->customerDisplayNote(),
+        u"Only one screen is connected. Connect a second screen for the customer display."_s);
+
+    store({.customerDisplayScreen = u"DP-1"_s}); // chosen when the cashier's window was elsewhere
     screen = open();
-    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, connected, u"HDMI-2"_s}));
-    EXPECT_EQ(screen->customerDisplayIndex(), 2);
+    EXPECT_EQ(screen->customerDisplayLabels(), QStringList({u"Off"_s, u"DP-1"_s}));
+    EXPECT_EQ(screen->customerDisplayNote(),
+        u"DP-1 shows this window, so the customer display stays closed."_s);
+}
+
+// The display opens only on a screen that is not the cashier's; unplugged while shown it closes,
+// and it opens again when the screen comes back.
+TEST_F(SettingsTest, TheCustomerDisplayClosesWithItsScreenAndReopensWithIt)
+{
+    using namespace std::chrono_literals;
+    CustomerDisplayController display(terminal.state, screens, 10s, 5s);
+    EXPECT_EQ(display.screenIndex(), -1) << "off";
+    store({.customerDisplayScreen = u"HDMI-1"_s});
+    EXPECT_EQ(display.screenIndex(), 1);
+    screens.unplug(u"HDMI-1"_s);
+    EXPECT_EQ(display.screenIndex(), -1);
+    screens.plug(u"HDMI-2"_s);
+    EXPECT_EQ(display.screenIndex(), -1) << "another screen is not the chosen one";
+    screens.plug(u"HDMI-1"_s);
+    EXPECT_EQ(display.screenIndex(), 2);
+    store({.customerDisplayScreen = u"DP-1"_s});
+    EXPECT_EQ(display.screenIndex(), -1) << "never over the cashier's window";
+}
+
+// A cashier may change the draft, but nothing is stored until a supervisor or manager approves;
+// the audit names the approver and every field changed. The manager hub's manager needs nobody.
+TEST_F(SettingsTest, SavingAtTheRegisterNeedsAnApprovalRecordedWithEveryFieldChanged)
+{
+    const auto screen = open();
+    screen->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::networkEscPos));
+    screen->setCharacterSetIndex(int(PrinterCharacterSet::cp858));
+    screen->setCustomerDisplayIndex(1);
+    await(screen->saveNow()); // the approval is cancelled
+    EXPECT_EQ(dialogs.approvalsAsked, 1);
+    EXPECT_EQ(stored().printerType, ReceiptPrinterType::windowsSystem);
+    EXPECT_TRUE(await(terminal.auditTrail.entries()).isEmpty());
+
+    save(*screen);
+    EXPECT_EQ(stored().characterSet, PrinterCharacterSet::cp858);
+    EXPECT_EQ(stored().customerDisplayScreen, u"HDMI-1"_s);
+    QList<AuditEntry> audited;
+    EXPECT_TRUE(
+        waitUntil([&] { return !(audited = await(terminal.auditTrail.entries())).isEmpty(); }));
+    ASSERT_EQ(audited.size(), 1);
+    EXPECT_EQ(audited[0].kind, QString(AuditKind::settingsChanged));
+    EXPECT_EQ(audited[0].approver, u"Farai Ncube"_s);
+    EXPECT_EQ(audited[0].detail, u"Changed: Printer type, Character set, Customer display"_s);
+
+    await(terminal.session.saveManager(u"token"_s, u"Rudo Manager"_s));
+    screen->setCopiesIndex(1);
+    await(screen->saveNow());
+    EXPECT_EQ(dialogs.approvalsAsked, 2) << "the hub's manager saves without a PIN";
+    EXPECT_EQ(stored().copies, 2);
 }
 
 // The screen inside the signed-in shell: the typed host lives in its field while the type

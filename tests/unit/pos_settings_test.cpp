@@ -93,6 +93,47 @@ TEST(PosSettingsTypes, UnknownNamesFallBack)
     EXPECT_EQ(storedName(SerialFlowControl::none), u"none"_s);
 }
 
+// Every field the device options change is named when it changes, alone or with others: the
+// audit must never log a change of character set and display as the display only.
+TEST(PosSettingsTypes, EveryChangedFieldIsNamed)
+{
+    const PosTerminalSettings before;
+    const struct {
+        PosTerminalSettingsChanges change;
+        const char *names;
+    } cases[] = {
+        {{.autoPrintReceipts = false}, "Automatic printing"},
+        {{.printerType = ReceiptPrinterType::console}, "Printer type"},
+        {{.paperWidth = ReceiptPaperWidth::mm58}, "Paper width"},
+        {{.copies = 2}, "Copies"},
+        {{.receiptHeader = u"Till 3"_s}, "Receipt header"},
+        {{.networkHost = u"10.0.0.7"_s}, "Network host"},
+        {{.networkPort = 9101}, "Network port"},
+        {{.serialPort = u"COM3"_s}, "Serial port"},
+        {{.serialBaudRate = 19200}, "Baud rate"},
+        {{.serialFlowControl = SerialFlowControl::hardware}, "Flow control"},
+        {{.bluetoothAddress = u"00:11:22:33:44:55"_s}, "Bluetooth printer"},
+        {{.bluetoothDeviceName = u"Printer 2"_s}, "Bluetooth printer"},
+        {{.windowsPrinterName = u"Kitchen"_s}, "System printer"},
+        {{.fileOutputDirectory = u"/srv"_s}, "Receipt folder"},
+        {{.openCashDrawer = false}, "Cash drawer"},
+        {{.cashDrawerPin = CashDrawerPin::pin5}, "Drawer pin"},
+        {{.characterSet = PrinterCharacterSet::cp858}, "Character set"},
+        {{.customerDisplayScreen = u"HDMI-1"_s}, "Customer display"},
+        {{.characterSet = PrinterCharacterSet::cp437, .customerDisplayScreen = u"HDMI-1"_s},
+            "Character set, Customer display"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(changedSettingNames(before, before.copyWith(c.change)).join(u", "_s),
+            QString::fromUtf8(c.names));
+    }
+    PosTerminalSettings further = before;
+    further.tillVarianceThresholdMinor = 900;
+    further.lowDiskWarningMb = 512;
+    EXPECT_EQ(changedSettingNames(before, further),
+        QStringList({u"Till variance threshold"_s, u"Low-disk warning"_s}));
+}
+
 TEST(PosSettingsTypes, PaperWidthsTravelAsMillimetres)
 {
     EXPECT_EQ(label(ReceiptPaperWidth::mm58), u"58 mm (narrow)"_s);

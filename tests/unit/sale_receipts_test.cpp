@@ -165,6 +165,8 @@ TEST_F(SaleReceiptsTest, ACopyReadsWhatWasTenderedAsTheOriginalDid)
             {u"TENDERED 60.00 ZWG"_s, u"CHANGE 5.32 ZWG"_s}},
         {"change on a split's cash part", u"USD"_s, {{u"CASH"_s, 200}, {u"CARD"_s, 205}}, 500,
             {u"TENDERED 5.00 USD"_s, u"CHANGE 3.00 USD"_s}},
+        {"mobile money, named as the payment dialog names it", u"USD"_s, {{u"MOBILE"_s, 405}}, 405,
+            {u"MOBILE MONEY 4.05 USD"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -162,10 +162,21 @@ TEST_F(SyncWorkerCanned, SendsOneEnvelopePerPendingRowOldestFirstInOneRequest)
     EXPECT_EQ(rows(), (QStringList{s("early PENDING 0"), s("done SYNCED 0"), s("late PENDING 0")}));
 }
 
-TEST_F(SyncWorkerCanned, NothingPendingSendsNothing)
+// Nothing pending still goes out, as an empty upload: the handshake that tells whether the back
+// office answers. A refusal is an answer, but no handshake.
+TEST_F(SyncWorkerCanned, NothingPendingStillShakesHands)
 {
+    answer(500, R"({"message":"down"})");
+    drain();
+    EXPECT_TRUE(worker->lastAnswerAt());
+    EXPECT_FALSE(worker->lastHandshakeAt());
+    EXPECT_FALSE(worker->unanswered());
+
+    answer(200, R"({"acks":[]})");
     EXPECT_EQ(drain(), (SyncDrainResult{}));
-    EXPECT_TRUE(server.requests().isEmpty());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[1].body, R"({"events":[]})");
+    EXPECT_TRUE(worker->lastHandshakeAt());
 }
 
 TEST_F(SyncWorkerCanned, EachReplyIsMarkedAndWordedByItsAcknowledgements)
@@ -280,7 +291,9 @@ TEST_F(SyncWorkerCanned, TheGravestProblemNamesTheDrain)
     }
 }
 
-TEST_F(SyncWorkerCanned, ADrainDuringADrainAnswersAtOnceAndLeavesTheFirstAlone)
+// The drain asked for during another answers at once and runs once the first has ended, so what
+// was written meanwhile goes without waiting for the next round.
+TEST_F(SyncWorkerCanned, ADrainDuringADrainAnswersAtOnceAndFollowsTheFirst)
 {
     seedThree();
     answer(200, R"({"acks":[{"clientEventId":"e1","status":"APPLIED"}]})", 300ms);
@@ -291,8 +304,9 @@ TEST_F(SyncWorkerCanned, ADrainDuringADrainAnswersAtOnceAndLeavesTheFirstAlone)
     EXPECT_TRUE(worker->running());
 
     EXPECT_EQ(await(std::move(first)), (SyncDrainResult{1, 2, 0, std::nullopt}));
-    EXPECT_FALSE(worker->running());
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return !worker->running(); }));
+    EXPECT_EQ(server.requests().size(), 2) << "once, not again and again";
 }
 
 // A reply that never completes is given up at its deadline, so it cannot hold the outbox and

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "faults.h"
+
 #include <iostream>
 #include <regex>
 #include <stdexcept>
@@ -42,6 +44,26 @@ bool onOff(const std::string &option, const std::string &text)
     throw std::invalid_argument(option + " takes on or off, not '" + text + "'");
 }
 
+// "status500, status400, …", wrapped under the usage text's column of descriptions.
+std::string faultKindNames()
+{
+    std::string names;
+    std::size_t lineLength = 0;
+    for (const FaultKindName &kind : kFaultKinds) {
+        const std::string name = std::string(kind.key) + (&kind == &kFaultKinds.back() ? "" : ",");
+        if (lineLength > 0 && lineLength + name.size() + 1 > 50) {
+            names += "\n" + std::string(27, ' ');
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            names += ' ';
+            ++lineLength;
+        }
+        names += name;
+        lineLength += name.size();
+    }
+    return names;
+}
+
 } // namespace
 
 std::string usageText()
@@ -70,7 +92,13 @@ std::string usageText()
   --vat PERCENT            default VAT rate sent to terminals (15)
   --pos-version TEXT       version published in /downloads/versions.json (0.0.1)
   --pos-notes TEXT         release notes published with it
-)";
+
+Faults are injected while it runs, per request path (README, "Control endpoints for tests"):
+  POST /__control/faults   {"onPath": "/api/sync/outbox", "KIND": COUNT, "delayMs": MS,
+                           "trickleMs": MS}; the next COUNT requests on the path meet KIND
+  DELETE /__control/faults removes every plan; GET lists those in force
+  KIND is one of:          )"
+        + faultKindNames() + "\n";
 }
 
 std::optional<SandboxOptions> parseOptions(int argc, char **argv)

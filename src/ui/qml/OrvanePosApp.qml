@@ -80,19 +80,16 @@ ApplicationWindow {
 
     CustomerDisplayController {
         id: customerFacing
+
+        cashierWindow: window
     }
 
-    // The window facing the customer, on the screen the settings name. Sharing the cashier's
-    // screen (a demo on one monitor) it is an ordinary window; on a screen of its own it fills it.
+    // The window facing the customer, filling the screen the settings name; never the cashier's.
     Loader {
         active: customerFacing.screenIndex >= 0
         sourceComponent: CustomerDisplayWindow {
-            readonly property var chosenScreen: Qt.application.screens[customerFacing.screenIndex]
-
             controller: customerFacing
-            screen: chosenScreen ?? window.screen
-            // Screens never overlap, so their corners tell them apart even where they have no names.
-            fullScreen: chosenScreen !== undefined && (chosenScreen.virtualX !== window.screen.virtualX || chosenScreen.virtualY !== window.screen.virtualY)
+            screen: Qt.application.screens[customerFacing.screenIndex]
             // Where the system activates it all the same (on showing it), the cashier's window
             // takes the keyboard back at once.
             onActiveChanged: if (active)

@@ -3,28 +3,27 @@
 #include "app_state.h"
 #include "data/session.h"
 #include "interface_context.h"
-#include "screen_names.h"
 #include "services/pos_settings.h"
 #include "services/receipt_branding.h"
 #include "utils/money.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 CustomerDisplayController::CustomerDisplayController(QObject *parent)
-    : CustomerDisplayController(InterfaceContext::appState(), 10s, 5s, parent)
+    : CustomerDisplayController(
+        InterfaceContext::appState(), SystemScreenList::instance(), 10s, 5s, parent)
 {
 }
 
-CustomerDisplayController::CustomerDisplayController(AppState &state,
+CustomerDisplayController::CustomerDisplayController(AppState &state, ScreenList &screens,
     std::chrono::milliseconds changeShownFor, std::chrono::milliseconds thanksShownFor,
     QObject *parent)
     : QObject(parent)
     , m_state(state)
+    , m_screens(screens)
     , m_changeShownFor(changeShownFor)
     , m_thanksShownFor(thanksShownFor)
 {
@@ -34,16 +33,23 @@ CustomerDisplayController::CustomerDisplayController(AppState &state,
         &CustomerDisplayController::followSettings);
     // The store's name comes with the enrolment and goes with a reset.
     connect(&state, &AppState::changed, this, &CustomerDisplayController::changed);
-    connect(qApp, &QGuiApplication::screenAdded, this, &CustomerDisplayController::followSettings);
-    connect(
-        qApp, &QGuiApplication::screenRemoved, this, &CustomerDisplayController::followSettings);
+    // A display unplugged while shown closes, and opens again when it is back.
+    connect(&screens, &ScreenList::changed, this, &CustomerDisplayController::followSettings);
     followSettings();
+}
+
+void CustomerDisplayController::setCashierWindow(QWindow *window)
+{
+    m_cashierWindow = window;
+    if (auto *system = qobject_cast<SystemScreenList *>(&m_screens))
+        system->setCashierWindow(window);
 }
 
 void CustomerDisplayController::followSettings()
 {
     const QString chosen = m_state.settingsStore().settings().customerDisplayScreen;
-    const int index = chosen.isEmpty() ? -1 : int(screenNames().indexOf(chosen));
+    const bool available = !chosen.isEmpty() && m_screens.customerScreens().contains(chosen);
+    const int index = available ? int(m_screens.names().indexOf(chosen)) : -1;
     if (index != m_screenIndex) {
         m_screenIndex = index;
         Q_EMIT screenChanged();

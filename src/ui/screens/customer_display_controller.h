@@ -5,6 +5,7 @@
 // it, then thanks, then the store again. It only follows the register; it takes no input.
 
 #include "register/register_cart_model.h"
+#include "screen_list.h"
 #include "widgets/payment_dialog.h"
 
 #include <QObject>
@@ -21,9 +22,12 @@ class CustomerDisplayController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // The index in the system's screens of the chosen one; -1 when the display is off or its
-    // screen is not connected.
+    // The index in the system's screens of the chosen one; -1 when the display is off, its
+    // screen is not connected, or it is the screen the cashier works on.
     Q_PROPERTY(int screenIndex READ screenIndex NOTIFY screenChanged)
+    // The cashier's window, whose screen the display never takes.
+    Q_PROPERTY(
+        QWindow *cashierWindow READ cashierWindow WRITE setCashierWindow NOTIFY screenChanged)
     // The signed-in session's cart, or none.
     Q_PROPERTY(RegisterCartModel *cart READ cart WRITE setCart NOTIFY cartModelChanged)
     // "idle", "sale", "paid" or "thanks".
@@ -38,10 +42,13 @@ class CustomerDisplayController : public QObject
 public:
     explicit CustomerDisplayController(QObject *parent = nullptr);
     // How long the change and then the thanks stay up before the store shows again.
-    CustomerDisplayController(AppState &state, std::chrono::milliseconds changeShownFor,
-        std::chrono::milliseconds thanksShownFor, QObject *parent = nullptr);
+    CustomerDisplayController(AppState &state, ScreenList &screens,
+        std::chrono::milliseconds changeShownFor, std::chrono::milliseconds thanksShownFor,
+        QObject *parent = nullptr);
 
     int screenIndex() const { return m_screenIndex; }
+    QWindow *cashierWindow() const { return m_cashierWindow; }
+    void setCashierWindow(QWindow *window);
     RegisterCartModel *cart() const { return m_cart; }
     void setCart(RegisterCartModel *cart);
     QString phase() const;
@@ -67,6 +74,8 @@ private:
     void nextAfterSale();
 
     AppState &m_state;
+    ScreenList &m_screens;
+    QPointer<QWindow> m_cashierWindow;
     const std::chrono::milliseconds m_changeShownFor;
     const std::chrono::milliseconds m_thanksShownFor;
     int m_screenIndex = -1;

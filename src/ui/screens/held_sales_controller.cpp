@@ -2,6 +2,7 @@
 
 #include "data/pos_repository.h"
 #include "interface_context.h"
+#include "register/cart_hold.h"
 #include "utils/money.h"
 
 using namespace Qt::StringLiterals;
@@ -40,7 +41,7 @@ void HeldSalesController::refresh()
 
 void HeldSalesController::recall(const QString &heldSaleId)
 {
-    launch(recallNow(heldSaleId));
+    launch(recallNow(heldSaleId), u"Could not recall the sale: "_s);
 }
 
 void HeldSalesController::remove(const QString &heldSaleId)
@@ -67,7 +68,7 @@ QCoro::Task<> HeldSalesController::recallNow(QString heldSaleId)
 {
     QPointer self(this);
     const HeldSale *row = find(heldSaleId);
-    if (!row)
+    if (!row || !co_await makeRoomFor(row->label) || !self)
         co_return;
     PosRepository &repository = state().repository();
     const std::optional<HeldCartSnapshot> cart = co_await repository.recallHeldSale(heldSaleId);
@@ -79,6 +80,31 @@ QCoro::Task<> HeldSalesController::recallNow(QString heldSaleId)
     Q_EMIT recalled(QVariant::fromValue(*cart));
     showNotice(u"Recalled \"%1\" to the register."_s.arg(cart->label));
     co_await load();
+}
+
+QCoro::Task<bool> HeldSalesController::makeRoomFor(QString label)
+{
+    const QPointer<RegisterCartModel> cart = m_cart;
+    if (!cart || cart->isEmpty())
+        co_return true;
+    if (!dialogs())
+        co_return false;
+    QPointer self(this);
+    const qint64 units = cart->units();
+    const ConfirmAnswer answer = co_await dialogs()->ask({.title = u"Replace the current sale?"_s,
+        .body = u"The cart holds %1 item%2. Hold it to recall later, or replace it with \"%3\"?"_s
+                    .arg(units)
+                    .arg(units == 1 ? QString() : u"s"_s, label),
+        .cancelLabel = u"Cancel"_s,
+        .confirmLabel = u"Hold and recall"_s,
+        .alternativeLabel = u"Replace"_s});
+    if (!self || !cart || answer == ConfirmAnswer::dismissed)
+        co_return false;
+    if (answer == ConfirmAnswer::confirmed)
+        co_await holdCart(state(), cart);
+    else
+        cart->clear();
+    co_return self != nullptr;
 }
 
 QCoro::Task<> HeldSalesController::removeNow(QString heldSaleId)

@@ -5,6 +5,7 @@
 #include "data/sync_worker.h"
 #include "interface_context.h"
 #include "register/cart_hold.h"
+#include "utils/clock.h"
 #include "widgets/theme_brightness.h"
 
 using namespace Qt::StringLiterals;
@@ -19,10 +20,16 @@ PosTerminalShellController::PosTerminalShellController(AppState &state, QObject 
 {
     connect(&state, &AppState::changed, this, &PosTerminalShellController::changed);
     m_refreshTimer.setInterval(refreshIntervalMs);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { launch(countBoth()); });
-    // A sync that ends, wherever it started, updates the badge at once.
+    // Each tick also ages the back office's last answer.
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        Q_EMIT changed();
+        launch(countBoth());
+    });
+    // A sync that ends, wherever it started, updates the badges at once.
     connect(&state.syncWorker(), &SyncWorker::drained, this,
         &PosTerminalShellController::refreshPendingCount);
+    connect(&state.syncWorker(), &SyncWorker::contactChanged, this,
+        &PosTerminalShellController::changed);
 }
 
 void PosTerminalShellController::start()
@@ -100,6 +107,31 @@ QString PosTerminalShellController::badgeText(qint64 count)
 bool PosTerminalShellController::isOnline(QNetworkInformation::Reachability reachability)
 {
     return reachability != QNetworkInformation::Reachability::Disconnected;
+}
+
+bool PosTerminalShellController::backOfficeAnswers() const
+{
+    const SyncWorker &worker = state().syncWorker();
+    if (worker.unanswered())
+        return false;
+    // Before the first drain has ended nothing says otherwise.
+    const std::optional<QDateTime> answered = worker.lastAnswerAt();
+    return !answered || answered->secsTo(systemClock()) <= answerFreshSecs;
+}
+
+QString PosTerminalShellController::connection() const
+{
+    if (!m_online)
+        return u"offline"_s;
+    return backOfficeAnswers() ? u"online"_s : u"unreachable"_s;
+}
+
+QString PosTerminalShellController::connectionText() const
+{
+    const QString kind = connection();
+    if (kind == u"online"_s)
+        return u"Online"_s;
+    return kind == u"offline"_s ? u"Offline"_s : u"Server unreachable"_s;
 }
 
 void PosTerminalShellController::updateOnline(bool online)

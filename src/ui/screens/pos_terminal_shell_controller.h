@@ -1,9 +1,9 @@
 #pragma once
 
 // The signed-in cashier's frame: the selected section, the sidebar, the header's texts, the
-// online badge and the counts of held sales and unsent events, the cart (which outlives the
-// register's screen), and a recalled held cart on its way from the held-sales section to the
-// register.
+// connection badge (the network and whether the back office answers) and the counts of held sales
+// and unsent events, the cart (which outlives the register's screen), and a recalled held cart on
+// its way from the held-sales section to the register.
 
 #include "register/register_cart_model.h"
 #include "screen_controller.h"
@@ -25,7 +25,10 @@ class PosTerminalShellController : public ScreenController
     Q_PROPERTY(bool sidebarExpanded READ sidebarExpanded NOTIFY changed)
     Q_PROPERTY(QString menuTooltip READ menuTooltip NOTIFY changed)
     Q_PROPERTY(QString headerText READ headerText NOTIFY changed)
-    Q_PROPERTY(bool online READ online NOTIFY changed)
+    // "online" while the back office answered recently, "offline" without a network,
+    // "unreachable" when the network is up but the back office has not answered.
+    Q_PROPERTY(QString connection READ connection NOTIFY changed)
+    Q_PROPERTY(QString connectionText READ connectionText NOTIFY changed)
     Q_PROPERTY(QString themeTooltip READ themeTooltip NOTIFY changed)
     Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY changed)
     // Section key to badge text; a section without a count is absent.
@@ -45,7 +48,10 @@ public:
     bool sidebarExpanded() const { return m_sidebarExpanded; }
     QString menuTooltip() const;
     QString headerText() const;
+    // The network, as connectivity last said.
     bool online() const { return m_online; }
+    QString connection() const;
+    QString connectionText() const;
     QString themeTooltip() const;
     bool darkTheme() const;
     qint64 pendingCount() const { return m_pendingCount; }
@@ -63,6 +69,8 @@ public:
     Q_INVOKABLE void signOut();
     // The sync queue screen calls this after it changed the outbox.
     Q_INVOKABLE void refreshPendingCount();
+    // The register calls this after it held a cart.
+    Q_INVOKABLE void refreshHeldCount();
     // From the held-sales screen: a HeldCartSnapshot in a QVariant.
     Q_INVOKABLE void recall(const QVariant &snapshot);
     void recall(HeldCartSnapshot snapshot);
@@ -81,6 +89,8 @@ public:
     static QString badgeText(qint64 count);
 
     static constexpr int refreshIntervalMs = 15000;
+    // An answer older than this no longer counts as recent: three missed drains.
+    static constexpr qint64 answerFreshSecs = 90;
 
 Q_SIGNALS:
     void changed();
@@ -88,7 +98,8 @@ Q_SIGNALS:
     void pendingRecallChanged();
 
 private:
-    void refreshHeldCount();
+    // The latest drain had an answer, and a recent one.
+    bool backOfficeAnswers() const;
     QCoro::Task<> countPending();
     QCoro::Task<> countHeld();
     QCoro::Task<> countBoth();

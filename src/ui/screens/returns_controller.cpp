@@ -31,6 +31,18 @@ QString tone(const QString &status)
     return status == SaleStatus::completed ? u"completed"_s : u"other"_s;
 }
 
+// "Completed", "Returned", "Partly returned"; a status a later version stores stays its word.
+QString statusLabel(const QString &status)
+{
+    if (status == SaleStatus::completed)
+        return u"Completed"_s;
+    if (status == SaleStatus::returned)
+        return u"Returned"_s;
+    if (status == SaleStatus::partiallyReturned)
+        return u"Partly returned"_s;
+    return status;
+}
+
 qint64 returnable(const SaleLine &line)
 {
     return line.quantity - line.returnedQuantity;
@@ -87,8 +99,8 @@ QVariantMap ReturnsController::saleView() const
         notice = u"This invoice was fully returned and cannot be processed again."_s;
     else if (m_sale->status == SaleStatus::partiallyReturned)
         notice = u"Partial return already recorded. Select remaining quantities below."_s;
-    return {{u"id"_s, m_sale->id}, {u"status"_s, m_sale->status}, {u"returned"_s, returned},
-        {u"tone"_s, tone(m_sale->status)},
+    return {{u"id"_s, m_sale->id}, {u"status"_s, statusLabel(m_sale->status)},
+        {u"returned"_s, returned}, {u"tone"_s, tone(m_sale->status)},
         {u"completed"_s, u"Completed "_s + localWhen(m_sale->completedAt)},
         {u"total"_s, paidText(*m_sale)},
         {u"summary"_s,

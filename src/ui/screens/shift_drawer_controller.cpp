@@ -51,10 +51,19 @@ bool printingDisabled(const PosTerminalSettings &settings)
     return settings.printerType == ReceiptPrinterType::disabled;
 }
 
+// "CASH + MOBILE MONEY": the stored words as the receipts print them.
+QString methodsText(const TillEntry &entry)
+{
+    QStringList labels;
+    for (const QString &word : entry.methods)
+        labels.append(paymentWordLabel(word).toUpper());
+    return labels.join(u" + "_s);
+}
+
 // "abcd1234… · CASH + CARD · PARTLY RETURNED" or "Return of abcd1234… · CASH".
 QString entryDetail(const TillEntry &entry)
 {
-    const QString methods = entry.methods.join(u" + "_s);
+    const QString methods = methodsText(entry);
     if (entry.kind == TillEntry::Kind::refund)
         return u"Return of %1… · %2"_s.arg(entry.saleId.left(8), methods);
     QString detail = entry.saleId.left(8) + u"… · "_s + methods;
@@ -597,8 +606,8 @@ QString ShiftDrawerController::outboxSummary(const OutboxEvent &event, const Til
             : QString();
         for (const TillEntry &entry : ledger.entries) {
             if (entry.kind == TillEntry::Kind::refund && entry.id == id)
-                return u"Return %1 · %2"_s.arg(formatMoney(entry.currencyCode, entry.amountMinor),
-                    entry.methods.join(u" + "_s));
+                return u"Return %1 · %2"_s.arg(
+                    formatMoney(entry.currencyCode, entry.amountMinor), methodsText(entry));
         }
         // A return outside this ledger: the event carries its total at base value only.
         const auto total = payload.find("totalMinor");

@@ -45,6 +45,8 @@ SyncQueueController::SyncQueueController(QObject *parent)
 SyncQueueController::SyncQueueController(AppState &state, QObject *parent)
     : ScreenController(state, parent)
 {
+    // Every drain, the background ones too, may move the counts and the last handshake.
+    connect(&state.syncWorker(), &SyncWorker::drained, this, &SyncQueueController::refresh);
 }
 
 QString SyncQueueController::headline() const
@@ -166,12 +168,15 @@ QCoro::Task<> SyncQueueController::load()
     AppDatabase &database = state().database();
     OutboxStatusCounts counts = co_await database.outboxCountsByStatus();
     QList<OutboxEvent> events = co_await database.recentOutboxEvents(shownEvents);
-    const std::optional<QDateTime> lastSync = co_await database.lastSuccessfulSyncAt();
+    const std::optional<QDateTime> lastSynced = co_await database.lastSuccessfulSyncAt();
     if (!self)
         co_return;
     m_counts = std::move(counts);
     m_events = std::move(events);
-    m_lastSync = lastSync;
+    // The back office's latest acceptance in this run, else the newest event it took before.
+    m_lastSync = state().syncWorker().lastHandshakeAt();
+    if (!m_lastSync || (lastSynced && *lastSynced > *m_lastSync))
+        m_lastSync = lastSynced;
     m_loading = false;
     Q_EMIT changed();
 }

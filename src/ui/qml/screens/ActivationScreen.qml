@@ -53,7 +53,7 @@ OrvaneAuthShell {
             focus: true
             enabled: !controller.busy
             text: controller.code
-            hint: "482913"
+            hint: "Enter code"
             horizontalAlignment: TextInput.AlignHCenter
             inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
             implicitHeight: 64

@@ -11,19 +11,20 @@ ApplicationWindow {
     id: display
 
     required property CustomerDisplayController controller
-    // On a screen of its own; otherwise a window beside the cashier's.
-    property bool fullScreen: false
 
-    width: 1024
-    height: 600
     objectName: "customerDisplayWindow"
     title: "Orvane Rurore — customer display"
     color: OrvaneTheme.page
     font.family: OrvaneTheme.fontFamily
     transientParent: null
-    flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | (fullScreen ? Qt.FramelessWindowHint : 0)
-    visibility: fullScreen ? Window.FullScreen : Window.Windowed
+    // Over the whole of its screen, which the root chooses.
+    x: screen.virtualX
+    y: screen.virtualY
+    width: screen.width
+    height: screen.height
+    flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | Qt.FramelessWindowHint
     visible: true
+    Component.onCompleted: showFullScreen()
 
     Item {
         objectName: "customerDisplay"

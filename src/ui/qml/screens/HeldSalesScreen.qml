@@ -12,6 +12,8 @@ Rectangle {
 
     required property NoticeQueue notices
     required property DialogHost dialogs
+    // The session's cart: a recall over it asks first.
+    required property RegisterCartModel cart
 
     // A HeldCartSnapshot for the shell to take to the register.
     signal recalled(var snapshot)
@@ -24,6 +26,7 @@ Rectangle {
 
         notices: screen.notices
         dialogs: screen.dialogs
+        cart: screen.cart
         onRecalled: snapshot => screen.recalled(snapshot)
     }
 

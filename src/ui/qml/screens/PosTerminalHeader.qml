@@ -40,7 +40,7 @@ Rectangle {
         Rectangle {
             id: badge
 
-            readonly property color tone: header.controller.online ? OrvaneTheme.good : OrvaneTheme.offline
+            readonly property color tone: header.controller.connection === "online" ? OrvaneTheme.good : header.controller.connection === "unreachable" ? OrvaneTheme.attention : OrvaneTheme.offline
 
             objectName: "onlineBadge"
             implicitWidth: badgeRow.implicitWidth + 20
@@ -63,7 +63,7 @@ Rectangle {
 
                 Label {
                     objectName: "onlineText"
-                    text: header.controller.online ? "Online" : "Offline"
+                    text: header.controller.connectionText
                     color: badge.tone
                     font.pixelSize: OrvaneTheme.detailSize
                     font.weight: Font.DemiBold

@@ -134,6 +134,7 @@ Rectangle {
             pendingRecall: controller.pendingRecall
             onRecallTaken: controller.recallConsumed()
             onOutboxChanged: controller.refreshPendingCount()
+            onHeldSalesChanged: controller.refreshHeldCount()
         }
     }
 
@@ -181,6 +182,7 @@ Rectangle {
         HeldSalesScreen {
             notices: shell.notices
             dialogs: shell.dialogs
+            cart: controller.cart
             onRecalled: snapshot => controller.recall(snapshot)
         }
     }

@@ -132,7 +132,7 @@ OrvaneDialog {
             objectName: "splitSwitch"
             Layout.fillWidth: true
             text: "Split payment"
-            subtitle: "Allocate across cash, card, and mobile"
+            subtitle: "Allocate across cash, card and mobile money"
             checked: dialog.payment.splitMode
             onToggled: dialog.payment.splitMode = checked
         }

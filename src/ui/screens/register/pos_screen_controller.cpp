@@ -19,17 +19,24 @@ QString plural(qint64 count, const char *one, const char *many)
     return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
 }
 
+// "GRO-1 is out of stock." or "GRO-1 only has 3 in stock.", each followed by its advice.
+QString shortOfStock(const QString &sku, qint64 stock, const QString &outAdvice = {},
+    const QString &shortAdvice = {})
+{
+    if (stock <= 0)
+        return u"%1 is out of stock.%2"_s.arg(sku, outAdvice);
+    return u"%1 only has %2 in stock.%3"_s.arg(sku).arg(stock).arg(shortAdvice);
+}
+
 const QString kTotalTooLarge
     = u"The cart's total would be too large to record. Sell these items in separate sales."_s;
 
 QString paymentLabel(const SplitPaymentResult &payment)
 {
-    if (payment.payments.size() == 1)
-        return paymentMethodName(payment.payments.first().method);
-    QStringList words;
+    QStringList names;
     for (const PaymentLine &line : payment.payments)
-        words.append(paymentMethodWord(line.method));
-    return words.join(u'+');
+        names.append(paymentMethodName(line.method));
+    return names.join(u" + "_s);
 }
 
 // Tells the back office about a sale once the register has moved on; what that adds reaches
@@ -252,8 +259,7 @@ bool PosScreenController::changeQuantity(const QString &productId, qint64 quanti
     const qint64 stock = product ? product->stock : 0;
     if (quantity > cart()->quantityOf(productId)) {
         if (quantity > stock) {
-            showNotice(
-                u"%1 only has %2 in stock."_s.arg(product ? product->sku : productId).arg(stock));
+            showNotice(shortOfStock(product ? product->sku : productId, stock));
             return false;
         }
         m_catalog->remember(RegisterProduct(*product)); // the cart prices it from now on
@@ -369,9 +375,8 @@ QCoro::Task<> PosScreenController::runCheckout()
     for (const RegisterCartModel::Entry &entry : cart()->entries()) {
         const qint64 stock = m_catalog->stockOf(entry.productId);
         if (entry.quantity > stock) {
-            showNotice(u"%1 only has %2 in stock. Refresh stock or reduce quantity."_s
-                           .arg(m_catalog->product(entry.productId)->sku)
-                           .arg(stock));
+            showNotice(shortOfStock(m_catalog->product(entry.productId)->sku, stock,
+                u" Remove it from the cart."_s, u" Refresh stock or reduce quantity."_s));
             co_return;
         }
     }
@@ -458,8 +463,10 @@ QCoro::Task<> PosScreenController::runHold()
         co_return;
     }
     co_await holdCart(state(), cart());
-    if (self)
-        showNotice(u"Sale held — recall from Held Sales."_s);
+    if (!self)
+        co_return;
+    Q_EMIT heldSalesChanged();
+    showNotice(u"Sale held — recall from Held Sales."_s);
 }
 
 qint64 PosScreenController::taxContained(qint64 totalMinor, double vatPercent)

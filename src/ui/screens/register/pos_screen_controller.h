@@ -106,6 +106,8 @@ Q_SIGNALS:
     void recallTaken();
     // A sale queued an event; the shell counts its pending events again.
     void outboxChanged();
+    // The cart was held; the shell counts the held sales again.
+    void heldSalesChanged();
 
 private:
     QCoro::Task<> runCheckout();

@@ -3,7 +3,6 @@
 #include "data/audit_trail.h"
 #include "data/session.h"
 #include "interface_context.h"
-#include "screens/screen_names.h"
 #include "services/cash_drawer.h"
 #include "services/esc_pos_serial.h"
 #include "services/printer_code_page.h"
@@ -98,16 +97,20 @@ QCoro::Task<> printSampleCopies(
 } // namespace
 
 SettingsController::SettingsController(QObject *parent)
-    : SettingsController(InterfaceContext::appState(), &listSystemPrinters, parent)
+    : SettingsController(
+        InterfaceContext::appState(), &listSystemPrinters, SystemScreenList::instance(), parent)
 {
 }
 
-SettingsController::SettingsController(AppState &state, PrinterLister listPrinters, QObject *parent)
+SettingsController::SettingsController(
+    AppState &state, PrinterLister listPrinters, ScreenList &screens, QObject *parent)
     : ScreenController(state, parent)
     , m_listPrinters(std::move(listPrinters))
+    , m_screens(screens)
     , m_draft(state.settingsStore().settings())
     , m_serialPorts(listSerialPorts())
 {
+    connect(&screens, &ScreenList::changed, this, &SettingsController::changed);
     fillFields();
 }
 
@@ -200,7 +203,7 @@ void SettingsController::setCashDrawerPinIndex(int index)
 
 QStringList SettingsController::customerDisplayLabels() const
 {
-    QStringList labels = QStringList{u"Off"_s} + screenNames();
+    QStringList labels = QStringList{u"Off"_s} + m_screens.customerScreens();
     // A display unplugged for now stays chosen rather than silently turning off.
     const QString chosen = m_draft.customerDisplayScreen;
     if (!chosen.isEmpty() && !labels.contains(chosen))
@@ -219,6 +222,20 @@ void SettingsController::setCustomerDisplayIndex(int index)
     const QStringList labels = customerDisplayLabels();
     if (index >= 0 && index < labels.size())
         changeDraft({.customerDisplayScreen = index == 0 ? QString() : labels[index]});
+}
+
+QString SettingsController::customerDisplayNote() const
+{
+    const QString chosen = m_draft.customerDisplayScreen;
+    const QStringList available = m_screens.customerScreens();
+    if (!chosen.isEmpty() && !available.contains(chosen)) {
+        return chosen == m_screens.cashierScreen()
+            ? u"%1 shows this window, so the customer display stays closed."_s.arg(chosen)
+            : u"%1 is not connected: the customer display opens there once it is."_s.arg(chosen);
+    }
+    if (available.isEmpty())
+        return u"Only one screen is connected. Connect a second screen for the customer display."_s;
+    return {};
 }
 
 QStringList SettingsController::characterSetLabels() const
@@ -429,7 +446,28 @@ void SettingsController::refreshPrinters()
 
 void SettingsController::save()
 {
+    launch(saveNow());
+}
+
+QCoro::Task<> SettingsController::saveNow()
+{
+    // Nothing changed needs nobody's approval; the hub's manager is approver enough.
     const PosTerminalSettings next = draftFromFields();
+    if (next == state().settingsStore().settings() || state().session().hasManagerSession()) {
+        store(next, std::nullopt);
+        co_return;
+    }
+    QPointer self(this);
+    if (!dialogs())
+        co_return;
+    const std::optional<Employee> approver = co_await dialogs()->showSupervisorPinDialog(state());
+    if (approver && self)
+        store(next, approver);
+}
+
+void SettingsController::store(
+    const PosTerminalSettings &next, const std::optional<Employee> &approver)
+{
     const PosTerminalSettings before = state().settingsStore().settings();
     try {
         state().settingsStore().update(next);
@@ -441,10 +479,12 @@ void SettingsController::save()
     m_draft = state().settingsStore().settings();
     if (const QStringList changed = changedSettingNames(before, m_draft); !changed.isEmpty()) {
         state().auditTrail().append(AuditKind::settingsChanged, state().operatorName(),
-            std::nullopt, u"Changed: "_s + changed.join(u", "_s)); // never throws
+            approver ? std::optional(approver->fullName) : std::nullopt,
+            u"Changed: "_s + changed.join(u", "_s)); // never throws
     }
     fillFields();
-    showNotice(u"Settings saved"_s);
+    showNotice(approver ? u"Settings saved, approved by %1."_s.arg(approver->fullName)
+                        : u"Settings saved"_s);
     Q_EMIT changed();
 }
 

@@ -7,6 +7,7 @@
 
 #include "sample_receipt.h"
 #include "screens/screen_controller.h"
+#include "screens/screen_list.h"
 #include "services/pos_settings.h"
 #include "services/printer_platform.h"
 
@@ -69,10 +70,13 @@ class SettingsController : public ScreenController
     Q_PROPERTY(QStringList cashDrawerPinLabels READ cashDrawerPinLabels CONSTANT)
     Q_PROPERTY(
         int cashDrawerPinIndex READ cashDrawerPinIndex WRITE setCashDrawerPinIndex NOTIFY changed)
-    // "Off", then the screens the system reports by name (and the chosen one while unplugged).
+    // "Off", then the screens other than the cashier's by name (and the chosen one while
+    // unplugged).
     Q_PROPERTY(QStringList customerDisplayLabels READ customerDisplayLabels NOTIFY changed)
     Q_PROPERTY(int customerDisplayIndex READ customerDisplayIndex WRITE setCustomerDisplayIndex
             NOTIFY changed)
+    // Why the display is not shown (one screen only, the chosen one unplugged), or empty.
+    Q_PROPERTY(QString customerDisplayNote READ customerDisplayNote NOTIFY changed)
 
     // The text fields, as typed.
     Q_PROPERTY(QString headerText READ headerText WRITE setHeaderText NOTIFY changed)
@@ -96,7 +100,7 @@ public:
 
     explicit SettingsController(QObject *parent = nullptr);
     explicit SettingsController(AppState &state, PrinterLister listPrinters = &listSystemPrinters,
-        QObject *parent = nullptr);
+        ScreenList &screens = SystemScreenList::instance(), QObject *parent = nullptr);
 
     const PosTerminalSettings &draft() const { return m_draft; }
     // The draft with the four fields: header as typed, host and folder trimmed, the port read as
@@ -121,6 +125,7 @@ public:
     QStringList customerDisplayLabels() const;
     int customerDisplayIndex() const;
     void setCustomerDisplayIndex(int index);
+    QString customerDisplayNote() const;
     bool speaksEscPos() const { return ::speaksEscPos(m_draft.printerType); }
     QStringList characterSetLabels() const;
     int characterSetIndex() const { return int(m_draft.characterSet); }
@@ -175,23 +180,29 @@ public:
     // The Bluetooth picker's choice joins the draft.
     Q_INVOKABLE void chooseBluetoothPrinter(const QString &address, const QString &name);
     Q_INVOKABLE void refreshPrinters();
-    // The store writes at once, so saving has no busy state.
+    // At the register a supervisor or manager approves with a PIN first; the manager hub's
+    // signed-in manager saves at once.
     Q_INVOKABLE void save();
     Q_INVOKABLE void testPrint();
 
     void start() override;
+    // Resolves once saved, refused or cancelled, for tests.
+    QCoro::Task<> saveNow();
     QCoro::Task<> testPrintNow();
 
 Q_SIGNALS:
     void changed();
 
 private:
+    // Stores the settings and records who changed which of them.
+    void store(const PosTerminalSettings &next, const std::optional<Employee> &approver);
     QCoro::Task<> loadPrinters();
     QCoro::Task<> loadLogo();
     void changeDraft(const PosTerminalSettingsChanges &changes);
     void fillFields();
 
     PrinterLister m_listPrinters;
+    ScreenList &m_screens;
     PosTerminalSettings m_draft;
     QString m_headerText;
     QString m_hostText;

@@ -20,6 +20,7 @@ FocusScope {
 
     signal recallTaken()
     signal outboxChanged()
+    signal heldSalesChanged()
 
     objectName: "posScreen"
     // The scanner types into the search field.
@@ -40,6 +41,7 @@ FocusScope {
         pendingRecall: screen.pendingRecall
         onRecallTaken: screen.recallTaken()
         onOutboxChanged: screen.outboxChanged()
+        onHeldSalesChanged: screen.heldSalesChanged()
     }
 
     // The counter's keys (the shell's F1 lists them). Dialogs block them while open.

@@ -68,7 +68,7 @@ FocusScope {
 
                     Label {
                         Layout.fillWidth: true
-                        text: "Look up a past sale by invoice UUID, verify line items and serials, then issue store credit."
+                        text: "Look up a past sale by invoice UUID, check its lines and serial numbers, then return them and hand back the refund."
                         color: OrvaneTheme.muted
                         wrapMode: Text.WordWrap
                     }

@@ -174,11 +174,12 @@ Rectangle {
 
                         SettingsField {
                             label: "Screen"
-                            helper: "Off, or the screen the customer faces"
+                            helper: controller.customerDisplayNote || "Off, or the screen the customer faces (never this one)"
 
                             OrvaneComboBox {
                                 objectName: "customerDisplayChooser"
                                 Layout.fillWidth: true
+                                enabled: controller.customerDisplayLabels.length > 1
                                 model: controller.customerDisplayLabels
                                 currentIndex: controller.customerDisplayIndex
                                 onActivated: index => controller.customerDisplayIndex = index
