@@ -39,7 +39,8 @@ QCoro::Task<std::optional<ReceiptData>> storedSaleReceipt(
         // A product since removed from the catalog is named by its id.
         receipt.lines.append({.description = descriptions.value(line.productId, line.productId),
             .quantity = line.quantity,
-            .unitPriceMinor = line.unitPriceMinor});
+            .unitPriceMinor = line.unitPriceMinor,
+            .serialNumber = line.serialNumber});
     }
     if (const std::optional<ReceiptPayment> returned = returnedLine(*sale, lines, baseCurrency))
         receipt.payments.append(*returned);

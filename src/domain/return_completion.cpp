@@ -66,9 +66,11 @@ QCoro::Task<CompletedReturn> completeReturn(AppState &state, RecordReturnInput i
             .idLabel = u"Return"_s};
         for (const ReturnLineInput &line : lines) {
             const auto product = products.constFind(line.saleLine.productId);
-            receipt.lines.append(
-                {product != products.cend() ? product->description : line.saleLine.productId,
-                    line.quantity, line.saleLine.unitPriceMinor});
+            receipt.lines.append({.description
+                = product != products.cend() ? product->description : line.saleLine.productId,
+                .quantity = line.quantity,
+                .unitPriceMinor = line.saleLine.unitPriceMinor,
+                .serialNumber = line.saleLine.serialNumber});
         }
         co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
     } catch (...) {

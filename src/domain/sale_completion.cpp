@@ -46,7 +46,10 @@ QCoro::Task<CompletedSale> completeSale(AppState &state, SaleToComplete sale)
             = salePaymentLines(sale.payments, sale.currencyCode, sale.rateText, sale.tenderedMinor),
             .scanCode = saleId};
         for (const CartLine &line : sale.lines)
-            receipt.lines.append({line.description, line.quantity, line.unitPriceMinor});
+            receipt.lines.append({.description = line.description,
+                .quantity = line.quantity,
+                .unitPriceMinor = line.unitPriceMinor,
+                .serialNumber = line.serialNumber});
         co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
         done.printed = printsReceipts(settings);
     } catch (...) {

@@ -50,6 +50,8 @@ ReceiptData printable(ReceiptData receipt)
     for (ReceiptLine &line : receipt.lines) {
         line.description = printable(line.description);
         line.currencyCode = printable(line.currencyCode);
+        if (line.serialNumber)
+            line.serialNumber = printable(*line.serialNumber);
     }
     if (receipt.fiscalNumber)
         receipt.fiscalNumber = printable(*receipt.fiscalNumber);
@@ -147,6 +149,8 @@ QString ReceiptFormatter::formatText(const ReceiptData &given, int paperWidthMm)
         // A product that does not fit is never printed wrapped; producers refuse such lines.
         lines << columns(u"%1x %2"_s.arg(line.quantity).arg(line.description),
             amount.value() ? money(*amount.value(), currency) : u"-"_s, width);
+        if (line.serialNumber)
+            lines << columns(u"  S/N "_s + *line.serialNumber, {}, width);
     }
     lines << rule(width);
     lines << columns(u"TOTAL"_s, money(receipt.totalMinor, receipt.currencyCode), width);

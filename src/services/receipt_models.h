@@ -20,6 +20,7 @@ struct ReceiptLine {
     qint64 quantity = 0;
     qint64 unitPriceMinor = 0;
     QString currencyCode = {}; // empty: the receipt's
+    std::optional<QString> serialNumber = {}; // the unit's, printed under the line
 
     bool operator==(const ReceiptLine &) const = default;
 };

@@ -114,6 +114,25 @@ TEST(ReceiptFormatterTest, ItemAmountIsQuantityTimesUnitPriceAndTotalIsNotRecomp
     EXPECT_EQ(lines[6], u"TOTAL"_s + spaces(19) + u"0.01 USD"_s);
 }
 
+// A serial sits under its unit's line, padded and cut like the column lines around it; a control
+// character in it never reaches the printer.
+TEST(ReceiptFormatterTest, SerialNumberUnderItsLine)
+{
+    ReceiptData receipt = samplePrint();
+    receipt.lines = {{.description = u"Drill"_s,
+                         .quantity = 1,
+                         .unitPriceMinor = 8900,
+                         .serialNumber = u"12345"_s},
+        {.description = u"Saw"_s,
+            .quantity = 1,
+            .unitPriceMinor = 100,
+            .serialNumber = u"SN\x1b-0123456789-0123456789-0123456789"_s}};
+    const QStringList lines = linesOf(ReceiptFormatter::formatText(receipt, 58));
+    EXPECT_EQ(lines[4], u"1x Drill"_s + spaces(15) + u"89.00 USD"_s);
+    EXPECT_EQ(lines[5], u"  S/N 12345"_s + spaces(21));
+    EXPECT_EQ(lines[7], u"  S/N SN -0123456789-0123456789 "_s);
+}
+
 // A return receipt's header names the original sale on its last line; it must survive on both
 // papers, each line centred for itself.
 TEST(ReceiptFormatterTest, ReturnHeaderKeepsEveryLine)
