@@ -309,6 +309,22 @@ QCoro::Task<QList<SaleLine>> AppDatabase::linesForSale(QString saleId)
     return run([id = saleId](SQLite::Database &db) { return linesForSaleIn(db, id); });
 }
 
+QCoro::Task<std::optional<SerialSale>> AppDatabase::latestSaleOfSerial(QString serialNumber)
+{
+    co_return co_await run([serialNumber](SQLite::Database &db) -> std::optional<SerialSale> {
+        SQLite::Statement st(db,
+            "SELECT l.sale_id, l.returned_quantity >= l.quantity FROM sale_lines l "
+            "JOIN sales s ON s.id = l.sale_id WHERE l.serial_number = ? "
+            "ORDER BY s.completed_at DESC, s.rowid DESC LIMIT 1");
+        sqlvalue::bind(st, 1, serialNumber);
+        if (!st.executeStep())
+            return std::nullopt;
+        const QString saleId = QString::fromStdString(st.getColumn(0).getString());
+        const bool returned = st.getColumn(1).getInt() != 0;
+        return SerialSale{.sale = *saleByIdIn(db, saleId), .returned = returned};
+    });
+}
+
 QCoro::Task<QList<Sale>> AppDatabase::recentSales(qint64 limit)
 {
     co_return co_await run([limit](SQLite::Database &db) {

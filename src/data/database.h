@@ -37,6 +37,12 @@ struct OutboxStatusCounts {
     bool operator==(const OutboxStatusCounts &) const = default;
 };
 
+// A sale that sold a unit with a serial number.
+struct SerialSale {
+    Sale sale;
+    bool returned = false; // the unit has come back
+};
+
 class AppDatabase : public QObject
 {
     Q_OBJECT
@@ -77,6 +83,9 @@ public:
     // The ids of local sales that start with `prefix` (a receipt's reference), at most `limit`.
     QCoro::Task<QStringList> saleIdsStartingWith(QString prefix, qint64 limit);
     QCoro::Task<QList<SaleLine>> linesForSale(QString saleId);
+    // The newest local sale of the unit with this serial number, if any, and whether that unit
+    // has come back since.
+    QCoro::Task<std::optional<SerialSale>> latestSaleOfSerial(QString serialNumber);
     QCoro::Task<QList<Sale>> recentSales(qint64 limit);
     QCoro::Task<QList<Sale>> salesForDrawerSession(QString drawerSessionId);
     // What the returns made while that till was open handed back, in the order given.

@@ -19,7 +19,8 @@ constexpr qint64 kCatalogEnd = std::numeric_limits<qint64>::max();
 constexpr qsizetype kIndexedLength = 3;
 
 const std::string kProductColumns = "p.rowid, p.id, p.sku, p.description, "
-                                    "p.manufacturer_part_number, p.price_minor, p.cost_base_minor";
+                                    "p.manufacturer_part_number, p.price_minor, p.cost_base_minor, "
+                                    "p.requires_serial";
 
 std::string_view view(const SQLite::Column &column)
 {
@@ -150,7 +151,8 @@ RegisterProduct productAt(SQLite::Statement &row, qint64 stock)
         .partNumber = columnText(row.getColumn(4)),
         .priceMinor = row.getColumn(5).getInt64(),
         .costBaseMinor = row.getColumn(6).getInt64(),
-        .stock = stock};
+        .stock = stock,
+        .requiresSerial = row.getColumn(7).getInt() != 0};
 }
 
 // The branch's quantity of one product at a time; without a branch nothing is in stock.

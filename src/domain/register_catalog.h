@@ -21,6 +21,7 @@ struct RegisterProduct {
     qint64 priceMinor = 0;
     qint64 costBaseMinor = 0;
     qint64 stock = 0; // 0 for a product without a stock row
+    bool requiresSerial = false; // each unit is sold with its serial number
 
     bool operator==(const RegisterProduct &) const = default;
 };

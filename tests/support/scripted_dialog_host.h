@@ -54,11 +54,23 @@ public:
         co_return answer;
     }
 
+    // Answers serial prompts from `serials` in order, and "cancelled" once it runs out.
+    QCoro::Task<std::optional<QString>> askSerialNumber(SerialNumberRequest request) override
+    {
+        serialRequests.append(std::move(request));
+        const std::optional<QString> answer
+            = serials.isEmpty() ? std::nullopt : serials.takeFirst();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return answer;
+    }
+
     QList<ConfirmRequest> asked;
     QList<std::optional<Employee>> approvals;
     int approvalsAsked = 0;
     QList<std::optional<SplitPaymentResult>> payments;
     QList<PaymentRequest> paymentRequests;
+    QList<std::optional<QString>> serials;
+    QList<SerialNumberRequest> serialRequests;
 
 private:
     QList<ConfirmAnswer> m_answers;

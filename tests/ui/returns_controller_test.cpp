@@ -112,7 +112,8 @@ TEST_F(ReturnsTest, ALookupChoosesEverythingStillReturnable)
     screen.setLookupText(QStringLiteral("not-a-sale"));
     await(screen.lookupNow());
     EXPECT_FALSE(screen.hasSale());
-    EXPECT_EQ(screen.lookupError(), QStringLiteral("No local invoice found for that UUID."));
+    EXPECT_EQ(screen.lookupError(),
+        QStringLiteral("No local sale has that invoice UUID or serial number."));
 }
 
 TEST_F(ReturnsTest, OneLineLoweredToNothingLeavesTheOtherToReturn)
@@ -249,7 +250,7 @@ TEST_F(ReturnsTest, AReceiptReferenceOpensTheOneSaleItNames)
             "The reference bbbb2222 matches more than one local sale: scan the receipt's QR code "
             "or enter the full invoice UUID."},
         {"cccc3333", nullptr, "No local sale has the reference cccc3333."},
-        {"aaaa111%", nullptr, "No local invoice found for that UUID."},
+        {"aaaa111%", nullptr, "No local sale has that invoice UUID or serial number."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);

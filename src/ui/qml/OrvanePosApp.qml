@@ -63,9 +63,11 @@ ApplicationWindow {
         id: noticeQueue
     }
 
-    // The signed-in shell's scan target; undefined on the screens that read the keyboard
-    // themselves (the sign-in pads), where scans are not looked for.
-    readonly property var scanTarget: screenLoader.item ? screenLoader.item.scanTarget : undefined
+    // The signed-in shell's scan target, or the serial prompt's field while it is open;
+    // undefined on the screens that read the keyboard themselves (the sign-in pads), where scans
+    // are not looked for.
+    readonly property var scanTarget: serialDialog.opened ? serialDialog.scanField
+                                    : screenLoader.item ? screenLoader.item.scanTarget : undefined
 
     ScanDetector {
         window: window
@@ -129,6 +131,12 @@ ApplicationWindow {
     }
 
     PaymentDialog {
+        host: dialogHost
+    }
+
+    SerialNumberDialog {
+        id: serialDialog
+
         host: dialogHost
     }
 

@@ -282,11 +282,19 @@ QCoro::Task<> ReturnsController::lookupNow(QString saleId)
             sale = co_await database.saleById(id);
         }
     }
+    // The serial number on a unit's box finds the sale that sold it.
+    if (!sale && referenced.size() < 2) {
+        if (std::optional<SerialSale> sold = co_await database.latestSaleOfSerial(id)) {
+            id = sold->sale.id;
+            sale = std::move(sold->sale);
+        }
+    }
     if (!self)
         co_return;
     if (!sale) {
         m_lookingUp = false;
-        m_lookupError = reference.isEmpty() ? u"No local invoice found for that UUID."_s
+        m_lookupError = reference.isEmpty()
+            ? u"No local sale has that invoice UUID or serial number."_s
             : referenced.isEmpty()
             ? u"No local sale has the reference %1."_s.arg(reference)
             : u"The reference %1 matches more than one local sale: scan the receipt's QR code "
@@ -362,10 +370,17 @@ QCoro::Task<> ReturnsController::runReturn()
     const QList<RefundShare> shares = refunds();
     const QString handedBack = formatMoney(sale.currencyCode, refundHandedBack(shares));
     const QHash<QString, Product> products = m_products;
+    // The units coming back by serial, so the approver can check them against the boxes.
+    QStringList units;
+    for (const ReturnLineInput &line : lines) {
+        if (line.saleLine.serialNumber)
+            units.append(u"S/N "_s + *line.saleLine.serialNumber);
+    }
     if (!dialogs())
         co_return;
     const bool confirmed = co_await dialogs()->confirm({.title = u"Confirm return"_s,
-        .body = u"Return %1 line(s) for %2?"_s.arg(lines.size()).arg(handedBack),
+        .body = u"Return %1 line(s) for %2?"_s.arg(lines.size()).arg(handedBack)
+            + (units.isEmpty() ? QString() : u" "_s + units.join(u", "_s) + u'.'),
         .cancelLabel = u"Cancel"_s,
         .confirmLabel = u"Continue"_s,
         .detail = u"Stock will be restored and a proportional refund will be queued for sync."_s});

@@ -65,8 +65,9 @@ public:
 
     void start() override;
     QCoro::Task<> loadRecent();
-    // Opens the sale with that id, or the one local sale whose id starts with a receipt's
-    // reference ("1a2b3c4d" or "Ref 1a2b3c4d"); the lookup text when `saleId` is empty.
+    // Opens the sale with that id, the one local sale whose id starts with a receipt's
+    // reference ("1a2b3c4d" or "Ref 1a2b3c4d"), or the latest sale of the unit with that serial
+    // number; the lookup text when `saleId` is empty.
     QCoro::Task<> lookupNow(QString saleId = {});
 
     // The reference in `typed` (the first characters of a sale id, in lower case), or empty.

@@ -58,3 +58,19 @@ void WindowDialogHost::cancelSupervisor()
     m_approval.resolve(std::nullopt);
     Q_EMIT supervisorAnswered();
 }
+
+QCoro::Task<std::optional<QString>> WindowDialogHost::askSerialNumber(SerialNumberRequest request)
+{
+    QFuture<std::optional<QString>> answered = m_serialAnswer.open();
+    m_serialRequest = std::move(request);
+    Q_EMIT serialAsked();
+    // Only the future is touched from here on: this host may be gone when it resolves.
+    co_return co_await answered;
+}
+
+void WindowDialogHost::answerSerial(const QString &serialNumber)
+{
+    const QString entered = serialNumber.trimmed();
+    m_serialAnswer.resolve(entered.isEmpty() ? std::nullopt : std::optional(entered));
+    Q_EMIT serialAnswered();
+}

@@ -26,6 +26,14 @@ struct ConfirmRequest {
     bool operator==(const ConfirmRequest &) const = default;
 };
 
+// The serial number of one unit of a product, scanned or typed.
+struct SerialNumberRequest {
+    QString product; // "ELE-7001 Solar lantern"
+    QString error = {}; // why the last answer was refused, or nothing
+
+    bool operator==(const SerialNumberRequest &) const = default;
+};
+
 // Declaration order matters: the first is what a dismissal or a dropped question answers.
 enum class ConfirmAnswer { dismissed, confirmed, alternative };
 
@@ -48,6 +56,8 @@ public:
     // The supervisor or manager who approved with a PIN, or nothing when the dialog was
     // cancelled. A tap outside does not dismiss it.
     virtual QCoro::Task<std::optional<Employee>> showSupervisorPinDialog(AppState &state) = 0;
+    // The serial as entered, or nothing when the cashier cancelled.
+    virtual QCoro::Task<std::optional<QString>> askSerialNumber(SerialNumberRequest request) = 0;
 };
 
 // The one open question of a kind and the promise of its answer. The asker waits on the future
@@ -101,6 +111,8 @@ class WindowDialogHost : public DialogHost
     Q_PROPERTY(QString alternativeLabel READ alternativeLabel NOTIFY asked)
     Q_PROPERTY(PaymentDialogController *payment READ payment CONSTANT)
     Q_PROPERTY(SupervisorPinController *supervisor READ supervisor CONSTANT)
+    Q_PROPERTY(QString serialProduct READ serialProduct NOTIFY serialAsked)
+    Q_PROPERTY(QString serialError READ serialError NOTIFY serialAsked)
 
 public:
     using DialogHost::DialogHost;
@@ -116,6 +128,9 @@ public:
     QCoro::Task<std::optional<Employee>> showSupervisorPinDialog(AppState &state) override;
     // "Cancel": the approval answers with nothing.
     Q_INVOKABLE void cancelSupervisor();
+    QCoro::Task<std::optional<QString>> askSerialNumber(SerialNumberRequest request) override;
+    // The serial entered; an empty one (a cancel) answers with nothing.
+    Q_INVOKABLE void answerSerial(const QString &serialNumber);
 
     QString title() const { return m_request.title; }
     QString body() const { return m_request.body; }
@@ -125,6 +140,8 @@ public:
     QString alternativeLabel() const { return m_request.alternativeLabel; }
     PaymentDialogController *payment() { return &m_payment; }
     SupervisorPinController *supervisor() { return &m_supervisor; }
+    QString serialProduct() const { return m_serialRequest.product; }
+    QString serialError() const { return m_serialRequest.error; }
 
 Q_SIGNALS:
     void asked();
@@ -132,6 +149,9 @@ Q_SIGNALS:
     void supervisorAsked();
     // The supervisor approval has its answer; the dialog closes.
     void supervisorAnswered();
+    void serialAsked();
+    // The serial prompt has its answer; it closes.
+    void serialAnswered();
 
 private:
     ConfirmRequest m_request;
@@ -140,4 +160,6 @@ private:
     PendingAnswer<std::optional<SplitPaymentResult>> m_paymentAnswer;
     SupervisorPinController m_supervisor{this};
     PendingAnswer<std::optional<Employee>> m_approval;
+    SerialNumberRequest m_serialRequest;
+    PendingAnswer<std::optional<QString>> m_serialAnswer;
 };

@@ -171,7 +171,8 @@ bool ScanDetector::keyPressed(const QKeyEvent &key)
         return false;
     }
 
-    const bool dialogOpen = inDialog(focused);
+    // A dialog that asks for a scan (the serial prompt) is the target itself.
+    const bool dialogOpen = inDialog(focused) && !(m_target && inDialog(m_target));
     if (dialogOpen || !m_target) {
         dropBurst();
         refuse(dialogOpen

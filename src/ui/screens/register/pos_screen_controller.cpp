@@ -192,7 +192,10 @@ void PosScreenController::applyPendingRecall()
     for (const CartLine &line : snapshot.lines) {
         if (const RegisterProduct *shown = m_products.product(line.productId))
             m_catalog->remember(RegisterProduct(*shown));
-        cart()->setQuantity(line.productId, line.quantity);
+        if (line.serialNumber)
+            cart()->addUnit(line.productId, *line.serialNumber);
+        else
+            cart()->setQuantity(line.productId, line.quantity);
     }
     Q_EMIT recallTaken();
     showNotice(u"Recalled \"%1\" to the register."_s.arg(snapshot.label));
@@ -230,6 +233,7 @@ QStringList PosScreenController::cartProductIds() const
     QStringList ids;
     for (const RegisterCartModel::Entry &entry : cart()->entries())
         ids.append(entry.productId);
+    ids.removeDuplicates(); // a product sold by serial has a line per unit
     return ids;
 }
 
@@ -241,35 +245,106 @@ const RegisterProduct *PosScreenController::knownProduct(const QString &productI
 
 void PosScreenController::addProduct(const QString &productId)
 {
+    launch(addProductNow(productId));
+}
+
+QCoro::Task<> PosScreenController::addProductNow(QString productId)
+{
     // A sold-out product has nothing to give; one whose stock is all in the cart says so, as
     // the cart's "+" does.
     const RegisterProduct *product = knownProduct(productId);
-    if (product && product->stock >= 1)
+    if (!product || product->stock < 1)
+        co_return;
+    if (product->requiresSerial)
+        co_await addSerialUnit(*product);
+    else
         adjustQty(productId, 1);
 }
 
 void PosScreenController::adjustQty(const QString &productId, int step)
 {
-    changeQuantity(productId, cart()->quantityOf(productId) + step);
+    const RegisterProduct *product = knownProduct(productId);
+    if (!product || !product->requiresSerial) {
+        changeQuantity(productId, cart()->quantityOf(productId) + step);
+    } else if (step > 0) {
+        launch(addSerialUnit(*product));
+    } else {
+        const QList<RegisterCartModel::Entry> &entries = cart()->entries();
+        for (qsizetype row = entries.size() - 1; row >= 0; --row) {
+            if (entries[row].productId == productId) {
+                cart()->removeAt(row);
+                break;
+            }
+        }
+    }
+}
+
+void PosScreenController::removeLine(int row)
+{
+    if (!busy())
+        cart()->removeAt(row);
+}
+
+bool PosScreenController::canHold(const QString &productId, qint64 quantity)
+{
+    const RegisterProduct *product = knownProduct(productId);
+    const qint64 stock = product ? product->stock : 0;
+    if (quantity > stock) {
+        showNotice(shortOfStock(product ? product->sku : productId, stock));
+        return false;
+    }
+    m_catalog->remember(RegisterProduct(*product)); // the cart prices it from now on
+    if (!fitsEveryCurrency(cart()->totalWith(productId, quantity))) {
+        showNotice(kTotalTooLarge);
+        return false;
+    }
+    return true;
 }
 
 bool PosScreenController::changeQuantity(const QString &productId, qint64 quantity)
 {
-    const RegisterProduct *product = knownProduct(productId);
-    const qint64 stock = product ? product->stock : 0;
-    if (quantity > cart()->quantityOf(productId)) {
-        if (quantity > stock) {
-            showNotice(shortOfStock(product ? product->sku : productId, stock));
-            return false;
-        }
-        m_catalog->remember(RegisterProduct(*product)); // the cart prices it from now on
-        if (!fitsEveryCurrency(cart()->totalWith(productId, quantity))) {
-            showNotice(kTotalTooLarge);
-            return false;
-        }
-    }
+    if (quantity > cart()->quantityOf(productId) && !canHold(productId, quantity))
+        return false;
     cart()->setQuantity(productId, quantity);
     return true;
+}
+
+QCoro::Task<> PosScreenController::addSerialUnit(RegisterProduct product)
+{
+    QPointer self(this);
+    if (!canHold(product.id, cart()->quantityOf(product.id) + 1))
+        co_return;
+    SerialNumberRequest request{.product = product.sku + u' ' + product.description};
+    for (;;) {
+        const QPointer<DialogHost> host = dialogs();
+        if (!host)
+            co_return;
+        const std::optional<QString> serial = co_await host->askSerialNumber(request);
+        if (!serial || !self)
+            co_return;
+        if (cart()->hasSerial(*serial)) {
+            request.error = u"Serial %1 is already in the cart."_s.arg(*serial);
+            continue;
+        }
+        const std::optional<QString> sold = co_await soldSerialReason(*serial);
+        if (!self)
+            co_return;
+        if (!sold) {
+            cart()->addUnit(product.id, *serial);
+            co_return;
+        }
+        request.error = *sold;
+    }
+}
+
+QCoro::Task<std::optional<QString>> PosScreenController::soldSerialReason(QString serialNumber)
+{
+    const std::optional<SerialSale> sold
+        = co_await state().database().latestSaleOfSerial(serialNumber);
+    if (!sold || sold->returned)
+        co_return std::nullopt;
+    co_return u"Serial %1 was sold on %2 (Ref %3)."_s.arg(serialNumber,
+        sold->sale.completedAt.toLocalTime().toString(u"d MMM"_s), sold->sale.id.left(8));
 }
 
 void PosScreenController::setLastLineQuantity()
@@ -286,14 +361,19 @@ void PosScreenController::setLastLineQuantity()
         showNotice(u"Type the quantity in the search field, then press F2."_s);
         return;
     }
-    if (changeQuantity(cart()->entries().last().productId, quantity))
+    const RegisterCartModel::Entry &last = cart()->entries().last();
+    if (last.serialNumber) {
+        showNotice(u"Each unit has a serial number of its own: add them one at a time."_s);
+        return;
+    }
+    if (changeQuantity(last.productId, quantity))
         setSearchText({});
 }
 
 void PosScreenController::voidLastLine()
 {
     if (!busy() && !cart()->isEmpty())
-        cart()->setQuantity(cart()->entries().last().productId, 0);
+        cart()->removeAt(cart()->entries().size() - 1);
 }
 
 void PosScreenController::submitSearch()
@@ -315,14 +395,14 @@ QCoro::Task<> PosScreenController::submitSearchNow()
     // for the next scan, which must not land behind a code nobody knows.
     if (!self || scanned.size() > 1)
         co_return;
-    if (scanned.isEmpty()) {
-        showNotice(u"No product with code %1"_s.arg(code));
-    } else {
-        m_catalog->remember(scanned.first());
-        adjustQty(scanned.first().id, 1);
-    }
     if (m_searchText == typed) // nothing typed since
         setSearchText({});
+    if (scanned.isEmpty()) {
+        showNotice(u"No product with code %1"_s.arg(code));
+        co_return;
+    }
+    m_catalog->remember(scanned.first());
+    co_await addProductNow(scanned.first().id);
 }
 
 void PosScreenController::checkout()
@@ -374,9 +454,21 @@ QCoro::Task<> PosScreenController::runCheckout()
     }
     for (const RegisterCartModel::Entry &entry : cart()->entries()) {
         const qint64 stock = m_catalog->stockOf(entry.productId);
-        if (entry.quantity > stock) {
+        if (cart()->quantityOf(entry.productId) > stock) {
             showNotice(shortOfStock(m_catalog->product(entry.productId)->sku, stock,
                 u" Remove it from the cart."_s, u" Refresh stock or reduce quantity."_s));
+            co_return;
+        }
+    }
+    // A held cart's unit may have been sold from another cart since.
+    for (const CartLine &line : cart()->lines()) {
+        if (!line.serialNumber)
+            continue;
+        const std::optional<QString> sold = co_await soldSerialReason(*line.serialNumber);
+        if (!self)
+            co_return;
+        if (sold) {
+            showNotice(*sold + u" Remove it from the cart."_s);
             co_return;
         }
     }

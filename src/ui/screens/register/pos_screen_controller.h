@@ -11,6 +11,7 @@
 #include "screens/screen_controller.h"
 #include "widgets/payment_dialog.h"
 
+#include <QCoroTask>
 #include <QVariant>
 
 #include <memory>
@@ -63,10 +64,15 @@ public:
     void setPendingRecall(const QVariant &snapshot);
 
     // A tap on a product: one more unit when another is available, the stock notice when all of
-    // it is in the cart, nothing for a sold-out product.
+    // it is in the cart, nothing for a sold-out product. A product sold by serial number asks
+    // for the unit's serial first.
     Q_INVOKABLE void addProduct(const QString &productId);
-    // A step of +1 within stock (a notice when there is none left) or -1.
+    QCoro::Task<> addProductNow(QString productId);
+    // A step of +1 within stock (a notice when there is none left) or -1; for a product sold by
+    // serial number, +1 adds a unit as a tap does and -1 takes its last unit out.
     Q_INVOKABLE void adjustQty(const QString &productId, int step);
+    // Takes the cart's line at `row` out.
+    Q_INVOKABLE void removeLine(int row);
     // The keyboard's quantity key: the number typed in the search field becomes the quantity of
     // the cart's last line, within stock; the field clears once it has.
     Q_INVOKABLE void setLastLineQuantity();
@@ -117,6 +123,12 @@ private:
     QCoro::Task<> runHold();
     // Within stock (a notice when there is not enough) and within what a sale can record.
     bool changeQuantity(const QString &productId, qint64 quantity);
+    // Whether the cart may hold this many of the product; a notice says why not.
+    bool canHold(const QString &productId, qint64 quantity);
+    // Asks for the serial of one more unit until one can be sold or the cashier cancels.
+    QCoro::Task<> addSerialUnit(RegisterProduct product);
+    // Why a unit with this serial cannot be sold from this terminal, or nothing.
+    QCoro::Task<std::optional<QString>> soldSerialReason(QString serialNumber);
     void applyPendingRecall();
     // Reads these products and their stock again, for the cart and the rows shown.
     QCoro::Task<> refreshProducts(QStringList productIds);

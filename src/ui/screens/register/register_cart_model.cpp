@@ -2,6 +2,8 @@
 
 #include "utils/money.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 RegisterCartModel::RegisterCartModel(QObject *parent)
@@ -41,6 +43,8 @@ QVariant RegisterCartModel::data(const QModelIndex &index, int role) const
         return product ? formatMoney(currency, product->priceMinor) : QString();
     case KnownRole:
         return product != nullptr;
+    case SerialNumberRole:
+        return entry.serialNumber.value_or(QString());
     default:
         return {};
     }
@@ -50,7 +54,7 @@ QHash<int, QByteArray> RegisterCartModel::roleNames() const
 {
     return {{ProductIdRole, "productId"}, {DescriptionRole, "description"}, {SkuRole, "sku"},
         {QuantityRole, "quantity"}, {LineTotalRole, "lineTotal"}, {UnitPriceRole, "unitPrice"},
-        {KnownRole, "known"}};
+        {KnownRole, "known"}, {SerialNumberRole, "serialNumber"}};
 }
 
 void RegisterCartModel::setCatalog(std::shared_ptr<const RegisterCatalog> catalog)
@@ -64,7 +68,7 @@ void RegisterCartModel::setCatalog(std::shared_ptr<const RegisterCatalog> catalo
 qsizetype RegisterCartModel::indexOf(const QString &productId) const
 {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].productId == productId)
+        if (m_entries[i].productId == productId && !m_entries[i].serialNumber)
             return i;
     }
     return -1;
@@ -72,20 +76,22 @@ qsizetype RegisterCartModel::indexOf(const QString &productId) const
 
 qint64 RegisterCartModel::quantityOf(const QString &productId) const
 {
-    const qsizetype i = indexOf(productId);
-    return i < 0 ? 0 : m_entries[i].quantity;
+    qint64 sum = 0;
+    for (const Entry &entry : m_entries) {
+        if (entry.productId == productId)
+            sum += entry.quantity;
+    }
+    return sum;
 }
 
 void RegisterCartModel::setQuantity(const QString &productId, qint64 quantity)
 {
     const int row = static_cast<int>(indexOf(productId));
     if (quantity < 1) {
-        if (row < 0)
-            return;
-        beginRemoveRows({}, row, row);
-        m_entries.removeAt(row);
-        endRemoveRows();
-    } else if (row < 0) {
+        removeAt(row);
+        return;
+    }
+    if (row < 0) {
         beginInsertRows({}, rowCount(), rowCount());
         m_entries.append({productId, quantity});
         endInsertRows();
@@ -93,6 +99,30 @@ void RegisterCartModel::setQuantity(const QString &productId, qint64 quantity)
         m_entries[row].quantity = quantity;
         Q_EMIT dataChanged(index(row), index(row), {QuantityRole, LineTotalRole});
     }
+    Q_EMIT cartChanged();
+}
+
+void RegisterCartModel::addUnit(const QString &productId, const QString &serialNumber)
+{
+    beginInsertRows({}, rowCount(), rowCount());
+    m_entries.append({productId, 1, serialNumber});
+    endInsertRows();
+    Q_EMIT cartChanged();
+}
+
+bool RegisterCartModel::hasSerial(const QString &serialNumber) const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+        [&](const Entry &entry) { return entry.serialNumber == serialNumber; });
+}
+
+void RegisterCartModel::removeAt(qsizetype row)
+{
+    if (row < 0 || row >= m_entries.size())
+        return;
+    beginRemoveRows({}, int(row), int(row));
+    m_entries.removeAt(row);
+    endRemoveRows();
     Q_EMIT cartChanged();
 }
 
@@ -116,7 +146,8 @@ QList<CartLine> RegisterCartModel::lines() const
                 .description = product->description,
                 .quantity = entry.quantity,
                 .unitPriceMinor = product->priceMinor,
-                .unitCostBaseMinor = product->costBaseMinor});
+                .unitCostBaseMinor = product->costBaseMinor,
+                .serialNumber = entry.serialNumber});
         }
     }
     return lines;
@@ -166,16 +197,13 @@ QString RegisterCartModel::totalText() const
 std::optional<qint64> RegisterCartModel::totalWith(const QString &productId, qint64 quantity) const
 {
     LinesTotal total;
-    bool listed = false;
     for (const Entry &entry : m_entries) {
-        const bool changed = entry.productId == productId;
-        listed = listed || changed;
+        if (entry.productId == productId)
+            continue;
         if (const RegisterProduct *product = m_catalog->product(entry.productId))
-            total.add(changed ? quantity : entry.quantity, product->priceMinor);
+            total.add(entry.quantity, product->priceMinor);
     }
-    if (!listed && !productId.isEmpty()) {
-        if (const RegisterProduct *product = m_catalog->product(productId))
-            total.add(quantity, product->priceMinor);
-    }
+    if (const RegisterProduct *product = m_catalog->product(productId))
+        total.add(quantity, product->priceMinor);
     return total.value();
 }

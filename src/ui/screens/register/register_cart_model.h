@@ -2,6 +2,7 @@
 
 // The register's cart: product id to quantity, in the order products were first added. A line
 // keeps its place while its quantity changes; one removed and added again goes to the end.
+// A product sold by serial number has a line of its own for each unit, with that unit's serial.
 // Lines are shown with the loaded catalog's descriptions and prices; a line whose product the
 // catalog does not have (yet) shows its id and counts for nothing.
 
@@ -29,11 +30,13 @@ public:
         LineTotalRole, // text in the base currency
         UnitPriceRole, // text in the base currency
         KnownRole, // the catalog has the product
+        SerialNumberRole, // empty for a line without one
     };
 
     struct Entry {
         QString productId;
         qint64 quantity = 0;
+        std::optional<QString> serialNumber = std::nullopt;
     };
 
     explicit RegisterCartModel(QObject *parent = nullptr);
@@ -46,9 +49,14 @@ public:
 
     const QList<Entry> &entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.isEmpty(); }
+    // Of all the product's lines.
     qint64 quantityOf(const QString &productId) const;
-    // Below 1 the line goes.
+    // Of the product's line without a serial; below 1 the line goes.
     void setQuantity(const QString &productId, qint64 quantity);
+    // One unit with its serial, on a line of its own at the end.
+    void addUnit(const QString &productId, const QString &serialNumber);
+    bool hasSerial(const QString &serialNumber) const;
+    void removeAt(qsizetype row);
     void clear();
 
     qint64 units() const;
@@ -64,7 +72,7 @@ public:
     std::optional<qint64> totalMinor() const;
     // "USD 7.00"; a dash when the total does not fit.
     QString totalText() const;
-    // The total as it would be with one product's quantity changed.
+    // The total as it would be with one product's quantity (of all its lines) changed.
     std::optional<qint64> totalWith(const QString &productId, qint64 quantity) const;
 
 Q_SIGNALS:
@@ -72,6 +80,7 @@ Q_SIGNALS:
     void cartChanged();
 
 private:
+    // The product's line without a serial, or -1.
     qsizetype indexOf(const QString &productId) const;
 
     std::shared_ptr<const RegisterCatalog> m_catalog;

@@ -3,11 +3,14 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Orvane.Pos
 
-// One line of the cart with its quantity stepper and its totals.
+// One line of the cart with its quantity stepper and its totals. A unit sold with its serial
+// number shows the serial, and its line can only be taken out.
 Item {
     id: line
 
+    required property int index
     required property string productId
+    required property string serialNumber
     required property string description
     required property string sku
     required property int quantity
@@ -15,6 +18,7 @@ Item {
     required property string unitPrice
 
     signal stepRequested(int step)
+    signal removeRequested
 
     implicitHeight: row.implicitHeight + 16
 
@@ -43,7 +47,7 @@ Item {
 
             Label {
                 Layout.fillWidth: true
-                text: line.sku
+                text: line.serialNumber ? line.sku + " · S/N " + line.serialNumber : line.sku
                 color: OrvaneTheme.muted
                 font.pixelSize: OrvaneTheme.smallSize
                 elide: Text.ElideRight
@@ -53,8 +57,8 @@ Item {
         OrvaneIconButton {
             objectName: "minus_" + line.productId
             iconName: "minus"
-            tooltip: "Remove one"
-            onClicked: line.stepRequested(-1)
+            tooltip: line.serialNumber ? "Take this unit out" : "Remove one"
+            onClicked: line.serialNumber ? line.removeRequested() : line.stepRequested(-1)
         }
 
         Label {
@@ -68,6 +72,7 @@ Item {
 
         OrvaneIconButton {
             objectName: "plus_" + line.productId
+            visible: !line.serialNumber
             iconName: "plus"
             tooltip: "Add one"
             onClicked: line.stepRequested(1)

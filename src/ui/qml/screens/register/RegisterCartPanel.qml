@@ -100,6 +100,7 @@ Rectangle {
                 delegate: CartLineTile {
                     width: ListView.view.width
                     onStepRequested: step => panel.controller.adjustQty(productId, step)
+                    onRemoveRequested: panel.controller.removeLine(index)
                 }
             }
 
