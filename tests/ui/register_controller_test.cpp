@@ -8,11 +8,14 @@
 #include "full_disk_vfs.h"
 #include "screen_driver.h"
 #include "screens/register/pos_screen_controller.h"
+#include "screens/returns_controller.h"
 #include "scripted_dialog_host.h"
 #include "services/receipt_printer.h"
 #include "terminal_fixture.h"
 
+#include <QDirIterator>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -670,6 +673,108 @@ TEST_F(RegisterTest, ARecalledCartIsTakenOverOnce)
     EXPECT_EQ(takeNotices(notices),
         QStringList(
             {"Recalled \"Held 8\" to the register.", "Recalled \"Held 9\" to the register."}));
+}
+
+// Everything printed to the receipt folder so far, one file after the other.
+QString printedText(const QString &folder)
+{
+    QString text;
+    QDirIterator files(
+        folder, {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+// One unit of a product sold by serial number, from the prompt to the receipt, through a held
+// cart, back by its serial, and sold again.
+TEST_F(RegisterTest, AUnitSoldBySerialIsPromptedHeldReturnedAndSoldAgain)
+{
+    addProduct("p9", "DRL-1", "Cordless drill", 8900, 3);
+    await(terminal.database.run([](SQLite::Database &db) {
+        db.exec("UPDATE products SET requires_serial = 1 WHERE id = 'p9'");
+        insertRow(db,
+            PartialEmployee{.id = QStringLiteral("sup"),
+                .fullName = QStringLiteral("Farai Ncube"),
+                .role = QStringLiteral("SUPERVISOR"),
+                .pinHash = bcryptHash("2468")});
+    }));
+    QTemporaryDir receipts;
+    PosTerminalSettings settings = terminal.state.settingsStore().settings();
+    settings.printerType = ReceiptPrinterType::fileReceipt;
+    settings.fileOutputDirectory = receipts.path();
+    terminal.state.settingsStore().update(settings);
+    open();
+    const QString serial = QStringLiteral("12345");
+
+    // The prompt names the product; the same serial twice is refused in it, and a cancel
+    // adds nothing.
+    dialogs.serials = {serial};
+    await(screen.addProductNow(QStringLiteral("p9")));
+    dialogs.serials = {serial, std::nullopt};
+    await(screen.addProductNow(QStringLiteral("p9")));
+    ASSERT_EQ(dialogs.serialRequests.size(), 3);
+    EXPECT_EQ(dialogs.serialRequests[0],
+        (SerialNumberRequest{.product = QStringLiteral("DRL-1 Cordless drill")}));
+    EXPECT_EQ(
+        dialogs.serialRequests[2].error, QStringLiteral("Serial 12345 is already in the cart."));
+    ASSERT_EQ(screen.cart()->entries().size(), 1);
+    EXPECT_EQ(screen.cart()->entries().first().serialNumber, serial);
+
+    // Held and recalled, the unit keeps its serial.
+    await(screen.holdSaleNow());
+    ASSERT_TRUE(screen.cart()->isEmpty());
+    const QList<HeldSale> held = await(terminal.database.listHeldSales(QStringLiteral("amy")));
+    ASSERT_EQ(held.size(), 1);
+    const std::optional<HeldCartSnapshot> recalled
+        = await(terminal.repository.recallHeldSale(held.first().id));
+    ASSERT_TRUE(recalled);
+    screen.setPendingRecall(QVariant::fromValue(*recalled));
+    ASSERT_EQ(screen.cart()->lines().size(), 1);
+    EXPECT_EQ(screen.cart()->lines().first().serialNumber, serial);
+
+    dialogs.payments = {paidWith("USD", {{PaymentMethod::cash, 8900}})};
+    await(screen.checkoutNow());
+    ASSERT_EQ(sales().size(), 1);
+    const Sale sold = sales().first();
+    EXPECT_TRUE(printedText(receipts.path()).contains(QStringLiteral("\n  S/N 12345 ")));
+    const QList<OutboxEvent> events = await(terminal.database.pendingOutbox());
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(Json::parse(toStd(events.first().payloadJson))["lines"][0]["serialNumber"], "12345");
+
+    // Sold once, it cannot be sold again until it comes back.
+    dialogs.serials = {serial, std::nullopt};
+    await(screen.addProductNow(QStringLiteral("p9")));
+    ASSERT_EQ(dialogs.serialRequests.size(), 5);
+    EXPECT_EQ(dialogs.serialRequests[4].error,
+        QStringLiteral("Serial 12345 was sold on %1 (Ref %2).")
+            .arg(
+                sold.completedAt.toLocalTime().toString(QStringLiteral("d MMM")), sold.id.left(8)));
+    EXPECT_TRUE(screen.cart()->isEmpty());
+
+    // The serial on the box finds the sale; its return names the unit.
+    ReturnsController returns{terminal.state};
+    returns.setNotices(&notices);
+    returns.setDialogs(&dialogs);
+    await(returns.lookupNow(serial));
+    ASSERT_TRUE(returns.hasSale());
+    EXPECT_EQ(returns.saleView().value("id").toString(), sold.id);
+    dialogs.setAnswers({true});
+    dialogs.approvals = {*await(terminal.database.employeeById(QStringLiteral("sup")))};
+    await(returns.processReturnNow());
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_TRUE(dialogs.asked.last().body.endsWith(QStringLiteral(" S/N 12345.")))
+        << dialogs.asked.last().body.toStdString();
+    EXPECT_TRUE(printedText(receipts.path()).count(QStringLiteral("  S/N 12345 ")) >= 2);
+
+    dialogs.serials = {serial};
+    await(screen.addProductNow(QStringLiteral("p9")));
+    dialogs.payments = {paidWith("USD", {{PaymentMethod::cash, 8900}})};
+    await(screen.checkoutNow());
+    EXPECT_EQ(sales().size(), 2);
 }
 
 } // namespace
