@@ -33,6 +33,20 @@ std::vector<QSize> sizesFor(ThemeMode theme)
     return theme == ThemeMode::dark ? kScreenSizes : std::vector<QSize>{{1280, 800}, {1024, 768}};
 }
 
+// Names a dialog's shot, checks that nothing lies outside the window, captures it and
+// dismisses the dialog.
+QString captureDialog(UiWindow &window, const char *shot, ThemeMode theme, QSize size)
+{
+    const QString name = QStringLiteral("%1-%2-%3x%4")
+                             .arg(QLatin1String(shot), storedName(theme))
+                             .arg(size.width())
+                             .arg(size.height());
+    EXPECT_EQ(window.controlsOutside(), QStringList()) << name.toStdString();
+    EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
+    window.key(Qt::Key_Escape);
+    return name;
+}
+
 QString waitFor(UiWindow &window, const QString &name)
 {
     return window.waitForItem(name) ? name : QString();
@@ -548,15 +562,31 @@ TEST(ScreenGalleryTest, RendersThePaymentDialogInBothThemesAtEverySize)
                     = host->showPaymentDialog(request);
                 ASSERT_NE(window.waitForItem(QStringLiteral("paymentCompleteButton")), nullptr);
                 act(window);
-                const QString name = QStringLiteral("%1-%2-%3x%4")
-                                         .arg(QLatin1String(shotName), storedName(theme))
-                                         .arg(size.width())
-                                         .arg(size.height());
-                EXPECT_EQ(window.controlsOutside(), QStringList()) << name.toStdString();
-                EXPECT_FALSE(window.capture(name).isNull()) << name.toStdString();
-                window.key(Qt::Key_Escape);
+                const QString name = captureDialog(window, shotName, theme, size);
                 EXPECT_EQ(await(std::move(answer)), std::nullopt) << name.toStdString();
             }
+        }
+    }
+}
+
+// The serial prompt as a refused serial leaves it, waiting for the right box's barcode.
+TEST(ScreenGalleryTest, RendersTheSerialPromptInBothThemesAtEverySize)
+{
+    UiTerminal terminal(QUrl(QStringLiteral("http://127.0.0.1:9/api")));
+    const SerialNumberRequest request{
+        .product = QStringLiteral("ELE-7001 Solar lantern with USB port"),
+        .error = QStringLiteral("Serial SL300-004512 was sold on 12 Dec (Ref c8fdcbd2).")};
+    for (const ThemeMode theme : {ThemeMode::dark, ThemeMode::light}) {
+        terminal.state.settingsStore().setThemeMode(theme);
+        for (const QSize size : sizesFor(theme)) {
+            UiWindow window(terminal.state, {}, size);
+            auto *host = window.window().findChild<WindowDialogHost *>();
+            ASSERT_NE(host, nullptr);
+            QCoro::Task<std::optional<QString>> answer = host->askSerialNumber(request);
+            ASSERT_NE(window.waitForItem(QStringLiteral("serialField")), nullptr);
+            window.typeText(QStringLiteral("serialField"), QStringLiteral("SL300-0045"));
+            const QString name = captureDialog(window, "serial-prompt", theme, size);
+            EXPECT_EQ(await(std::move(answer)), std::nullopt) << name.toStdString();
         }
     }
 }
