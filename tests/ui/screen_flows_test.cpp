@@ -266,6 +266,30 @@ TEST_F(ScreenFlowsTest, ScansLandInTheSearchFieldWhateverWasTappedBefore)
     EXPECT_EQ(cartTotal(), QStringLiteral("USD 8.70"));
 }
 
+// A product sold by serial number asks for the unit's serial, and the scanner's code lands in
+// the prompt; a serial already in the cart is refused there, and scans go back to the search
+// once it closes.
+TEST_F(ScreenFlowsTest, TheSerialPromptTakesTheScanOfTheUnitsBox)
+{
+    LoopbackPrinter printer;
+    signInToTheRegister(printer.port());
+    for (int unit = 0; unit < 2; ++unit) {
+        scan(QStringLiteral("ELE-7001"));
+        ASSERT_NE(window.waitForItem(QStringLiteral("serialField")), nullptr);
+        QTest::qWait(250); // the dialog's entrance
+        window.scan(QStringLiteral("SL300-0001"));
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return window.text(QStringLiteral("serialError"))
+            == QStringLiteral("Serial SL300-0001 is already in the cart.");
+    }));
+    window.key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return window.item(QStringLiteral("serialField")) == nullptr; }));
+    EXPECT_EQ(cartTotal(), QStringLiteral("USD 15.00"));
+    scan(QStringLiteral("GRO-1001"));
+    EXPECT_EQ(cartTotal(), QStringLiteral("USD 18.50"));
+}
+
 TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
 {
     LoopbackPrinter printer;
