@@ -158,6 +158,25 @@ public:
         frames.wait(1000);
     }
 
+    // Clicks the item and returns once the named StackView has brought in its next page, as a page
+    // takes no clicks while it slides or fades in; false when no page comes.
+    bool clickToPage(const QString &name, const QString &stackName)
+    {
+        QQuickItem *stack = item(stackName);
+        if (!stack)
+            return false;
+        const auto shown = [stack] { return stack->property("currentItem").value<QQuickItem *>(); };
+        QQuickItem *before = shown();
+        click(name);
+        return QTest::qWaitFor(
+            [&] { return shown() != before && !stack->property("busy").toBool(); });
+    }
+
+    bool openSection(const QString &key)
+    {
+        return clickToPage(QStringLiteral("sidebarItem_") + key, QStringLiteral("sectionStack"));
+    }
+
     void click(const QString &name)
     {
         atCentreOf(name,

@@ -277,9 +277,7 @@ TEST_F(ReturnsTest, AScannedReceiptCodeOpensTheSaleOnTheReturnsScreen)
     ASSERT_TRUE(await(terminal.state.loginWithPin(QStringLiteral("amy"), QStringLiteral("1234"))));
     const QString id = sell();
     UiWindow window(terminal.state);
-    window.click(QStringLiteral("sidebarItem_returns"));
-    ASSERT_NE(window.waitForItem(QStringLiteral("lookupField")), nullptr);
-    QTest::qWait(250); // the cross-fade, which takes no clicks
+    ASSERT_TRUE(window.openSection(QStringLiteral("returns")));
     window.click(QStringLiteral("lookupField"));
     window.type(id);
     window.key(Qt::Key_Return);

@@ -99,13 +99,6 @@ protected:
         return hasFocus(name);
     }
 
-    // The section's screen, once the cross-fade (which takes no clicks) has ended.
-    void openSection(const char *key)
-    {
-        window.click(QStringLiteral("sidebarItem_") + QLatin1String(key));
-        QTest::qWait(250);
-    }
-
     SandboxProcess sandbox{{.tls = true}};
     UiTerminal terminal{QUrl(sandbox.baseUrl()), {}, sandbox.certificatePath()};
     UiWindow window{terminal.state};
@@ -209,7 +202,7 @@ TEST_F(ScreenFlowsTest, SellsHoldsAndRecallsAtTheRegister)
     EXPECT_TRUE(noticeShows(QStringLiteral("Sale held — recall from Held Sales.")));
     EXPECT_TRUE(waitUntil([this] { return window.text(u"badgeText_held"_s) == u"1"_s; }))
         << "counted at once, before the held sales are opened";
-    openSection("held");
+    ASSERT_TRUE(window.openSection(u"held"_s));
     window.click(QStringLiteral("recallButton_0"));
     ASSERT_NE(window.waitForItem(QStringLiteral("posScreen")), nullptr);
     EXPECT_TRUE(waitUntil(
@@ -258,8 +251,8 @@ TEST_F(ScreenFlowsTest, ScansLandInTheSearchFieldWhateverWasTappedBefore)
     EXPECT_TRUE(noticeShows(QStringLiteral("Sale held — recall from Held Sales.")));
     scan(QStringLiteral("GRO-1001"));
     EXPECT_EQ(cartTotal(), QStringLiteral("USD 3.50"));
-    openSection("sync");
-    openSection("sale");
+    ASSERT_TRUE(window.openSection(u"sync"_s));
+    ASSERT_TRUE(window.openSection(u"sale"_s));
     ASSERT_NE(window.waitForItem(QStringLiteral("productCard_GRO-1003")), nullptr);
     ASSERT_EQ(cartTotal(), QStringLiteral("USD 3.50")); // the cart stayed
     scan(QStringLiteral("GRO-1003"));
@@ -302,7 +295,7 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
     ASSERT_EQ(printer.streams(1).size(), 1);
 
     // One bag of sugar back: a cashier's PIN is refused, a supervisor's approves.
-    openSection("returns");
+    ASSERT_TRUE(window.openSection(u"returns"_s));
     ASSERT_NE(window.waitForItem(QStringLiteral("recentInvoice_0")), nullptr);
     window.click(QStringLiteral("recentInvoice_0"));
     ASSERT_NE(window.waitForItem(QStringLiteral("returnMinus_0")), nullptr);
@@ -329,7 +322,7 @@ TEST_F(ScreenFlowsTest, ReturnsPartOfASaleWithASupervisorsPinAndWatchesItSync)
     EXPECT_TRUE(receipts.last().contains("3.50 USD"));
 
     // Sale and return both reached the back office.
-    openSection("sync");
+    ASSERT_TRUE(window.openSection(u"sync"_s));
     EXPECT_TRUE(waitUntil([&] {
         return window.text(QStringLiteral("syncHeadline")) == QStringLiteral("All events synced");
     }));
@@ -444,8 +437,8 @@ TEST_F(ScreenFlowsTest, ScansReachTheRegisterAfterEveryDialogNoticeAndSwitch)
             }},
         {"another section and back",
             [&] {
-                openSection("sync");
-                openSection("sale");
+                ASSERT_TRUE(window.openSection(u"sync"_s));
+                ASSERT_TRUE(window.openSection(u"sale"_s));
             }},
     };
     int units = 0;
@@ -488,7 +481,7 @@ TEST_F(ScreenFlowsTest, AReceiptScannedAfterAReturnOpensTheNextOne)
     const QString first = sales.last().id;
     const QString next = sales.first().id;
 
-    openSection("returns");
+    ASSERT_TRUE(window.openSection(u"returns"_s));
     window.scan(first);
     ASSERT_NE(window.waitForItem(u"returnMinus_0"_s), nullptr);
     window.click(u"processReturnButton"_s);
@@ -574,8 +567,8 @@ TEST_F(ScreenFlowsTest, TheCounterNeverWaitsForTheBackOffice)
 
     // The next cart survives a look at another section.
     window.click(QStringLiteral("productCard_GRO-1001"));
-    openSection("sync");
-    openSection("sale");
+    ASSERT_TRUE(window.openSection(u"sync"_s));
+    ASSERT_TRUE(window.openSection(u"sale"_s));
     ASSERT_NE(window.waitForItem(QStringLiteral("posScreen")), nullptr);
     EXPECT_EQ(window.text(QStringLiteral("cartTotal")), QStringLiteral("USD 3.50"));
 
@@ -623,8 +616,7 @@ TEST_F(ScreenFlowsTest, ManagerSignsInUsesTheHubAndSignsOut)
     EXPECT_EQ(window.text(QStringLiteral("hubWelcome")), QStringLiteral("Welcome, Nyasha Dube"));
     EXPECT_EQ(window.text(QStringLiteral("hubMore")), QStringLiteral("… and 16 more SKUs"));
 
-    window.click(QStringLiteral("hubSettingsButton"));
-    QTest::qWait(500); // the page slides in
+    ASSERT_TRUE(window.clickToPage(u"hubSettingsButton"_s, u"hubPages"_s));
     window.click(QStringLiteral("titleBarBack"));
     ASSERT_TRUE(waitUntil([&] { return !window.item(QStringLiteral("titleBarBack")); }));
     window.click(QStringLiteral("hubRefreshButton"));

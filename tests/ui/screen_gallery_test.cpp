@@ -79,8 +79,7 @@ QString waitForCatalog(UiWindow &window)
 // The returns section with one invoice looked up by its id.
 void openInvoice(UiWindow &window, const QString &saleId)
 {
-    window.click(QStringLiteral("sidebarItem_returns"));
-    QTest::qWait(250); // the cross-fade, which takes no clicks
+    window.openSection(QStringLiteral("returns"));
     window.typeText(waitFor(window, QStringLiteral("lookupField")), saleId);
     window.click(QStringLiteral("lookupButton"));
 }
@@ -223,8 +222,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
         };
     };
     const auto openSettings = [](UiWindow &w) {
-        w.click(QStringLiteral("sidebarItem_settings"));
-        QTest::qWait(250); // the cross-fade
+        w.openSection(QStringLiteral("settings"));
         waitFor(w, QStringLiteral("settingsScreen"));
     };
     const std::vector<Shot> shots{
@@ -288,8 +286,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
             }},
         {"held-sales-delete", signInCashier,
             [](UiWindow &w) {
-                w.click(QStringLiteral("sidebarItem_held"));
-                QTest::qWait(250); // the cross-fade, which takes no clicks
+                w.openSection(QStringLiteral("held"));
                 w.click(QStringLiteral("deleteButton_0"));
                 return waitFor(w, QStringLiteral("dialogConfirmButton"));
             }},
@@ -313,29 +310,25 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
             }},
         {"sync-queue", signInCashier,
             [](UiWindow &w) {
-                w.click(QStringLiteral("sidebarItem_sync"));
-                QTest::qWait(250);
+                w.openSection(QStringLiteral("sync"));
                 return waitFor(w, QStringLiteral("syncEvent_0"));
             }},
         {"shift-drawer", openTillWithSales,
             [](UiWindow &w) {
-                w.click(QStringLiteral("sidebarItem_shift"));
-                QTest::qWait(250);
+                w.openSection(QStringLiteral("shift"));
                 w.typeText(QStringLiteral("countedField"), QStringLiteral("80.00"));
                 return waitFor(w, QStringLiteral("moneyChatPanel"));
             }},
         {"shift-no-sale", openTillWithSales,
             [](UiWindow &w) {
-                w.click(QStringLiteral("sidebarItem_shift"));
-                QTest::qWait(250);
+                w.openSection(QStringLiteral("shift"));
                 w.typeText(
                     QStringLiteral("noSaleReasonField"), QStringLiteral("Change for the safe"));
                 return waitFor(w, QStringLiteral("noSaleDrawerPanel"));
             }},
         {"shift-drawer-closed", closeTill,
             [](UiWindow &w) {
-                w.click(QStringLiteral("sidebarItem_shift"));
-                QTest::qWait(250);
+                w.openSection(QStringLiteral("shift"));
                 return waitFor(w, QStringLiteral("shiftStatusPanel"));
             }},
         {"bluetooth-picker",
@@ -410,8 +403,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
                     QStringLiteral("manager@mukuvisi.example"), QStringLiteral("sandbox-manager")));
             },
             [](UiWindow &w) {
-                w.click(QStringLiteral("hubSettingsButton"));
-                QTest::qWait(400); // the page slides in
+                w.clickToPage(QStringLiteral("hubSettingsButton"), QStringLiteral("hubPages"));
                 return waitFor(w, QStringLiteral("titleBarBack"));
             }},
         {"manager-hub-activity",
@@ -420,8 +412,7 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
                     QStringLiteral("manager@mukuvisi.example"), QStringLiteral("sandbox-manager")));
             },
             [](UiWindow &w) {
-                w.click(QStringLiteral("hubActivityButton"));
-                QTest::qWait(400); // the page slides in
+                w.clickToPage(QStringLiteral("hubActivityButton"), QStringLiteral("hubPages"));
                 return waitFor(w, QStringLiteral("activityList"));
             }},
         {"update-offer", [](AppState &s) { s.backToCashierLogin(); },

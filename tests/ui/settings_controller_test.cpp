@@ -466,8 +466,7 @@ TEST_F(SettingsTest, TheShellScreenKeepsTheTypedHostAcrossTypes)
     ASSERT_TRUE(await(terminal.state.loginWithPin(u"amy"_s, u"1234"_s)));
     store({.printerType = ReceiptPrinterType::networkEscPos});
     UiWindow window(terminal.state);
-    window.click(u"sidebarItem_settings"_s);
-    QTest::qWait(250); // the cross-fade, which takes no clicks
+    ASSERT_TRUE(window.openSection(u"settings"_s));
     QQuickItem *settingsScreen = window.waitForItem(u"settingsScreen"_s);
     ASSERT_NE(settingsScreen, nullptr);
     auto *controller = settingsScreen->findChild<SettingsController *>();

@@ -587,8 +587,7 @@ TEST_F(ShiftDrawerTest, ADrawerOpenedWithoutASaleIsApprovedKeptAndCounted)
 TEST_F(ShiftDrawerTest, TheScreenOpensTheTillAndFollowsTheCount)
 {
     UiWindow window(terminal.state);
-    window.click(u"sidebarItem_shift"_s);
-    QTest::qWait(250); // the cross-fade, which takes no clicks
+    ASSERT_TRUE(window.openSection(u"shift"_s));
     window.typeText(u"floatField"_s, u"25.5"_s);
     window.click(u"openTillButton"_s);
     ASSERT_TRUE(waitUntil([&] { return terminal.state.drawerSession().has_value(); }));

@@ -28,6 +28,7 @@ Rectangle {
     StackView {
         id: pages
 
+        objectName: "hubPages"
         anchors.fill: parent
         initialItem: hubPage
     }

@@ -101,6 +101,8 @@ Rectangle {
             StackView {
                 id: sectionStack
 
+                objectName: "sectionStack"
+
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
