@@ -37,6 +37,12 @@ QString unreachableMessage()
     return QStringLiteral("Could not reach server — sales will retry automatically");
 }
 
+// Only the handshake went unanswered: no sale waits, so none is promised a retry.
+QString handshakeUnansweredMessage()
+{
+    return QStringLiteral("Could not reach server");
+}
+
 QString setAsideMessage(qint64 count)
 {
     if (count == 1)
@@ -110,6 +116,7 @@ QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *clien
     qint64 rejected = 0;
     qint64 setAside = 0;
     Contact contact = Contact::notAsked;
+    bool handshake = false;
     std::optional<QString> failure;
     try {
         Upload upload = co_await database->run(readPendingUpload);
@@ -124,7 +131,7 @@ QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *clien
         // Nothing to send still goes as an empty upload, the handshake that tells the back office
         // is there (whatever its reply says, nothing was sent to acknowledge), unless rows were
         // just set aside: that is the news of this drain.
-        const bool handshake = upload.events.empty();
+        handshake = upload.events.empty();
         if (!handshake || setAside == 0) {
             const Json reply = co_await send(client, std::move(upload.events), &contact);
             if (!handshake) {
@@ -153,7 +160,8 @@ QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *clien
         failure = e.userMessage();
     } catch (...) {
         // The disk refusing to mark what the back office took is no network trouble.
-        failure = storageFailureText(std::current_exception()).value_or(unreachableMessage());
+        failure = storageFailureText(std::current_exception())
+                      .value_or(handshake ? handshakeUnansweredMessage() : unreachableMessage());
     }
 
     const qint64 pending = co_await database->pendingOutboxCount();

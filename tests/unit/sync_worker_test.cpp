@@ -322,6 +322,8 @@ TEST_F(SyncRig, AReplyThatNeverCompletesEndsTheDrainAtItsDeadline)
     EXPECT_EQ(server.requests(), 2);
 }
 
+// With the network down nothing is lost, and only a drain that had sales to send says they will
+// retry: the handshake of an empty outbox must not make the cashier think a sale waits.
 TEST(SyncWorkerOffline, WithTheNetworkDownEverythingStaysPending)
 {
     QUrl closed;
@@ -329,23 +331,33 @@ TEST(SyncWorkerOffline, WithTheNetworkDownEverythingStaysPending)
         CannedHttpServer gone;
         closed = gone.url(s("/api"));
     }
-    QTemporaryDir dir;
-    AppDatabase database(dir.filePath(QStringLiteral("orvane_pos.sqlite")));
-    await(database.run([](SQLite::Database &db) {
-        for (const char *id : {"a", "b"})
-            insertRow(db,
-                PartialOutboxEvent{.clientEventId = s(id),
-                    .type = s("SALE_COMPLETED"),
-                    .payloadJson = s("{}"),
-                    .occurredAt = QDateTime::currentDateTimeUtc()});
-    }));
-    TerminalSession session(std::make_unique<MemorySecureStore>());
-    ApiClient client(session, closed);
-    SyncWorker worker(database, client);
+    struct Case {
+        QStringList pending;
+        SyncDrainResult result;
+    };
+    const Case cases[] = {
+        {{s("a"), s("b")}, {0, 2, 0, unreachable}},
+        {{}, {0, 0, 0, s("Could not reach server")}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        AppDatabase database(dir.filePath(QStringLiteral("orvane_pos.sqlite")));
+        await(database.run([ids = c.pending](SQLite::Database &db) {
+            for (const QString &id : ids)
+                insertRow(db,
+                    PartialOutboxEvent{.clientEventId = id,
+                        .type = s("SALE_COMPLETED"),
+                        .payloadJson = s("{}"),
+                        .occurredAt = QDateTime::currentDateTimeUtc()});
+        }));
+        TerminalSession session(std::make_unique<MemorySecureStore>());
+        ApiClient client(session, closed);
+        SyncWorker worker(database, client);
 
-    EXPECT_EQ(await(worker.drain()), (SyncDrainResult{0, 2, 0, unreachable}));
-    EXPECT_FALSE(worker.running());
-    EXPECT_EQ(await(database.pendingOutboxCount()), 2);
+        EXPECT_EQ(await(worker.drain()), c.result);
+        EXPECT_FALSE(worker.running());
+        EXPECT_EQ(await(database.pendingOutboxCount()), c.pending.size());
+    }
 }
 
 TEST_F(SyncWorkerCanned, StartTwiceKeepsOneTimerAndDisposeStopsIt)
