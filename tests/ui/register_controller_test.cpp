@@ -503,6 +503,22 @@ TEST_F(RegisterTest, CheckoutRecordsTheSaleEmptiesTheCartAndReloadsTheStock)
         QStringList({"Sale complete (cash + card).", "1 sale(s) waiting to sync — tap Sync."}));
 }
 
+// A sale completed while the previous sale's notice is still up takes its place, so a card sale
+// is never announced as cash; what the sync says of each sale still follows.
+TEST_F(RegisterTest, ANewSalesNoticeTakesThePlaceOfThePreviousSales)
+{
+    open();
+    for (const PaymentMethod method : {PaymentMethod::cash, PaymentMethod::card}) {
+        screen.adjustQty(QStringLiteral("p2"), 1);
+        dialogs.payments = {paidWith("USD", {{method, 1150}})};
+        await(screen.checkoutNow());
+    }
+    const QStringList shown = takeNotices(notices, 3);
+    ASSERT_EQ(shown.size(), 3) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.first(), QStringLiteral("Sale complete (card)."));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Sale complete (cash).")));
+}
+
 // Cash handed over beyond a split's cash part is change: the sale records what each payment
 // covered, keeps what was tendered for the receipt's copies, and tells the back office nothing
 // new.

@@ -22,10 +22,10 @@ void ScreenController::setDialogs(DialogHost *dialogs)
     Q_EMIT dialogsChanged();
 }
 
-void ScreenController::showNotice(const QString &text)
+void ScreenController::showNotice(const QString &text, const QString &kind)
 {
     if (m_notices)
-        m_notices->show(text);
+        m_notices->show(text, kind);
 }
 
 void ScreenController::launch(QCoro::Task<> action, QString prefix)

@@ -51,7 +51,7 @@ protected:
     // lives); what the action throws goes on to the caller.
     QCoro::Task<> whileBusy(QCoro::Task<> action);
     // Shown at the bottom of the window; dropped when the screen has no queue (some tests).
-    void showNotice(const QString &text);
+    void showNotice(const QString &text, const QString &kind = {});
     // Starts an action nobody awaits. What it lets through becomes a notice (after `prefix`)
     // while the screen lives: a throw out of a detached coroutine would end the process.
     void launch(QCoro::Task<> action, QString prefix = {});

@@ -8,9 +8,18 @@ NoticeQueue::NoticeQueue(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &NoticeQueue::showNext);
 }
 
-void NoticeQueue::show(const QString &text)
+void NoticeQueue::show(const QString &text, const QString &kind)
 {
-    m_waiting.append(text);
+    if (!kind.isEmpty()) {
+        if (m_current.kind == kind) {
+            m_current.text = text;
+            m_timer.start(); // its full time, as a new notice
+            Q_EMIT currentChanged();
+            return;
+        }
+        m_waiting.removeIf([&kind](const Notice &waiting) { return waiting.kind == kind; });
+    }
+    m_waiting.append({text, kind});
     if (!m_timer.isActive())
         showNext();
 }
@@ -23,8 +32,8 @@ void NoticeQueue::dismiss()
 
 void NoticeQueue::showNext()
 {
-    m_current = m_waiting.isEmpty() ? QString() : m_waiting.takeFirst();
-    if (!m_current.isEmpty())
+    m_current = m_waiting.isEmpty() ? Notice() : m_waiting.takeFirst();
+    if (!m_current.text.isEmpty())
         m_timer.start();
     Q_EMIT currentChanged();
 }

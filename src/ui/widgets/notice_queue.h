@@ -1,12 +1,13 @@
 #pragma once
 
 // The window's transient notices: one shown at a time at the bottom of the window, each for a
-// few seconds, the rest waiting their turn in order.
+// few seconds, the rest waiting their turn in order. A notice of a kind takes the place of the
+// one of that kind shown or waiting: a newer sale's outcome makes the older one's stale.
 
+#include <QList>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 class NoticeQueue : public QObject
@@ -18,11 +19,11 @@ class NoticeQueue : public QObject
 public:
     explicit NoticeQueue(QObject *parent = nullptr);
 
-    QString current() const { return m_current; }
+    QString current() const { return m_current.text; }
     // The notice shown, if any, and those waiting.
-    qsizetype size() const { return (m_current.isEmpty() ? 0 : 1) + m_waiting.size(); }
+    qsizetype size() const { return (m_current.text.isEmpty() ? 0 : 1) + m_waiting.size(); }
 
-    Q_INVOKABLE void show(const QString &text);
+    Q_INVOKABLE void show(const QString &text, const QString &kind = {});
     // Ends the current notice early; the next one, if any, follows at once.
     Q_INVOKABLE void dismiss();
 
@@ -32,9 +33,14 @@ Q_SIGNALS:
     void currentChanged();
 
 private:
+    struct Notice {
+        QString text;
+        QString kind;
+    };
+
     void showNext();
 
-    QString m_current;
-    QStringList m_waiting;
+    Notice m_current;
+    QList<Notice> m_waiting;
     QTimer m_timer;
 };

@@ -499,6 +499,7 @@ QCoro::Task<> PosScreenController::runCheckout()
     AppState &app = state();
     const QPointer<RegisterCartModel> soldCart = cart();
     const QPointer<CustomerDisplayController> display = m_customerDisplay;
+    const QPointer<NoticeQueue> windowNotices = notices();
     const QStringList soldIds = cartProductIds();
     // The sale and its receipt run to their end even if this screen goes away meanwhile.
     const CompletedSale sold = co_await completeSale(app,
@@ -516,13 +517,17 @@ QCoro::Task<> PosScreenController::runCheckout()
     // The cart is the session's: it is emptied even when the register is no longer shown.
     if (soldCart)
         soldCart->clear();
-    tellBackOffice(app, notices(), sold);
+    tellBackOffice(app, windowNotices, sold);
     if (!self)
         co_return;
     Q_EMIT outboxChanged();
-    showNotice((sold.printFailure ? u"Sale recorded — receipt not printed: "_s + *sold.printFailure
-                                  : completionNotice(*payment, sold.printed))
-        + drawerFailureNotice(sold.drawerFailure, sold.printFailure));
+    const QString failures = drawerFailureNotice(sold.drawerFailure, sold.printFailure);
+    if (sold.printFailure)
+        showNotice(u"Sale recorded — receipt not printed: "_s + *sold.printFailure + failures);
+    else if (!failures.isEmpty())
+        showNotice(completionNotice(*payment, sold.printed) + failures);
+    else // news only until the next sale completes
+        showNotice(completionNotice(*payment, sold.printed), u"sale complete"_s);
     co_await refreshProducts(soldIds); // only what the sale changed
 }
 
