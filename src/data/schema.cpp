@@ -97,6 +97,9 @@ void createIndexes(SQLite::Database &db)
     db.exec("CREATE INDEX IF NOT EXISTS products_by_sku_key ON products (lower(trim(sku)))");
     db.exec("CREATE INDEX IF NOT EXISTS products_with_unusual_sku ON products (sku) "
             "WHERE sku GLOB '*[^ -~]*'");
+    // A serial is looked up at every unit sold or returned by it, and few lines have one.
+    db.exec("CREATE INDEX IF NOT EXISTS sale_lines_by_serial ON sale_lines (serial_number) "
+            "WHERE serial_number IS NOT NULL");
 }
 
 // The audit trail is append-only in the file itself, whatever code opens it. An insert that names
@@ -164,13 +167,14 @@ void upgrade(SQLite::Database &db, int from)
         createProductSearch(db);
     if (from < 11)
         createTable(db, Tables::drawerOpenings);
-    // Version 12 only added indexes, which every start creates when missing.
+    // Version 12 only added indexes, which every upgrade creates when missing.
     if (from < 13) {
         if (from >= 8) // an earlier file got the table in its current form above
             keepPinLocksAsStartAndLength(db);
         createTable(db, Tables::signInFailures);
         addColumn(db, Tables::sales, "tendered_minor");
     }
+    // Version 14 only added an index.
 }
 
 } // namespace
