@@ -19,6 +19,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -149,6 +150,18 @@ public:
     }
 
     QString text(const QString &name) { return property(name, "text").toString(); }
+
+    // Until every pop-up shown has come all the way in: a dialog takes the focus once opened.
+    bool waitForPopupsOpened()
+    {
+        return QTest::qWaitFor([this] {
+            const QList<QObject *> objects = m_window->findChildren<QObject *>();
+            return std::none_of(objects.begin(), objects.end(), [](QObject *object) {
+                return object->inherits("QQuickPopup") && object->property("visible").toBool()
+                    && !object->property("opened").toBool();
+            });
+        });
+    }
 
     // Lets layouts and pop-ups take their places: they are laid out just before a frame.
     void nextFrame()

@@ -123,7 +123,7 @@ TEST_F(ScreenFlowsTest, EnrolSignInSwitchThemeAndSignOut)
     ASSERT_NE(window.waitForItem(QStringLiteral("signInBanner")), nullptr);
     EXPECT_EQ(terminal.state.errorText(), QStringLiteral("Invalid PIN"));
     EXPECT_EQ(window.property(QStringLiteral("pinPad"), "pin").toString(), QString());
-    QTest::qWait(450); // the pad's shake ends
+    ASSERT_TRUE(waitUntil([&] { return !window.property(u"loginScreen"_s, "shaking").toBool(); }));
     for (int i = 0; i < tapped.size(); ++i)
         EXPECT_EQ(placeOf(tapped[i]), before[i]) << tapped[i].toStdString();
 
@@ -269,7 +269,7 @@ TEST_F(ScreenFlowsTest, TheSerialPromptTakesTheScanOfTheUnitsBox)
     for (int unit = 0; unit < 2; ++unit) {
         scan(QStringLiteral("ELE-7001"));
         ASSERT_NE(window.waitForItem(QStringLiteral("serialField")), nullptr);
-        QTest::qWait(250); // the dialog's entrance
+        ASSERT_TRUE(window.waitForPopupsOpened());
         window.scan(QStringLiteral("SL300-0001"));
     }
     EXPECT_TRUE(waitUntil([&] {
@@ -633,15 +633,16 @@ TEST_F(ScreenFlowsTest, ResetIsConfirmedInADialogAndApprovedWithAPin)
     ASSERT_NE(window.waitForItem(QStringLiteral("dialogCancelButton")), nullptr);
     EXPECT_EQ(window.text(QStringLiteral("dialogTitle")), QStringLiteral("Reset this terminal?"));
     window.click(QStringLiteral("dialogCancelButton"));
-    QTest::qWait(300);
+    EXPECT_TRUE(
+        waitUntil([&] { return window.item(QStringLiteral("dialogCancelButton")) == nullptr; }));
     EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
 
     // Without the mouse: Escape answers no, Enter yes.
     window.click(QStringLiteral("resetTerminalButton"));
     ASSERT_NE(window.waitForItem(QStringLiteral("dialogConfirmButton")), nullptr);
     window.key(Qt::Key_Escape);
-    QTest::qWait(300);
-    EXPECT_EQ(window.item(QStringLiteral("dialogConfirmButton")), nullptr);
+    EXPECT_TRUE(
+        waitUntil([&] { return window.item(QStringLiteral("dialogConfirmButton")) == nullptr; }));
     EXPECT_EQ(terminal.state.stage(), Stage::needsLogin);
     window.click(QStringLiteral("resetTerminalButton"));
     ASSERT_NE(window.waitForItem(QStringLiteral("dialogConfirmButton")), nullptr);

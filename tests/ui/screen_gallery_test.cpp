@@ -249,7 +249,8 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
                 for (const char *digit : {"9", "9", "9", "9"})
                     w.click(QStringLiteral("pinKey") + QLatin1String(digit));
                 const QString banner = waitFor(w, QStringLiteral("signInBanner"));
-                QTest::qWait(450); // the shake ends
+                waitUntil(
+                    [&] { return !w.property(QStringLiteral("loginScreen"), "shaking").toBool(); });
                 return banner;
             }},
         {"reset-confirm", [](AppState &s) { s.backToCashierLogin(); },
@@ -280,8 +281,10 @@ TEST(ScreenGalleryTest, RendersEveryScreenInBothThemesAtEverySize)
         {"shell-expanded", signInCashier,
             [](UiWindow &w) {
                 w.click(QStringLiteral("menuButton"));
-                w.click(QStringLiteral("sidebarItem_held"));
-                QTest::qWait(250); // the sidebar's width and the cross-fade
+                waitUntil([&] {
+                    return w.item(QStringLiteral("sidebar"))->width() == 220;
+                }); // opened out
+                w.openSection(QStringLiteral("held"));
                 return waitFor(w, QStringLiteral("heldSalesScreen"));
             }},
         {"held-sales-delete", signInCashier,

@@ -10,6 +10,9 @@ OrvaneAuthShell {
     required property NoticeQueue notices
     required property DialogHost dialogs
 
+    // While the pad shakes off a wrong PIN.
+    readonly property bool shaking: shake.running
+
     objectName: "loginScreen"
     focus: true
 
