@@ -312,6 +312,17 @@ TEST_F(ReturnsTest, TheSupervisorPinDialogApprovesOnlyASupervisorsPin)
     auto cancelled = host.showSupervisorPinDialog(terminal.state);
     host.cancelSupervisor();
     EXPECT_FALSE(await(std::move(cancelled)));
+
+    // A staff list that cannot be read is no wrong PIN.
+    await(terminal.database.run([](SQLite::Database &db) { db.exec("DROP TABLE employees"); }));
+    auto unchecked = host.showSupervisorPinDialog(terminal.state);
+    for (const char *digit : {"2", "4", "6", "8"})
+        pin.appendDigit(QString::fromUtf8(digit));
+    ASSERT_TRUE(waitUntil([&] { return !pin.verifying(); }));
+    EXPECT_TRUE(pin.errorText().startsWith(QStringLiteral("Could not check the PIN: ")))
+        << pin.errorText().toStdString();
+    host.cancelSupervisor();
+    EXPECT_FALSE(await(std::move(unchecked)));
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "supervisor_pin_dialog.h"
 
 #include "data/pin_throttle.h"
+#include "utils/failure_text.h"
 
 #include <QPointer>
+
+using namespace Qt::StringLiterals;
 
 SupervisorPinController::SupervisorPinController(QObject *parent)
     : QObject(parent)
@@ -77,16 +80,19 @@ QCoro::Task<> SupervisorPinController::submit()
     m_error.clear();
     Q_EMIT changed();
     std::optional<Employee> approver;
+    std::optional<QString> unchecked;
     try {
         approver = co_await m_state->verifySupervisorPin(m_pin);
     } catch (...) {
-        // An unreadable staff list approves nobody; the dialog stays open for another try.
+        // An unreadable staff list approves nobody, and says so rather than blame the PIN; the
+        // dialog stays open for another try.
+        unchecked = u"Could not check the PIN: "_s + failureText(std::current_exception());
     }
     if (!self)
         co_return;
     m_verifying = false;
     if (!approver) {
-        m_error = QStringLiteral("Invalid supervisor PIN");
+        m_error = unchecked.value_or(u"Invalid supervisor PIN"_s);
         m_pin.clear();
         Q_EMIT changed();
         co_await loadLock();
