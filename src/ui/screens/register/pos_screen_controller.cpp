@@ -85,7 +85,8 @@ PosScreenController::PosScreenController(AppState &state, QObject *parent)
         Q_EMIT catalogChanged();
         Q_EMIT productsShownChanged();
     });
-    connect(&m_products, &RegisterProductModel::failed, this, &PosScreenController::showNotice);
+    connect(&m_products, &RegisterProductModel::failed, this,
+        [this](const QString &text) { showNotice(text); });
 }
 
 void PosScreenController::setCart(RegisterCartModel *cart)
