@@ -11,7 +11,8 @@ ShiftPanel {
     required property ShiftDrawerController controller
     readonly property bool usable: controller.hasSession && !controller.busy
 
-    component ReportTile: Rectangle {
+    // A tile the keyboard reaches too: Tab, then Enter or Space.
+    component ReportTile: AbstractButton {
         id: tile
 
         property string iconName
@@ -19,70 +20,68 @@ ShiftPanel {
         property string caption
         readonly property color tint: enabled ? OrvaneTheme.accent : OrvaneTheme.muted
 
-        signal activated
-
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         implicitHeight: tileRow.implicitHeight + 28
-        radius: OrvaneTheme.radius
-        color: hover.hovered && enabled ? OrvaneTheme.tileHoverTint
-                                        : OrvaneTheme.secondarySurface
-        border.width: 1
-        border.color: OrvaneTheme.outline
-        Accessible.role: Accessible.Button
+        focusPolicy: Qt.TabFocus
         Accessible.name: heading
 
-        HoverHandler {
-            id: hover
+        Keys.onReturnPressed: tile.clicked()
+        Keys.onEnterPressed: tile.clicked()
+
+        background: Rectangle {
+            radius: OrvaneTheme.radius
+            color: tile.hovered && tile.enabled ? OrvaneTheme.tileHoverTint
+                                                : OrvaneTheme.secondarySurface
+            border.width: tile.visualFocus ? 2 : 1
+            border.color: tile.visualFocus ? OrvaneTheme.accent : OrvaneTheme.outline
         }
 
-        TapHandler {
-            onTapped: tile.activated()
-        }
+        contentItem: Item {
+            RowLayout {
+                id: tileRow
 
-        RowLayout {
-            id: tileRow
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: OrvaneTheme.space14
+                anchors.rightMargin: OrvaneTheme.space14
+                spacing: OrvaneTheme.space12
 
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: OrvaneTheme.space14
-            anchors.rightMargin: OrvaneTheme.space14
-            spacing: OrvaneTheme.space12
+                Rectangle {
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: 8
+                    color: Qt.alpha(tile.tint, OrvaneTheme.badgeAlpha)
 
-            Rectangle {
-                implicitWidth: 40
-                implicitHeight: 40
-                radius: 8
-                color: Qt.alpha(tile.tint, OrvaneTheme.badgeAlpha)
-
-                OrvaneIcon {
-                    anchors.centerIn: parent
-                    name: tile.iconName
-                    size: 22
-                    color: tile.tint
-                }
-            }
-
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: OrvaneTheme.space2
-
-                Label {
-                    Layout.fillWidth: true
-                    text: tile.heading
-                    color: tile.enabled ? OrvaneTheme.text : OrvaneTheme.muted
-                    font.pixelSize: OrvaneTheme.bodyLargeSize
-                    font.weight: Font.DemiBold
-                    elide: Text.ElideRight
+                    OrvaneIcon {
+                        anchors.centerIn: parent
+                        name: tile.iconName
+                        size: 22
+                        color: tile.tint
+                    }
                 }
 
-                Label {
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: tile.caption
-                    color: OrvaneTheme.muted
-                    font.pixelSize: OrvaneTheme.smallSize
-                    wrapMode: Text.WordWrap
+                    spacing: OrvaneTheme.space2
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: tile.heading
+                        color: tile.enabled ? OrvaneTheme.text : OrvaneTheme.muted
+                        font.pixelSize: OrvaneTheme.bodyLargeSize
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                    }
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: tile.caption
+                        color: OrvaneTheme.muted
+                        font.pixelSize: OrvaneTheme.smallSize
+                        wrapMode: Text.WordWrap
+                    }
                 }
             }
         }
@@ -105,7 +104,7 @@ ShiftPanel {
             iconName: "report"
             heading: "X-Report"
             caption: "Mid-shift snapshot without closing the drawer"
-            onActivated: panel.controller.printXReport()
+            onClicked: panel.controller.printXReport()
         }
 
         ReportTile {
@@ -114,7 +113,7 @@ ShiftPanel {
             iconName: "lock"
             heading: "Z-Report / End shift"
             caption: "Final totals and drawer close for end of day"
-            onActivated: panel.controller.closeShift()
+            onClicked: panel.controller.closeShift()
         }
     }
 }

@@ -37,6 +37,7 @@ ShiftPanel {
                 text: panel.controller.floatText
                 readOnly: panel.open
                 onTextEdited: panel.controller.floatText = text
+                onAccepted: if (!panel.open && !panel.controller.busy) panel.controller.openTill()
             }
         }
 
