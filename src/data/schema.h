@@ -4,7 +4,7 @@
 
 struct TableDef;
 
-inline constexpr int kSchemaVersion = 13;
+inline constexpr int kSchemaVersion = 14;
 
 // Creates a new database at the current version, or upgrades an older one step by step.
 // Runs in one transaction, so a failed upgrade leaves the file as it was.

@@ -135,15 +135,15 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 13);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 14);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
         else
             EXPECT_EQ(sortedByName(tableInfo(db, table)), sortedByName(columns)) << table;
     }
-    // Beside the primary keys only the refunds of a till, the products' search and their SKUs
-    // are indexed; nothing refers to anything else.
+    // Beside the primary keys only the refunds of a till, the products' search and their SKUs,
+    // and the outbox by status and time are indexed; nothing refers to anything else.
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                             "AND name NOT LIKE 'product_search%'")
                   .getInt(),
@@ -156,10 +156,12 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
         "audit_entries_no_DELETE,audit_entries_no_UPDATE,audit_entries_no_overwrite,"
         "product_search_delete,"
         "product_search_insert,product_search_update");
-    EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master "
-                            "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
+    EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                            "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%' "
+                            "ORDER BY name)")
                   .getString(),
-        "refunds_by_drawer_session,products_by_sku_key,products_with_unusual_sku");
+        "outbox_events_by_status_and_time,products_by_sku_key,products_with_unusual_sku,"
+        "refunds_by_drawer_session");
     EXPECT_EQ(
         db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%REFERENCES%'").getInt(),
         0);
@@ -181,7 +183,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionThirteenExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionFourteenExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -290,7 +292,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
         1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 13));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 14));
 
 // Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
 // reads them back, putting each refund in the till that was open when it was handed back.
