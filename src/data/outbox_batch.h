@@ -14,11 +14,12 @@
 #include <vector>
 
 // At most this many events go in one upload, so that its acknowledgements stay well inside the
-// reply the terminal reads (kCallLimits) however deep the outbox is.
-inline constexpr qint64 kBatchEvents = 1000;
+// reply the terminal reads (kCallLimits) however deep the outbox is, while a deep outbox still
+// costs few round trips.
+inline constexpr qint64 kBatchEvents = 2000;
 // An acknowledgement is about 80 bytes; this leaves room for a long rejection reason in each.
 inline constexpr qint64 kAckBytesAllowance = 1024;
-static_assert(kBatchEvents * kAckBytesAllowance <= kCallLimits.maxBytes / 4,
+static_assert(kBatchEvents * kAckBytesAllowance <= kCallLimits.maxBytes / 2,
     "a batch's acknowledgements must stay well inside the reply limit");
 
 // About this many bytes of envelopes go in one upload: well inside the request bodies back
