@@ -119,9 +119,10 @@ QCoro::Task<> uploadBatch(
 
 // The pass itself holds no reference to the worker, which may be gone when it resumes. Batches
 // go out in outbox order, each read in a closure of its own so that a sale is never kept
-// waiting for the whole outbox; the first that fails ends the drain, as a single upload's
-// failure did, and leaves the rest PENDING for the next one. Rows sent but not acknowledged are
-// behind the read position, so they too wait for the next drain.
+// waiting for the whole outbox. The first that fails ends the drain and leaves it and the rest
+// PENDING for the next one: a back office that failed one upload is unlikely to take the next
+// at once, and an unanswered upload has already cost the reply deadline. Rows sent but not
+// acknowledged are behind the read position, so they too wait for the next drain.
 QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *client)
 {
     Tally tally;
