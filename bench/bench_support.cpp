@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -22,9 +23,14 @@ public:
         for (const Run &run : runs) {
             if (run.error_occurred)
                 m_failed = true;
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 m_seconds[run.run_name.function_name].push_back(
                     run.real_accumulated_time / double(run.iterations));
+                const std::string withArgument = run.run_name.function_name
+                    + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+                for (const auto &[name, counter] : run.counters)
+                    m_counters[withArgument + " " + name].push_back(counter.value);
+            }
         }
     }
 
@@ -40,15 +46,27 @@ public:
         return *std::min_element(it->second.begin(), it->second.end());
     }
 
+    // The best value a counter took over the repetitions: the highest of a floor, the lowest of
+    // a ceiling; none when the benchmark did not run.
+    std::optional<double> best(const CounterBudget &budget) const
+    {
+        auto it = m_counters.find(budget.measured + " " + budget.counter);
+        if (it == m_counters.end() || it->second.empty())
+            return std::nullopt;
+        const auto [lowest, highest] = std::minmax_element(it->second.begin(), it->second.end());
+        return budget.atLeast ? *highest : *lowest;
+    }
+
 private:
     std::map<std::string, std::vector<double>> m_seconds;
+    std::map<std::string, std::vector<double>> m_counters; // "<benchmark> <counter>"
     bool m_failed = false;
 };
 
 } // namespace
 
 int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudget> &ratios,
-    const std::vector<TimeBudget> &times)
+    const std::vector<TimeBudget> &times, const std::vector<CounterBudget> &counters)
 {
     QCoreApplication app(argc, argv);
     // Repetitions run in random order, the measured work's mixed with its baseline's, so a
@@ -85,6 +103,18 @@ int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudge
         withinBudgets = withinBudgets && within;
         std::printf("%s: %.3f ms (budget %.1f ms)%s\n", b.label.c_str(), ms, b.budgetMs,
             within ? "" : "  OVER BUDGET");
+    }
+    for (const CounterBudget &b : counters) {
+        const std::optional<double> value = reporter.best(b);
+        if (!value)
+            continue;
+        const bool within = b.atLeast ? *value >= b.limit : *value <= b.limit;
+        withinBudgets = withinBudgets && within;
+        std::printf("%s: %.1f %s (budget %s %.1f %s)%s\n", b.label.c_str(), *value, b.unit.c_str(),
+            b.atLeast ? "at least" : "at most", b.limit, b.unit.c_str(),
+            within          ? ""
+                : b.atLeast ? "  UNDER BUDGET"
+                            : "  OVER BUDGET");
     }
     return withinBudgets ? 0 : 1;
 }

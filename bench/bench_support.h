@@ -26,10 +26,22 @@ struct TimeBudget {
     double budgetMs;
 };
 
+// "<label>: <value> <unit> (budget at most|at least <limit> <unit>)" is printed for each check:
+// a figure a benchmark reports as a user counter, such as a rate or the memory it added.
+struct CounterBudget {
+    std::string label;
+    std::string measured; // the benchmark with its argument, as "BM_DrainAtDepth/100000"
+    std::string counter;
+    std::string unit;
+    double limit;
+    bool atLeast = false; // a floor, as for a rate; otherwise a ceiling
+};
+
 // Runs the registered benchmarks inside a QCoreApplication and prints each check against the
-// fastest repetition. Exits with 1 when a budget is missed or a benchmark failed.
+// fastest repetition (the best counter). Exits with 1 when a budget is missed or a benchmark
+// failed.
 int runBenchmarksWithBudgets(int argc, char **argv, const std::vector<RatioBudget> &ratios,
-    const std::vector<TimeBudget> &times = {});
+    const std::vector<TimeBudget> &times = {}, const std::vector<CounterBudget> &counters = {});
 
 // A folder of scratch database files that lives as long as the benchmark.
 class ScratchFiles

@@ -5,12 +5,12 @@
 // folder, as a terminal does every morning.
 
 #include "app_config.h"
+#include "resident_memory.h"
 #include "screens/interface_context.h"
 #include "terminal.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -62,32 +62,6 @@ bool showsAProduct(QQuickItem *item)
         return true;
     const QList<QQuickItem *> children = item->childItems();
     return std::any_of(children.cbegin(), children.cend(), showsAProduct);
-}
-
-// A line of /proc/self/status such as VmRSS or VmHWM (the peak since the last reset), in MB.
-double statusMegabytes(const QByteArray &name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-double residentMegabytes()
-{
-    return statusMegabytes("VmRSS");
-}
-
-// Starts the peak (VmHWM) again from the memory resident now.
-void resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
-        std::fprintf(stderr, "the peak memory cannot be reset: it counts from the start\n");
 }
 
 void printFigure(const char *what, double value, const char *unit, double budget, bool within)

@@ -152,20 +152,26 @@ QCoro::Task<qint64> AppDatabase::pendingOutboxCount()
         [](SQLite::Database &db) { return outboxCountWithStatus(db, OutboxStatus::pending); });
 }
 
-void visitPendingOutboxIn(
-    SQLite::Database &db, const std::function<void(const PendingOutboxView &)> &visit)
+void visitPendingOutboxIn(SQLite::Database &db, OutboxPosition after, qint64 limit,
+    const std::function<bool(const PendingOutboxView &)> &visit)
 {
     SQLite::Statement st(db,
-        "SELECT client_event_id, type, payload_json, occurred_at FROM outbox_events "
-        "WHERE status = ? ORDER BY occurred_at ASC");
+        "SELECT rowid, client_event_id, type, payload_json, occurred_at FROM outbox_events "
+        "WHERE status = ? AND (occurred_at, rowid) > (?, ?) ORDER BY occurred_at, rowid LIMIT ?");
     sqlvalue::bind(st, 1, OutboxStatus::pending);
+    st.bind(2, std::int64_t(after.occurredAtSecs));
+    st.bind(3, std::int64_t(after.rowId));
+    st.bind(4, std::int64_t(limit));
     const auto text = [&st](int index) {
         const SQLite::Column column = st.getColumn(index);
         const char *start = column.getText(); // before getBytes, as SQLite asks
         return std::string_view(start, static_cast<std::size_t>(column.getBytes()));
     };
-    while (st.executeStep())
-        visit({text(0), text(1), text(2), st.getColumn(3).getInt64()});
+    while (st.executeStep()) {
+        if (!visit({st.getColumn(0).getInt64(), text(1), text(2), text(3),
+                st.getColumn(4).getInt64()}))
+            return;
+    }
 }
 
 OutboxMarks::OutboxMarks(SQLite::Database &db)

@@ -19,6 +19,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -155,16 +156,26 @@ std::optional<DrawerSession> activeDrawerSessionIn(SQLite::Database &db, const Q
 
 // A pending outbox row as SQLite holds it, valid only during the visit.
 struct PendingOutboxView {
+    qint64 rowId;
     std::string_view clientEventId;
     std::string_view type;
     std::string_view payloadJson;
     qint64 occurredAtSecs;
 };
 
-// Visits the pending events oldest first without copying each into an OutboxEvent, for the
-// sync worker turning thousands of them straight into one upload.
-void visitPendingOutboxIn(
-    SQLite::Database &db, const std::function<void(const PendingOutboxView &)> &visit);
+// Where a read of the pending outbox in batches has got to: the last row read. Events go out
+// oldest first, and those of the same second in the order they were written.
+struct OutboxPosition {
+    qint64 occurredAtSecs = std::numeric_limits<qint64>::min();
+    qint64 rowId = std::numeric_limits<qint64>::min();
+};
+
+// Visits at most `limit` pending events after `after`, in the order they go out, without
+// copying each into an OutboxEvent; stops before the first row `visit` declines. The sync
+// worker reads the outbox this way, one batch per closure, so a deep outbox neither fills
+// memory nor holds the connection while a sale waits to be recorded.
+void visitPendingOutboxIn(SQLite::Database &db, OutboxPosition after, qint64 limit,
+    const std::function<bool(const PendingOutboxView &)> &visit);
 
 // Marks outbox events inside a closure, preparing each statement once however many events a
 // reply acknowledges. A failed event's retry count grows by one.

@@ -91,6 +91,10 @@ void createProductSearch(SQLite::Database &db)
 void createIndexes(SQLite::Database &db)
 {
     db.exec("CREATE INDEX IF NOT EXISTS refunds_by_drawer_session ON refunds (drawer_session_id)");
+    // The sync worker reads the pending events in batches, oldest first: each batch starts where
+    // the last ended instead of sorting the whole outbox again.
+    db.exec("CREATE INDEX IF NOT EXISTS outbox_events_by_status_and_time "
+            "ON outbox_events (status, occurred_at)");
     // A scanned code is looked up at every Enter: a printable-ASCII SKU by its trimmed,
     // lower-cased form, and the few others (blanks other than spaces, accents) apart, since
     // SQLite folds neither the way the register compares them.
@@ -167,14 +171,13 @@ void upgrade(SQLite::Database &db, int from)
         createProductSearch(db);
     if (from < 11)
         createTable(db, Tables::drawerOpenings);
-    // Version 12 only added indexes, which every upgrade creates when missing.
+    // Versions 12 and 14 only added indexes, which every upgrade creates when missing.
     if (from < 13) {
         if (from >= 8) // an earlier file got the table in its current form above
             keepPinLocksAsStartAndLength(db);
         createTable(db, Tables::signInFailures);
         addColumn(db, Tables::sales, "tendered_minor");
     }
-    // Version 14 only added an index.
 }
 
 } // namespace

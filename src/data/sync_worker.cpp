@@ -3,11 +3,11 @@
 #include "data/api_client.h"
 #include "data/api_exception.h"
 #include "data/database.h"
+#include "data/outbox_batch.h"
 #include "data/sync_acks.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/storage_failure.h"
-#include "utils/time_format.h"
 
 #include <QNetworkInformation>
 #include <QPointer>
@@ -51,111 +51,115 @@ QString setAsideMessage(qint64 count)
         .arg(count);
 }
 
-// The envelopes of the readable rows, and the ids of the rows whose payload is not a JSON
-// object: those can never be sent, so they are set aside instead of blocking every upload.
-struct Upload {
-    Json events = Json::array();
-    std::vector<QString> unreadable;
+// What the back office made of a drain's requests.
+struct Contact {
+    std::optional<QDateTime> answeredAt; // its latest answer, a refusal included
+    std::optional<QDateTime> acceptedAt; // its latest acceptance of an upload
+    bool unanswered = false; // the drain's last request had no answer
+
+    bool asked() const { return answeredAt || unanswered; }
 };
 
-Json memberOrNull(const Json &object, const char *key)
-{
-    const auto found = object.find(key);
-    return found == object.end() ? Json() : *found;
-}
-
-// Runs on the database thread, building each envelope from the row as stored.
-Upload readPendingUpload(SQLite::Database &db)
-{
-    Upload upload;
-    visitPendingOutboxIn(db, [&upload](const PendingOutboxView &row) {
-        Json payload = Json::parse(row.payloadJson, nullptr, /*allow_exceptions=*/false);
-        if (!payload.is_object()) {
-            upload.unreadable.push_back(QString::fromUtf8(row.clientEventId));
-            return;
-        }
-        const QDateTime occurredAt = QDateTime::fromSecsSinceEpoch(row.occurredAtSecs, Qt::UTC);
-        Json envelope = {{"clientEventId", row.clientEventId}, {"type", row.type},
-            {"occurredAt", toStd(isoUtc(occurredAt))},
-            {"terminalId", memberOrNull(payload, "terminalId")},
-            {"branchId", memberOrNull(payload, "branchId")}};
-        envelope["payload"] = std::move(payload);
-        upload.events.push_back(std::move(envelope));
-    });
-    return upload;
-}
-
-// What the back office made of a drain's upload.
-enum class Contact { notAsked, accepted, refused, unanswered };
+// What a drain has done so far, over all its batches.
+struct Tally {
+    qint64 synced = 0;
+    qint64 rejected = 0;
+    qint64 setAside = 0;
+};
 
 struct UploadOutcome {
     SyncDrainResult result;
-    Contact contact = Contact::notAsked;
+    Contact contact;
 };
 
-// The upload, and whether the back office took it, refused it or never answered.
+// One upload, and whether the back office took it, refused it or never answered.
 QCoro::Task<Json> send(ApiClient *client, Json events, Contact *contact)
 {
     try {
         Json reply = co_await client->syncOutbox(std::move(events));
-        *contact = Contact::accepted;
+        contact->answeredAt = contact->acceptedAt = systemClock();
         co_return reply;
     } catch (const ApiException &) {
-        *contact = Contact::refused;
+        contact->answeredAt = systemClock();
         throw;
     } catch (...) {
-        *contact = Contact::unanswered;
+        contact->unanswered = true;
         throw;
     }
 }
 
-// The pass itself holds no reference to the worker, which may be gone when it resumes.
+QCoro::Task<> setAside(AppDatabase *database, std::vector<QString> ids)
+{
+    co_await database->transaction([ids = std::move(ids)](SQLite::Database &db) {
+        OutboxMarks marks(db);
+        for (const QString &id : ids)
+            marks.failed(id);
+    });
+}
+
+// Sends one batch and marks what its reply acknowledges. A malformed ack throws once the acks
+// before it are marked.
+QCoro::Task<> uploadBatch(
+    AppDatabase *database, ApiClient *client, Json events, Contact *contact, Tally *tally)
+{
+    const Json reply = co_await send(client, std::move(events), contact);
+    AckMarks acks = readAcks(reply);
+    // One commit for the whole reply: a crash before it leaves the rows PENDING, and sending
+    // them again only earns DUPLICATE acks.
+    if (!acks.marks.empty()) {
+        co_await database->transaction([marks = std::move(acks.marks)](SQLite::Database &db) {
+            OutboxMarks outbox(db);
+            for (const auto &[id, held] : marks) {
+                if (held)
+                    outbox.synced(id);
+                else
+                    outbox.failed(id);
+            }
+        });
+    }
+    tally->synced += acks.synced;
+    tally->rejected += acks.failed;
+    if (acks.malformed)
+        throw JsonShapeError(*acks.malformed);
+}
+
+// The pass itself holds no reference to the worker, which may be gone when it resumes. Batches
+// go out in outbox order, each read in a closure of its own so that a sale is never kept
+// waiting for the whole outbox. The first that fails ends the drain and leaves it and the rest
+// PENDING for the next one: a back office that failed one upload is unlikely to take the next
+// at once, and an unanswered upload has already cost the reply deadline. Rows sent but not
+// acknowledged are behind the read position, so they too wait for the next drain.
 QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *client)
 {
-    qint64 synced = 0;
-    qint64 rejected = 0;
-    qint64 setAside = 0;
-    Contact contact = Contact::notAsked;
+    Tally tally;
+    Contact contact;
     bool handshake = false;
     std::optional<QString> failure;
     try {
-        Upload upload = co_await database->run(readPendingUpload);
-        if (!upload.unreadable.empty()) {
-            co_await database->transaction([ids = upload.unreadable](SQLite::Database &db) {
-                OutboxMarks marks(db);
-                for (const QString &id : ids)
-                    marks.failed(id);
-            });
-            setAside = static_cast<qint64>(upload.unreadable.size());
+        bool uploaded = false;
+        OutboxPosition position;
+        for (;;) {
+            OutboxBatch batch = co_await database->run(
+                [position](SQLite::Database &db) { return readOutboxBatch(db, position); });
+            if (batch.empty())
+                break;
+            position = batch.end;
+            if (!batch.unreadable.empty()) {
+                const auto count = static_cast<qint64>(batch.unreadable.size());
+                co_await setAside(database, std::move(batch.unreadable));
+                tally.setAside += count;
+            }
+            if (!batch.events.empty()) {
+                uploaded = true;
+                co_await uploadBatch(database, client, std::move(batch.events), &contact, &tally);
+            }
         }
         // Nothing to send still goes as an empty upload, the handshake that tells the back office
         // is there (whatever its reply says, nothing was sent to acknowledge), unless rows were
         // just set aside: that is the news of this drain.
-        handshake = upload.events.empty();
-        if (!handshake || setAside == 0) {
-            const Json reply = co_await send(client, std::move(upload.events), &contact);
-            if (!handshake) {
-                AckMarks acks = readAcks(reply);
-                // One commit for the whole reply: a crash before it leaves the rows PENDING, and
-                // sending them again only earns DUPLICATE acks.
-                if (!acks.marks.empty()) {
-                    co_await database->transaction(
-                        [marks = std::move(acks.marks)](SQLite::Database &db) {
-                            OutboxMarks outbox(db);
-                            for (const auto &[id, held] : marks) {
-                                if (held)
-                                    outbox.synced(id);
-                                else
-                                    outbox.failed(id);
-                            }
-                        });
-                }
-                synced = acks.synced;
-                rejected = acks.failed;
-                if (acks.malformed)
-                    throw JsonShapeError(*acks.malformed);
-            }
-        }
+        handshake = !uploaded && tally.setAside == 0;
+        if (handshake)
+            co_await send(client, Json::array(), &contact);
     } catch (const ApiException &e) {
         failure = e.userMessage();
     } catch (...) {
@@ -166,14 +170,15 @@ QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *clien
 
     const qint64 pending = co_await database->pendingOutboxCount();
     if (failure)
-        co_return UploadOutcome{{synced, pending, 0, failure}, contact};
+        co_return UploadOutcome{{tally.synced, pending, 0, failure}, contact};
     // A row that cannot be read needs someone to look at it, so it outranks rejected acks.
     std::optional<QString> message;
-    if (setAside > 0)
-        message = setAsideMessage(setAside);
-    else if (rejected > 0)
+    if (tally.setAside > 0)
+        message = setAsideMessage(tally.setAside);
+    else if (tally.rejected > 0)
         message = rejectedMessage();
-    co_return UploadOutcome{{synced, pending, rejected + setAside, message}, contact};
+    co_return UploadOutcome{
+        {tally.synced, pending, tally.rejected + tally.setAside, message}, contact};
 }
 
 } // namespace
@@ -235,13 +240,13 @@ QCoro::Task<SyncDrainResult> SyncWorker::drain()
     // coroutine returns, and must already see the flag down.
     if (self) {
         m_running = false;
-        if (outcome && outcome->contact != Contact::notAsked) {
-            const QDateTime now = systemClock();
-            m_unanswered = outcome->contact == Contact::unanswered;
-            if (!m_unanswered)
-                m_lastAnswerAt = now;
-            if (outcome->contact == Contact::accepted)
-                m_lastHandshakeAt = now;
+        if (outcome && outcome->contact.asked()) {
+            const Contact &contact = outcome->contact;
+            m_unanswered = contact.unanswered;
+            if (contact.answeredAt)
+                m_lastAnswerAt = contact.answeredAt;
+            if (contact.acceptedAt)
+                m_lastHandshakeAt = contact.acceptedAt;
             Q_EMIT contactChanged();
         }
         Q_EMIT drained();

@@ -1,9 +1,9 @@
 #pragma once
 
-// Carries the outbox to the back office: every pending event in one upload, each marked synced
-// or failed by its acknowledgement. Drains run on request, every 30 seconds once started, and
-// whenever connectivity comes back. A drain with nothing to send still sends an empty upload, so
-// every drain tells whether the back office answers.
+// Carries the outbox to the back office: the pending events in uploads of bounded size, oldest
+// first, each marked synced or failed by its acknowledgement. Drains run on request, every 30
+// seconds once started, and whenever connectivity comes back. A drain with nothing to send still
+// sends an empty upload, so every drain tells whether the back office answers.
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -39,8 +39,9 @@ public:
     // Stops the automatic drains; a drain in flight runs to its end.
     void dispose();
 
-    // One upload pass. Reports failures in its result; only a failure to count the pending
-    // rows afterwards reaches the caller. Asked for while another runs, it reports that one as
+    // One pass over the outbox, batch after batch, until it is empty or an upload fails. Reports
+    // failures in its result; only a failure to count the pending rows afterwards reaches the
+    // caller. Asked for while another runs, it reports that one as
     // running and follows it at once.
     QCoro::Task<SyncDrainResult> drain();
     // Puts every FAILED event back to PENDING and, when there were any, starts a drain without

@@ -1,8 +1,9 @@
 #pragma once
 
 // A loopback HTTP server that answers every request with one canned reply, for replies a real
-// back office would never send (a malformed acknowledgement, a stalled answer). It keeps every
-// request it received so tests can look at what was sent.
+// back office would never send (a malformed acknowledgement, a stalled answer), or with a reply
+// chosen for each request. It keeps every request it received so tests can look at what was
+// sent.
 
 #include <QByteArray>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 struct CannedReply {
     int status = 200;
@@ -39,9 +41,11 @@ public:
         bool hasHeader(const QByteArray &name) const { return headers.contains(name); }
     };
 
+    using Responder = std::function<Reply(const Request &)>;
+
     explicit CannedHttpServer(Reply reply = Reply())
-        : m_reply(std::move(reply))
     {
+        setReply(std::move(reply));
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -60,7 +64,11 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
-    void setReply(Reply reply) { m_reply = std::move(reply); }
+    void setReply(Reply reply)
+    {
+        setResponder([reply = std::move(reply)](const Request &) { return reply; });
+    }
+    void setResponder(Responder respond) { m_respond = std::move(respond); }
     const QList<Request> &requests() const { return m_requests; }
 
 private:
@@ -85,7 +93,8 @@ private:
         m_requests.append({requestLine.value(0), requestLine.value(1),
             buffer.mid(headerEnd + 4, length), headers});
         m_buffers.remove(socket);
-        QTimer::singleShot(m_reply.delay, socket, [socket, reply = m_reply] {
+        const Reply reply = m_respond(m_requests.last());
+        QTimer::singleShot(reply.delay, socket, [socket, reply] {
             socket->write("HTTP/1.1 " + QByteArray::number(reply.status)
                 + " Canned\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
                 + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n");
@@ -108,7 +117,7 @@ private:
     }
 
     QTcpServer m_server;
-    Reply m_reply;
+    Responder m_respond;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };

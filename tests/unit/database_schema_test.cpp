@@ -142,8 +142,9 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
         else
             EXPECT_EQ(sortedByName(tableInfo(db, table)), sortedByName(columns)) << table;
     }
-    // Beside the primary keys only the refunds of a till, the products' search, their SKUs and
-    // the serials sold are indexed; nothing refers to anything else.
+    // Beside the primary keys only the refunds of a till, the products' search and their SKUs,
+    // the outbox by status and time, and the serials sold are indexed; nothing refers to anything
+    // else.
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                             "AND name NOT LIKE 'product_search%'")
                   .getInt(),
@@ -156,11 +157,12 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
         "audit_entries_no_DELETE,audit_entries_no_UPDATE,audit_entries_no_overwrite,"
         "product_search_delete,"
         "product_search_insert,product_search_update");
-    EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM sqlite_master "
-                            "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'")
+    EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                            "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%' "
+                            "ORDER BY name)")
                   .getString(),
-        "refunds_by_drawer_session,products_by_sku_key,products_with_unusual_sku,"
-        "sale_lines_by_serial");
+        "outbox_events_by_status_and_time,products_by_sku_key,products_with_unusual_sku,"
+        "refunds_by_drawer_session,sale_lines_by_serial");
     EXPECT_EQ(
         db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%REFERENCES%'").getInt(),
         0);

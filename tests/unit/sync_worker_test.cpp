@@ -4,6 +4,7 @@
 #include "canned_http_server.h"
 #include "data/api_client.h"
 #include "data/database.h"
+#include "data/outbox_batch.h"
 #include "data/row_writer.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
@@ -291,6 +292,62 @@ TEST_F(SyncWorkerCanned, TheGravestProblemNamesTheDrain)
     }
 }
 
+// A deep outbox goes in several uploads, in outbox order, each bounded in events and in bytes and
+// shaped as a single upload is. Rows no ack mentions are not sent again within the drain.
+TEST_F(SyncWorkerCanned, ADeepOutboxGoesInOrderedBatchesWithinTheBounds)
+{
+    const int bulky = int(kBatchBytes / 3);
+    struct Case {
+        const char *name;
+        std::vector<int> paddings; // bytes added to each event's payload, oldest first
+        std::vector<int> batchSizes;
+    };
+    const Case cases[] = {
+        {"bounded by count", std::vector<int>(2 * kBatchEvents + 1, 0),
+            {int(kBatchEvents), int(kBatchEvents), 1}},
+        {"bounded by bytes", std::vector<int>(5, bulky), {2, 2, 1}},
+        {"an event larger than a batch goes alone", {0, int(kBatchBytes), 0}, {1, 1, 1}},
+    };
+    answer(200, R"({"acks":[]})");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(database.run([](SQLite::Database &db) { db.exec("DELETE FROM outbox_events"); }));
+        std::vector<PartialOutboxEvent> events;
+        QStringList ids;
+        for (std::size_t i = 0; i < c.paddings.size(); ++i) {
+            ids << QStringLiteral("e%1").arg(i);
+            const Json payload{{"terminalId", "t-1"}, {"note", std::string(c.paddings[i], 'x')}};
+            // Seven events a second, so that batches end mid-second: those of one second go in
+            // the order they were written.
+            events.push_back({.clientEventId = ids.last(),
+                .type = s("CASH_DRAWER_OPENED"),
+                .payloadJson = QString::fromStdString(payload.dump()),
+                .occurredAt = QDateTime::fromSecsSinceEpoch(1000 + qint64(i) / 7, Qt::UTC)});
+        }
+        insertEvents(std::move(events));
+        const qsizetype before = server.requests().size();
+
+        EXPECT_EQ(drain(), (SyncDrainResult{0, qint64(ids.size()), 0, std::nullopt}));
+
+        std::vector<int> batchSizes;
+        QStringList sent;
+        for (const auto &request : server.requests().mid(before)) {
+            const Json body = Json::parse(request.body.toStdString());
+            ASSERT_EQ(body.size(), 1u);
+            const Json &envelopes = body.at("events");
+            batchSizes.push_back(int(envelopes.size()));
+            EXPECT_TRUE(envelopes.size() == 1 || std::size_t(request.body.size()) <= kBatchBytes)
+                << request.body.size() << " bytes";
+            for (const Json &envelope : envelopes) {
+                EXPECT_EQ(envelope.size(), 6u);
+                sent << QString::fromStdString(envelope.at("clientEventId").get<std::string>());
+            }
+        }
+        EXPECT_EQ(batchSizes, c.batchSizes);
+        EXPECT_EQ(sent, ids);
+    }
+}
+
 // The drain asked for during another answers at once and runs once the first has ended, so what
 // was written meanwhile goes without waiting for the next round.
 TEST_F(SyncWorkerCanned, ADrainDuringADrainAnswersAtOnceAndFollowsTheFirst)
@@ -431,13 +488,17 @@ protected:
         client.reset();
     }
 
-    // A till opening the back office accepts; without a cashier it is refused.
-    PartialOutboxEvent tillOpened(const QString &id, qint64 occurredAt, bool withCashier = true)
+    // A till opening the back office accepts; without a cashier it is refused. `noteBytes` pads
+    // it, so that a few events fill an upload.
+    PartialOutboxEvent tillOpened(
+        const QString &id, qint64 occurredAt, bool withCashier = true, std::size_t noteBytes = 0)
     {
         Json payload = {{"terminalId", terminalId}, {"branchId", branchId},
             {"sessionId", toStd(id)}, {"openingMinor", "5000"}};
         if (withCashier)
             payload["cashierId"] = "cashier-1";
+        if (noteBytes > 0)
+            payload["note"] = std::string(noteBytes, 'x');
         return {.clientEventId = id,
             .type = s("CASH_DRAWER_OPENED"),
             .payloadJson = QString::fromStdString(payload.dump()),
@@ -513,6 +574,52 @@ TEST_F(SyncWorkerSandbox, EveryInjectedFaultEndsWithEachEventAppliedOnce)
     }
     const Json applied = sandboxJson("/__control/applied");
     EXPECT_EQ(applied.size(), std::size_t(2 * round));
+    for (const auto &[id, times] : applied.items())
+        EXPECT_EQ(times, 1) << id;
+}
+
+// Five events two to an upload: each upload's acks mark its own events. A fault in the middle
+// upload is met as a single upload's would be: the uploads before it stay marked, it and those
+// after it wait for the next drain (a rejection alone does not end the drain), and in the end
+// every event is applied exactly once.
+TEST_F(SyncWorkerSandbox, AFaultInAMiddleBatchLeavesTheLaterEventsForTheNextDrain)
+{
+    const QStringList pendingAfterFirst{s("PENDING"), s("PENDING"), s("PENDING")};
+    const struct {
+        const char *fault;
+        SyncDrainResult faulted;
+        QStringList laterStatuses; // of the third to fifth events after the faulted drain
+    } cases[] = {
+        {"status500", {2, 3, 0, serverError}, pendingAfterFirst},
+        {"resetAfterApply", {2, 3, 0, unreachable}, pendingAfterFirst},
+        {"emptyAcks", {3, 2, 0, std::nullopt}, {s("PENDING"), s("PENDING"), s("SYNCED")}},
+        {"rejectAll", {3, 0, 2, rejected}, {s("FAILED"), s("FAILED"), s("SYNCED")}},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::vector<PartialOutboxEvent> events;
+        for (int i = 0; i < 5; ++i) {
+            events.push_back(tillOpened(QStringLiteral("%1-%2").arg(c.fault).arg(i), 10 * round + i,
+                true, kBatchBytes / 3));
+        }
+        ++round;
+        insertEvents(std::move(events));
+        sandbox.setFaults(QStringLiteral(R"({"passFirst": 1, "%1": 1})").arg(c.fault).toUtf8());
+
+        EXPECT_EQ(drain(), c.faulted);
+        QStringList statuses;
+        for (const QString &row : rows().mid(5 * (round - 1)))
+            statuses << row.section(u' ', 1, 1);
+        EXPECT_EQ(statuses.mid(0, 2), (QStringList{s("SYNCED"), s("SYNCED")}));
+        EXPECT_EQ(statuses.mid(2), c.laterStatuses);
+
+        await(worker->retryFailed());
+        ASSERT_TRUE(waitUntil([&] { return !worker->running(); }, 30s));
+        EXPECT_EQ(drain().pending, 0);
+    }
+    const Json applied = sandboxJson("/__control/applied");
+    EXPECT_EQ(applied.size(), std::size_t(5 * round));
     for (const auto &[id, times] : applied.items())
         EXPECT_EQ(times, 1) << id;
 }

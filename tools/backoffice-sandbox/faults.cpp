@@ -30,6 +30,10 @@ int count(const Json &request, const char *key, int fallback = 0)
 
 std::optional<FaultKind> takeNext(FaultPlan &plan)
 {
+    if (plan.passFirst > 0) {
+        --plan.passFirst;
+        return std::nullopt;
+    }
     for (std::size_t i = 0; i < kFaultKinds.size(); ++i) {
         if (plan.remaining[i] > 0) {
             --plan.remaining[i];
@@ -164,6 +168,7 @@ void FaultInjector::configure(const Json &request)
     FaultPlan plan;
     for (std::size_t i = 0; i < kFaultKinds.size(); ++i)
         plan.remaining[i] = count(request, kFaultKinds[i].key);
+    plan.passFirst = count(request, "passFirst");
     plan.delayMs = count(request, "delayMs");
     plan.trickleMs = count(request, "trickleMs", plan.trickleMs);
     std::lock_guard lock(m_mutex);
@@ -189,6 +194,8 @@ Json FaultInjector::describe()
             if (plan.remaining[i] > 0)
                 described[kFaultKinds[i].key] = plan.remaining[i];
         }
+        if (plan.passFirst > 0)
+            described["passFirst"] = plan.passFirst;
         described["delayMs"] = plan.delayMs;
         described["trickleMs"] = plan.trickleMs;
         plans[path] = described;

@@ -46,6 +46,7 @@ inline constexpr std::array<FaultKindName, 10> kFaultKinds{{
 
 struct FaultPlan {
     std::array<int, kFaultKinds.size()> remaining{}; // by kind, in kFaultKinds order
+    int passFirst = 0; // requests handled as usual before the counted faults start
     int delayMs = 0; // every request waits this long before anything else happens
     int trickleMs = 200; // the pace of a trickling reply
 
@@ -59,7 +60,7 @@ public:
     void attach(httplib::Server &server);
 
     // Replaces the plan of one path (a plan of zeros removes it); the JSON form is
-    // {"onPath": "/api/sync/outbox", "status500": 2, "trickle": 1, "trickleMs": 50, ...}.
+    // {"onPath": "/api/sync/outbox", "passFirst": 1, "status500": 2, "trickle": 1, ...}.
     void configure(const nlohmann::ordered_json &request);
     void clear();
     nlohmann::ordered_json describe();
