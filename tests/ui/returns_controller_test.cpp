@@ -284,6 +284,16 @@ TEST_F(ReturnsTest, AScannedReceiptCodeOpensTheSaleOnTheReturnsScreen)
     EXPECT_TRUE(waitUntil([&] {
         return window.property(QStringLiteral("invoiceCard"), "visible").toBool();
     })) << window.text(QStringLiteral("lookupField")).toStdString();
+
+    // Lowered to none from the keyboard, the lamp's "−" hands the keyboard on to its "+" rather
+    // than drop it back to the window's start.
+    QQuickItem *minus = window.waitForItem(QStringLiteral("returnMinus_1"));
+    ASSERT_NE(minus, nullptr);
+    minus->forceActiveFocus(Qt::TabFocusReason);
+    window.key(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] {
+        return window.window().activeFocusItem() == window.item(QStringLiteral("returnPlus_1"));
+    }));
 }
 
 TEST_F(ReturnsTest, TheSupervisorPinDialogApprovesOnlyASupervisorsPin)

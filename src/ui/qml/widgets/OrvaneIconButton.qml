@@ -28,12 +28,8 @@ AbstractButton {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 
-    // A press that uses the action up ("−" down to none) disables the button under the keyboard;
-    // the keyboard moves on to the next control rather than fall back to the window's start.
-    // Disabled, the button keeps its focus flag but no longer the active focus.
-    onEnabledChanged: {
-        if (!enabled && focus && !busy)
-            nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    KeyboardHandoff {
+        target: control
     }
 
     contentItem: Item {

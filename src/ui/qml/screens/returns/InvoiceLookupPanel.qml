@@ -259,12 +259,16 @@ Rectangle {
                 color: OrvaneTheme.muted
             }
 
+            // By count: a step changes a line's figures in place, so the control that has the
+            // keyboard stays. The rows themselves are a new list at every change, which would
+            // rebuild every line and drop the keyboard.
             Repeater {
-                model: panel.controller.lineRows
+                model: panel.controller.lineRows.length
 
                 delegate: ReturnLineRow {
                     Layout.fillWidth: true
                     controller: panel.controller
+                    line: panel.controller.lineRows[index]
                 }
             }
 

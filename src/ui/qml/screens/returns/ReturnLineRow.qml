@@ -8,7 +8,7 @@ import Orvane.Pos
 RowLayout {
     id: row
 
-    required property var modelData
+    required property var line
     required property int index
     required property ReturnsController controller
 
@@ -16,7 +16,7 @@ RowLayout {
 
     OrvaneIcon {
         Layout.alignment: Qt.AlignTop
-        name: row.modelData.serial ? "qr-code" : "box"
+        name: row.line.serial ? "qr-code" : "box"
         size: 22
         color: OrvaneTheme.muted
     }
@@ -27,7 +27,7 @@ RowLayout {
 
         Label {
             Layout.fillWidth: true
-            text: row.modelData.description
+            text: row.line.description
             color: OrvaneTheme.text
             font.weight: Font.Medium
             elide: Text.ElideRight
@@ -35,7 +35,7 @@ RowLayout {
 
         Label {
             Layout.fillWidth: true
-            text: row.modelData.details
+            text: row.line.details
             color: OrvaneTheme.muted
             font.pixelSize: OrvaneTheme.smallSize
             wrapMode: Text.WordWrap
@@ -47,27 +47,27 @@ RowLayout {
 
         Label {
             Layout.alignment: Qt.AlignRight
-            text: row.modelData.amount
+            text: row.line.amount
             color: OrvaneTheme.text
             font.weight: Font.DemiBold
         }
 
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            visible: row.modelData.stepper
+            visible: row.line.stepper
             spacing: OrvaneTheme.space2
 
             OrvaneIconButton {
                 objectName: "returnMinus_" + row.index
                 iconName: "minus"
                 tooltip: "One less"
-                actionEnabled: row.modelData.canLower
-                onClicked: row.controller.stepReturn(row.modelData.lineId, -1)
+                actionEnabled: row.line.canLower
+                onClicked: row.controller.stepReturn(row.line.lineId, -1)
             }
 
             Label {
                 objectName: "returnQuantity_" + row.index
-                text: "Return " + row.modelData.quantity
+                text: "Return " + row.line.quantity
                 color: OrvaneTheme.text
                 font.pixelSize: OrvaneTheme.detailSize
             }
@@ -76,8 +76,8 @@ RowLayout {
                 objectName: "returnPlus_" + row.index
                 iconName: "plus"
                 tooltip: "One more"
-                actionEnabled: row.modelData.canRaise
-                onClicked: row.controller.stepReturn(row.modelData.lineId, 1)
+                actionEnabled: row.line.canRaise
+                onClicked: row.controller.stepReturn(row.line.lineId, 1)
             }
         }
     }

@@ -29,6 +29,10 @@ ShiftPanel {
         Keys.onReturnPressed: tile.clicked()
         Keys.onEnterPressed: tile.clicked()
 
+        KeyboardHandoff {
+            target: tile
+        }
+
         background: Rectangle {
             radius: OrvaneTheme.radius
             color: tile.hovered && tile.enabled ? OrvaneTheme.tileHoverTint
