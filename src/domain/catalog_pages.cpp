@@ -1,21 +1,21 @@
 #include "catalog_pages.h"
 
+#include "data/search_grams.h"
 #include "data/sql_values.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <string_view>
 
 namespace {
 
-constexpr qint64 kCatalogEnd = std::numeric_limits<qint64>::max();
+constexpr qint64 kNoLimit = -1;
 
-// The trigram index finds texts of three characters or more; shorter ones are looked for by
-// reading the catalog in order, which a page of matches usually stops early.
+// The trigram index finds texts of three characters or more; shorter ones have an index of
+// their own (search_grams.h).
 constexpr qsizetype kIndexedLength = 3;
 
 const std::string kProductColumns = "p.rowid, p.id, p.sku, p.description, "
@@ -53,22 +53,11 @@ public:
     bool isEmpty() const { return m_folded.isEmpty(); }
     // No product's text holds a NUL.
     bool matchesNothing() const { return m_folded.contains(QChar(u'\0')); }
-    bool isIndexable() const { return m_folded.toUcs4().size() >= kIndexedLength; }
-    // What the index is asked for: the trigrams that tile the text end to end, each a quoted
-    // FTS5 string (a quote inside doubled, so nothing typed is query syntax). A product holding
-    // the text holds each of them; asking for every overlapping trigram as a phrase would read
-    // the long position lists of common ones (a SKU prefix) for no fewer candidates worth it.
+    // The index that finds the products holding the text, and what it is asked.
+    std::string indexTable() const { return byTrigrams() ? "product_search" : "product_grams"; }
     QString indexQuery() const
     {
-        const QList<uint> characters = m_folded.toUcs4();
-        QStringList trigrams;
-        for (qsizetype start = 0; start < characters.size(); start += kIndexedLength) {
-            const qsizetype from = std::min(start, characters.size() - kIndexedLength);
-            const QString trigram = QString::fromUcs4(
-                reinterpret_cast<const char32_t *>(characters.data() + from), kIndexedLength);
-            trigrams.append(u'"' + QString(trigram).replace(u'"', QStringLiteral("\"\"")) + u'"');
-        }
-        return trigrams.join(QStringLiteral(" AND "));
+        return byTrigrams() ? trigramQuery() : searchGramsQuery(m_folded);
     }
 
     bool foundIn(std::string_view bytes) const
@@ -86,30 +75,48 @@ public:
     }
 
 private:
+    bool byTrigrams() const { return m_folded.toUcs4().size() >= kIndexedLength; }
+
+    // The trigrams that tile the text end to end, each a quoted FTS5 string (a quote inside
+    // doubled, so nothing typed is query syntax). A product holding the text holds each of
+    // them; asking for every overlapping trigram as a phrase would read the long position
+    // lists of common ones (a SKU prefix) for no fewer candidates worth it.
+    QString trigramQuery() const
+    {
+        const QList<uint> characters = m_folded.toUcs4();
+        QStringList trigrams;
+        for (qsizetype start = 0; start < characters.size(); start += kIndexedLength) {
+            const qsizetype from = std::min(start, characters.size() - kIndexedLength);
+            const QString trigram = QString::fromUcs4(
+                reinterpret_cast<const char32_t *>(characters.data() + from), kIndexedLength);
+            trigrams.append(u'"' + QString(trigram).replace(u'"', QStringLiteral("\"\"")) + u'"');
+        }
+        return trigrams.join(QStringLiteral(" AND "));
+    }
+
     QString m_folded;
     std::string m_utf8;
     bool m_ascii;
 };
 
-// The products after one catalog position up to another, in catalog order: those the index
-// finds for the text when it is long enough for the index, else all of them. Each still has to
-// be tested against the text, as the index folds case its own way.
+// The products after one catalog position, in catalog order, at most `limit` of them (-1: no
+// limit): those the index finds for the text, or all of them for no text. Each found still has
+// to be tested against the text, as the trigram index folds case its own way.
 SQLite::Statement candidates(
-    SQLite::Database &db, const FoldedText &text, qint64 after, qint64 upTo)
+    SQLite::Database &db, const FoldedText &text, qint64 after, qint64 limit)
 {
-    const bool indexed = text.isIndexable();
+    const std::string index = text.indexTable();
     SQLite::Statement rows(db,
-        indexed ? "SELECT " + kProductColumns
-                + " FROM product_search JOIN products p ON p.rowid = product_search.rowid "
-                  "WHERE product_search MATCH ? AND product_search.rowid > ? "
-                  "AND product_search.rowid <= ? ORDER BY product_search.rowid"
-                : "SELECT " + kProductColumns
-                + " FROM products p WHERE p.rowid > ? AND p.rowid <= ? ORDER BY p.rowid");
-    int index = 1;
-    if (indexed)
-        sqlvalue::bind(rows, index++, text.indexQuery());
-    sqlvalue::bind(rows, index++, after);
-    sqlvalue::bind(rows, index, upTo);
+        text.isEmpty() ? "SELECT " + kProductColumns
+                + " FROM products p WHERE p.rowid > ? ORDER BY p.rowid LIMIT ?"
+                       : "SELECT " + kProductColumns + " FROM " + index
+                + " JOIN products p ON p.rowid = " + index + ".rowid WHERE " + index
+                + " MATCH ? AND " + index + ".rowid > ? ORDER BY " + index + ".rowid LIMIT ?");
+    int parameter = 1;
+    if (!text.isEmpty())
+        sqlvalue::bind(rows, parameter++, text.indexQuery());
+    sqlvalue::bind(rows, parameter++, after);
+    sqlvalue::bind(rows, parameter, limit);
     return rows;
 }
 
@@ -200,7 +207,7 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
     const bool keepSoldOut = !cursor.soldOut && cursor.after == 0;
     QList<RegisterProduct> soldOutPassed;
     for (;;) {
-        SQLite::Statement rows = candidates(db, text, cursor.after, kCatalogEnd);
+        SQLite::Statement rows = candidates(db, text, cursor.after, kNoLimit);
         while (page.products.size() < limit && rows.executeStep()) {
             cursor.after = rows.getColumn(0).getInt64();
             if (!matches(rows, text))
@@ -236,18 +243,29 @@ MatchCount countCatalogMatches(
     const FoldedText text(searchText);
     if (text.matchesNothing())
         return {};
-    if (text.isEmpty())
-        return {.matches = db.execAndGet("SELECT COUNT(*) FROM products").getInt64()};
-    const qint64 last = db.execAndGet("SELECT IFNULL(MAX(rowid), 0) FROM products").getInt64();
-    const qint64 upTo = after < last - span ? after + span : last;
     MatchCount count;
-    SQLite::Statement rows = candidates(db, text, after, upTo);
-    while (rows.executeStep()) {
-        if (matches(rows, text))
-            ++count.matches;
+    qint64 read = 0;
+    if (text.isEmpty()) {
+        // Every product matches: counted without reading the rows.
+        SQLite::Statement rows(db,
+            "SELECT COUNT(*), MAX(rowid) FROM "
+            "(SELECT rowid FROM products WHERE rowid > ? ORDER BY rowid LIMIT ?)");
+        sqlvalue::bind(rows, 1, after);
+        sqlvalue::bind(rows, 2, span);
+        rows.executeStep();
+        read = count.matches = rows.getColumn(0).getInt64();
+        after = rows.getColumn(1).isNull() ? after : rows.getColumn(1).getInt64();
+    } else {
+        SQLite::Statement rows = candidates(db, text, after, span);
+        while (rows.executeStep()) {
+            ++read;
+            after = rows.getColumn(0).getInt64();
+            if (matches(rows, text))
+                ++count.matches;
+        }
     }
-    if (upTo < last)
-        count.resumeAfter = upTo;
+    if (read == span)
+        count.resumeAfter = after;
     return count;
 }
 

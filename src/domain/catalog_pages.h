@@ -27,17 +27,24 @@ struct CatalogPage {
     std::optional<CatalogCursor> next; // none after the last match
 };
 
-// Matches counted over a stretch of the catalog, so that counting a short text over a large
-// catalog never holds the database thread for long.
+// Products counted in one closure, so a keystroke never waits long behind a count.
+inline constexpr qint64 kMatchCountSpan = 5000;
+// A search stops counting past this many matches: beyond it the number tells the cashier
+// nothing, and a common text would otherwise read most of the catalog.
+inline constexpr qint64 kMatchCountBound = 1000;
+
+// Matches counted over a stretch of the candidates, so that counting a common text over a
+// large catalog never holds the database thread for long.
 struct MatchCount {
     qint64 matches = 0;
-    std::optional<qint64> resumeAfter; // none when the whole catalog is counted
+    std::optional<qint64> resumeAfter; // none when every candidate is counted
 };
 
 CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &branchId,
     const QString &searchText, CatalogCursor from, int limit);
 
-// The matches among the products after catalog position `after`, up to `span` positions on.
+// The matches among the next `span` products that may hold the text after catalog position
+// `after` (every product, for no text).
 MatchCount countCatalogMatches(
     SQLite::Database &db, const QString &searchText, qint64 after, qint64 span);
 
