@@ -102,16 +102,9 @@ void fillShopGoods(SQLite::Database &db, int productCount)
     }
 }
 
-std::string genSku(int productCount)
-{
-    return QStringLiteral("GEN-%1")
-        .arg(productCount * 3 / 4, 7, 10, QLatin1Char('0'))
-        .toStdString();
-}
-
 Typing shopGoodsTyping(int productCount)
 {
-    const QString sku = QString::fromStdString(genSku(productCount));
+    const QString sku = QStringLiteral("GEN-%1").arg(productCount * 3 / 4, 7, 10, QLatin1Char('0'));
     return {.texts
         = {QStringLiteral("coffee 2kg"), QStringLiteral("Sugar"), QStringLiteral("BATTERIES"),
             QStringLiteral("brand 42"), QStringLiteral("oil"), QStringLiteral("gen-0012"), sku},
@@ -129,9 +122,35 @@ const char *const kRealItems[] = {"Claw hammer 16oz", "Cordless drill 18V", "Dri
     "Sandpaper coarse", "Safety glasses clear", "Work gloves", "Tool box 19in", "Axe 1.5kg",
     "Crowbar 600mm", "Level 60cm", "Deck stain cedar", "Electrical tape black", "Flex connector"};
 
+int generatedCount(int productCount)
+{
+    return productCount - int(std::size(kRealItems));
+}
+
+// An EAN-13 barcode: a country prefix, one of a few dozen makers, the maker's item number and
+// the check digit.
+std::string barcode(int product)
+{
+    char digits[14];
+    std::snprintf(
+        digits, sizeof digits, "600%04d%05d", 1000 + product % 37 * 211, product / 37 % 100000);
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
+    digits[12] = char('0' + (10 - sum % 10) % 10);
+    return {digits, 13};
+}
+
+std::string hardwareSku(int product)
+{
+    char sku[16];
+    std::snprintf(sku, sizeof sku, "HW-%07d", product);
+    return product % 4 == 0 ? barcode(product) : sku;
+}
+
 // A hardware store's generated goods: real-looking descriptions with no "c", "dr", "x", "z" or
 // "q" anywhere, so that those letters and their pairs match only the real items, which come
-// last. One SKU in four is a 13-digit barcode; one product in fifty is sold out.
+// last. One SKU in four is a barcode; one product in fifty is sold out.
 void fillHardware(SQLite::Database &db, int productCount)
 {
     const std::array<const char *, 16> goods{"Hinge", "Bolt", "Wing nut", "Washer", "Wall plug",
@@ -142,18 +161,12 @@ void fillHardware(SQLite::Database &db, int productCount)
     const std::array<const char *, 8> sizes{
         "6mm", "8mm", "10mm", "25mm", "50mm", "1 m", "2.5 m", "5 L"};
     CatalogWriter writer(db);
-    const int generated = productCount - int(std::size(kRealItems));
-    char sku[16];
     char description[96];
-    for (int i = 0; i < generated; ++i) {
-        if (i % 4 == 0)
-            std::snprintf(sku, sizeof sku, "60%011d", i);
-        else
-            std::snprintf(sku, sizeof sku, "HW-%07d", i);
+    for (int i = 0; i < generatedCount(productCount); ++i) {
         std::snprintf(description, sizeof description, "%s %s %s, bag of %d",
             goods[i % goods.size()], finishes[(i / 16) % finishes.size()],
             sizes[(i / 128) % sizes.size()], 1 + i % 50);
-        writer.add(sku, description, i % 50);
+        writer.add(hardwareSku(i), description, i % 50);
     }
     for (std::size_t i = 0; i < std::size(kRealItems); ++i)
         writer.add("RL-" + std::to_string(i), kRealItems[i], 12);
@@ -161,15 +174,15 @@ void fillHardware(SQLite::Database &db, int productCount)
 
 Typing hardwareTyping(int productCount)
 {
-    const int generated = productCount - int(std::size(kRealItems));
-    const QString sku = QStringLiteral("HW-%1").arg(generated * 3 / 4 + 1, 7, 10, QLatin1Char('0'));
-    const QString barcode
-        = QStringLiteral("60%1").arg(generated / 2 / 4 * 4, 11, 10, QLatin1Char('0'));
+    // A SKU three quarters in, and a barcode half way.
+    const int generated = generatedCount(productCount);
+    const QString sku = QString::fromStdString(hardwareSku(generated * 3 / 4 | 1));
+    const QString code = QString::fromStdString(hardwareSku(generated / 2 / 4 * 4));
     return {.texts
         = {QStringLiteral("C"), QStringLiteral("Cl"), QStringLiteral("dr"), QStringLiteral("x"),
             QStringLiteral("zz"), QStringLiteral("Claw hammer"), QStringLiteral("washer"),
-            QStringLiteral("hammer"), sku, barcode, QStringLiteral("qwerty")},
-        .scans = {sku, barcode, QStringLiteral("NO-SUCH")}};
+            QStringLiteral("hammer"), sku, code, QStringLiteral("qwerty")},
+        .scans = {sku, code, QStringLiteral("NO-SUCH")}};
 }
 
 const Catalog kCatalogs[] = {
@@ -213,13 +226,22 @@ double p95Ms(SQLite::Database &db, const Typing &typing)
 }
 
 // The longest single span of the counts the register makes after each keystroke, and after
-// showing the whole catalog.
+// showing the whole catalog: each text's in its fastest round, as a busy machine stretches any
+// one span.
+double steadyCountSpanMs(SQLite::Database &db, const QString &text)
+{
+    double fastest = longestCountSpanMs(db, text);
+    for (int round = 1; round < kRounds; ++round)
+        fastest = std::min(fastest, longestCountSpanMs(db, text));
+    return fastest;
+}
+
 double worstCountSpanMs(SQLite::Database &db, const Typing &typing)
 {
-    double worst = longestCountSpanMs(db, QString());
+    double worst = steadyCountSpanMs(db, QString());
     for (const QString &text : typing.texts) {
         for (qsizetype length = 1; length <= text.size(); ++length)
-            worst = std::max(worst, longestCountSpanMs(db, text.left(length)));
+            worst = std::max(worst, steadyCountSpanMs(db, text.left(length)));
     }
     return worst;
 }

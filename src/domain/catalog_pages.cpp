@@ -7,11 +7,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace {
 
+constexpr qint64 kCatalogEnd = std::numeric_limits<qint64>::max();
 constexpr qint64 kNoLimit = -1;
 
 // The trigram index finds texts of three characters or more; shorter ones have an index of
@@ -77,19 +79,22 @@ public:
 private:
     bool byTrigrams() const { return m_folded.toUcs4().size() >= kIndexedLength; }
 
-    // The trigrams that tile the text end to end, each a quoted FTS5 string (a quote inside
-    // doubled, so nothing typed is query syntax). A product holding the text holds each of
-    // them; asking for every overlapping trigram as a phrase would read the long position
-    // lists of common ones (a SKU prefix) for no fewer candidates worth it.
+    // Every trigram of the text once, each a quoted FTS5 string (a quote inside doubled, so
+    // nothing typed is query syntax), all required but not as a phrase: a product holding the
+    // text holds each of them, and requiring the overlapping ones too keeps out most products
+    // that hold the pieces apart (a SKU's digits elsewhere in another SKU) without reading
+    // where each one stands.
     QString trigramQuery() const
     {
         const QList<uint> characters = m_folded.toUcs4();
         QStringList trigrams;
-        for (qsizetype start = 0; start < characters.size(); start += kIndexedLength) {
-            const qsizetype from = std::min(start, characters.size() - kIndexedLength);
+        for (qsizetype from = 0; from + kIndexedLength <= characters.size(); ++from) {
             const QString trigram = QString::fromUcs4(
                 reinterpret_cast<const char32_t *>(characters.data() + from), kIndexedLength);
-            trigrams.append(u'"' + QString(trigram).replace(u'"', QStringLiteral("\"\"")) + u'"');
+            const QString term
+                = u'"' + QString(trigram).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            if (!trigrams.contains(term))
+                trigrams.append(term);
         }
         return trigrams.join(QStringLiteral(" AND "));
     }
@@ -99,23 +104,25 @@ private:
     bool m_ascii;
 };
 
-// The products after one catalog position, in catalog order, at most `limit` of them (-1: no
-// limit): those the index finds for the text, or all of them for no text. Each found still has
-// to be tested against the text, as the trigram index folds case its own way.
+// The products after one catalog position up to another, in catalog order, at most `limit` of
+// them (-1: no limit): those the index finds for the text, or all of them for no text. Each
+// found still has to be tested against the text, as the trigram index folds case its own way.
 SQLite::Statement candidates(
-    SQLite::Database &db, const FoldedText &text, qint64 after, qint64 limit)
+    SQLite::Database &db, const FoldedText &text, qint64 after, qint64 upTo, qint64 limit)
 {
     const std::string index = text.indexTable();
     SQLite::Statement rows(db,
         text.isEmpty() ? "SELECT " + kProductColumns
-                + " FROM products p WHERE p.rowid > ? ORDER BY p.rowid LIMIT ?"
+                + " FROM products p WHERE p.rowid > ? AND p.rowid <= ? ORDER BY p.rowid LIMIT ?"
                        : "SELECT " + kProductColumns + " FROM " + index
                 + " JOIN products p ON p.rowid = " + index + ".rowid WHERE " + index
-                + " MATCH ? AND " + index + ".rowid > ? ORDER BY " + index + ".rowid LIMIT ?");
+                + " MATCH ? AND " + index + ".rowid > ? AND " + index + ".rowid <= ? ORDER BY "
+                + index + ".rowid LIMIT ?");
     int parameter = 1;
     if (!text.isEmpty())
         sqlvalue::bind(rows, parameter++, text.indexQuery());
     sqlvalue::bind(rows, parameter++, after);
+    sqlvalue::bind(rows, parameter++, upTo);
     sqlvalue::bind(rows, parameter, limit);
     return rows;
 }
@@ -207,7 +214,7 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
     const bool keepSoldOut = !cursor.soldOut && cursor.after == 0;
     QList<RegisterProduct> soldOutPassed;
     for (;;) {
-        SQLite::Statement rows = candidates(db, text, cursor.after, kNoLimit);
+        SQLite::Statement rows = candidates(db, text, cursor.after, kCatalogEnd, kNoLimit);
         while (page.products.size() < limit && rows.executeStep()) {
             cursor.after = rows.getColumn(0).getInt64();
             if (!matches(rows, text))
@@ -238,25 +245,29 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
 }
 
 MatchCount countCatalogMatches(
-    SQLite::Database &db, const QString &searchText, qint64 after, qint64 span)
+    SQLite::Database &db, const QString &searchText, qint64 after, CountSpan span)
 {
     const FoldedText text(searchText);
     if (text.matchesNothing())
         return {};
+    const qint64 last = db.execAndGet("SELECT IFNULL(MAX(rowid), 0) FROM products").getInt64();
+    const qint64 upTo = after < last - span.positions ? after + span.positions : last;
     MatchCount count;
     qint64 read = 0;
     if (text.isEmpty()) {
         // Every product matches: counted without reading the rows.
         SQLite::Statement rows(db,
-            "SELECT COUNT(*), MAX(rowid) FROM "
-            "(SELECT rowid FROM products WHERE rowid > ? ORDER BY rowid LIMIT ?)");
+            "SELECT COUNT(*), MAX(rowid) FROM (SELECT rowid FROM products "
+            "WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?)");
         sqlvalue::bind(rows, 1, after);
-        sqlvalue::bind(rows, 2, span);
+        sqlvalue::bind(rows, 2, upTo);
+        sqlvalue::bind(rows, 3, span.candidates);
         rows.executeStep();
         read = count.matches = rows.getColumn(0).getInt64();
-        after = rows.getColumn(1).isNull() ? after : rows.getColumn(1).getInt64();
+        if (read > 0)
+            after = rows.getColumn(1).getInt64();
     } else {
-        SQLite::Statement rows = candidates(db, text, after, span);
+        SQLite::Statement rows = candidates(db, text, after, upTo, span.candidates);
         while (rows.executeStep()) {
             ++read;
             after = rows.getColumn(0).getInt64();
@@ -264,8 +275,10 @@ MatchCount countCatalogMatches(
                 ++count.matches;
         }
     }
-    if (read == span)
+    if (read == span.candidates)
         count.resumeAfter = after;
+    else if (upTo < last)
+        count.resumeAfter = upTo;
     return count;
 }
 

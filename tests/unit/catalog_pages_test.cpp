@@ -93,7 +93,7 @@ protected:
         }));
     }
 
-    qint64 countedInSpans(const QString &text, qint64 span)
+    qint64 countedInSpans(const QString &text, CountSpan span)
     {
         return await(database.run([=](SQLite::Database &db) {
             qint64 total = 0;
@@ -127,8 +127,11 @@ TEST_F(CatalogPagesTest, SearchFollowsTheRegisterRuleThroughPagesAndCounts)
         const QStringList expected = expectedIds(text);
         for (const int limit : {1, 2, 5, 100})
             EXPECT_EQ(pagedIds(text, limit), expected) << typed << " limit " << limit;
-        for (const qint64 span : {1, 4, 1000})
-            EXPECT_EQ(countedInSpans(text, span), expected.size()) << typed << " span " << span;
+        for (const CountSpan span :
+            {CountSpan{1, 1000}, CountSpan{1000, 1}, CountSpan{4, 2}, CountSpan{1000, 1000}}) {
+            EXPECT_EQ(countedInSpans(text, span), expected.size())
+                << typed << " span " << span.positions << " " << span.candidates;
+        }
     }
 }
 
