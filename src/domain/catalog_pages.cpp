@@ -255,17 +255,13 @@ MatchCount countCatalogMatches(
     MatchCount count;
     qint64 read = 0;
     if (text.isEmpty()) {
-        // Every product matches: counted without reading the rows.
-        SQLite::Statement rows(db,
-            "SELECT COUNT(*), MAX(rowid) FROM (SELECT rowid FROM products "
-            "WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?)");
+        // Every product matches: counted without reading the rows, which costs too little to
+        // limit beside the positions.
+        SQLite::Statement rows(db, "SELECT COUNT(*) FROM products WHERE rowid > ? AND rowid <= ?");
         sqlvalue::bind(rows, 1, after);
         sqlvalue::bind(rows, 2, upTo);
-        sqlvalue::bind(rows, 3, span.candidates);
         rows.executeStep();
-        read = count.matches = rows.getColumn(0).getInt64();
-        if (read > 0)
-            after = rows.getColumn(1).getInt64();
+        count.matches = rows.getColumn(0).getInt64();
     } else {
         SQLite::Statement rows = candidates(db, text, after, upTo, span.candidates);
         while (rows.executeStep()) {
