@@ -100,9 +100,10 @@ void resetPeakMemory()
         std::fprintf(stderr, "the peak memory cannot be reset: it counts from the start\n");
 }
 
-void printFigure(const char *what, double value, const char *unit, double budget, bool within)
+void printFigure(
+    const char *what, double value, const char *unit, double budget, bool within, int decimals = 0)
 {
-    std::printf("%s: %.0f %s (budget %.0f %s)%s\n", what, value, unit, budget, unit,
+    std::printf("%s: %.*f %s (budget %.0f %s)%s\n", what, decimals, value, unit, budget, unit,
         within ? "" : "  OVER BUDGET");
 }
 
@@ -167,6 +168,9 @@ int typeSearches(PosScreenController &screen, AppDatabase &database, const QStri
     std::vector<double> pages;
     double longestSpan = 0;
     for (const QString &text : texts) {
+        // Each text starts from an empty field, as after the cashier clears it.
+        screen.setSearchText({});
+        runUntil([&] { return screen.products()->current() && screen.products()->idle(); });
         for (qsizetype length = 1; length <= text.size(); ++length) {
             const QString typed = text.left(length);
             QElapsedTimer took;
@@ -190,9 +194,9 @@ int typeSearches(PosScreenController &screen, AppDatabase &database, const QStri
     const double p95 = pages[pages.size() * 95 / 100];
     std::printf("search keystrokes typed: %zu\n", pages.size());
     printFigure("first page after a keystroke, p95", p95, "ms", kKeystrokeBudgetMs,
-        p95 <= kKeystrokeBudgetMs);
+        p95 <= kKeystrokeBudgetMs, 1);
     printFigure("longest count span", longestSpan, "ms", kKeystrokeBudgetMs,
-        longestSpan <= kKeystrokeBudgetMs);
+        longestSpan <= kKeystrokeBudgetMs, 1);
     return p95 <= kKeystrokeBudgetMs && longestSpan <= kKeystrokeBudgetMs ? 0 : 1;
 }
 
