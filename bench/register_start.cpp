@@ -2,11 +2,14 @@
 // the resident memory of the terminal then, with its real window over the catalog a back office
 // sent. bench/register-start runs it twice against the sandbox: "enrol" downloads the catalog
 // into the data folder, printing what that cost, and ends; "measure" starts afresh from that
-// folder, as a terminal does every morning.
+// folder, as a terminal does every morning. "measure --type TEXT" then types each text into the
+// register's search one character at a time.
 
 #include "app_config.h"
+#include "count_spans.h"
 #include "resident_memory.h"
 #include "screens/interface_context.h"
+#include "screens/register/pos_screen_controller.h"
 #include "terminal.h"
 
 #include <QCommandLineParser>
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Orvane_PosPlugin)
 
@@ -29,20 +33,25 @@ namespace {
 
 constexpr double kBudgetMs = 300;
 constexpr double kBudgetMb = 150;
+// A keystroke's first page, and the longest count span it may wait behind: half a 60 Hz frame.
+constexpr double kKeystrokeBudgetMs = 8;
 // What an enrolment may add to the terminal's memory beside the reply it holds.
 constexpr double kEnrolmentOverheadMb = 64;
 
 constexpr char kUsage[] = R"(usage: register_start enrol BASE_URL [--code CODE]
-       register_start measure BASE_URL [--employee ID] [--pin PIN]
+       register_start measure BASE_URL [--employee ID] [--pin PIN] [--type TEXT]...
 
   enrol     activates against the back office whose API is at BASE_URL and downloads its
             catalog into this user's data folder; prints the time and the peak memory it added
   measure   starts from that data folder, signs a cashier in and times the register showing
-            its first products; prints that and the memory on the register
+            its first products; prints that and the memory on the register; then types each
+            TEXT into the search one character at a time and prints the 95th percentile of the
+            time to each first page, and the longest span of the counts of matches
 
   --code CODE      activation code (default 123456, the sandbox's)
   --employee ID    cashier who signs in (default emp_0001, the sandbox's demo cashier)
   --pin PIN        that cashier's PIN (default 1234)
+  --type TEXT      a text to type into the register's search (repeatable)
   --help           shows this text
 )";
 
@@ -52,6 +61,7 @@ struct Arguments {
     QString code;
     QString employee;
     QString pin;
+    QStringList texts;
 };
 
 bool showsAProduct(QQuickItem *item)
@@ -64,9 +74,10 @@ bool showsAProduct(QQuickItem *item)
     return std::any_of(children.cbegin(), children.cend(), showsAProduct);
 }
 
-void printFigure(const char *what, double value, const char *unit, double budget, bool within)
+void printFigure(
+    const char *what, double value, const char *unit, double budget, bool within, int decimals = 0)
 {
-    std::printf("%s: %.0f %s (budget %.0f %s)%s\n", what, value, unit, budget, unit,
+    std::printf("%s: %.*f %s (budget %.0f %s)%s\n", what, decimals, value, unit, budget, unit,
         within ? "" : "  OVER BUDGET");
 }
 
@@ -108,8 +119,64 @@ int enrol(Terminal &terminal, const QString &code)
     return added <= budgetMb ? 0 : 1;
 }
 
-int measure(AppState &state, const AppConfig &config, const Arguments &arguments)
+// The register's screen controller, once the register is shown.
+PosScreenController *registerScreen(QQuickItem *item)
 {
+    if (!item)
+        return nullptr;
+    if (item->objectName() == u"posScreen")
+        return item->findChild<PosScreenController *>();
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (PosScreenController *found = registerScreen(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// Each text typed one character at a time, each character handed to the register as the search
+// field hands it: the time from the key to the first page of its products, and then, on the
+// same database thread, the longest span of counting each text typed.
+int typeSearches(PosScreenController &screen, AppDatabase &database, const QStringList &texts)
+{
+    std::vector<double> pages;
+    double longestSpan = 0;
+    for (const QString &text : texts) {
+        // Each text starts from an empty field, as after the cashier clears it.
+        screen.setSearchText({});
+        runUntil([&] { return screen.products()->current() && screen.products()->idle(); });
+        for (qsizetype length = 1; length <= text.size(); ++length) {
+            const QString typed = text.left(length);
+            QElapsedTimer took;
+            took.start();
+            screen.setSearchText(typed);
+            if (!runUntil([&] { return screen.products()->current(); })) {
+                std::fprintf(stderr, "no page came for \"%s\"\n", qUtf8Printable(typed));
+                return 1;
+            }
+            pages.push_back(double(took.nsecsElapsed()) / 1e6);
+        }
+        runUntil([&] { return screen.products()->idle(); });
+        for (qsizetype length = 1; length <= text.size(); ++length) {
+            longestSpan = std::max(longestSpan,
+                QCoro::waitFor(database.run([typed = text.left(length)](SQLite::Database &db) {
+                    return longestCountSpanMs(db, typed);
+                })));
+        }
+    }
+    std::sort(pages.begin(), pages.end());
+    const double p95 = pages[pages.size() * 95 / 100];
+    std::printf("search keystrokes typed: %zu\n", pages.size());
+    printFigure("first page after a keystroke, p95", p95, "ms", kKeystrokeBudgetMs,
+        p95 <= kKeystrokeBudgetMs, 1);
+    printFigure("longest count span", longestSpan, "ms", kKeystrokeBudgetMs,
+        longestSpan <= kKeystrokeBudgetMs, 1);
+    return p95 <= kKeystrokeBudgetMs && longestSpan <= kKeystrokeBudgetMs ? 0 : 1;
+}
+
+int measure(Terminal &terminal, const AppConfig &config, const Arguments &arguments)
+{
+    AppState &state = terminal.state;
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     InterfaceContext::install(state, config);
     QQmlApplicationEngine engine;
@@ -149,7 +216,16 @@ int measure(AppState &state, const AppConfig &config, const Arguments &arguments
 
     printFigure("register showing products after sign-in", ms, "ms", kBudgetMs, ms <= kBudgetMs);
     printFigure("resident memory on the register", mb, "MB", kBudgetMb, mb <= kBudgetMb);
-    return ms <= kBudgetMs && mb <= kBudgetMb ? 0 : 1;
+    int status = ms <= kBudgetMs && mb <= kBudgetMb ? 0 : 1;
+    if (!arguments.texts.isEmpty()) {
+        PosScreenController *screen = registerScreen(window->contentItem());
+        if (!screen) {
+            std::fprintf(stderr, "the register's search was not found\n");
+            return 1;
+        }
+        status = std::max(status, typeSearches(*screen, terminal.database, arguments.texts));
+    }
+    return status;
 }
 
 // None, after printing why and the usage, when the command line asks for nothing this program
@@ -161,14 +237,16 @@ std::optional<Arguments> parseArguments(const QStringList &argv)
     const QCommandLineOption code(QStringLiteral("code"), {}, QStringLiteral("CODE"));
     const QCommandLineOption employee(QStringLiteral("employee"), {}, QStringLiteral("ID"));
     const QCommandLineOption pin(QStringLiteral("pin"), {}, QStringLiteral("PIN"));
-    parser.addOptions({help, code, employee, pin});
+    const QCommandLineOption type(QStringLiteral("type"), {}, QStringLiteral("TEXT"));
+    parser.addOptions({help, code, employee, pin, type});
     const bool parsed = parser.parse(argv);
     if (parsed && parser.isSet(help))
         return Arguments{.command = QStringLiteral("help")};
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
     const bool fits = parsed && positional.size() == 2
-        && ((command == u"enrol" && !parser.isSet(employee) && !parser.isSet(pin))
+        && ((command == u"enrol" && !parser.isSet(employee) && !parser.isSet(pin)
+                && !parser.isSet(type))
             || (command == u"measure" && !parser.isSet(code)));
     if (!fits) {
         if (!parser.errorText().isEmpty())
@@ -180,7 +258,8 @@ std::optional<Arguments> parseArguments(const QStringList &argv)
         .baseUrl = positional[1],
         .code = parser.isSet(code) ? parser.value(code) : QStringLiteral("123456"),
         .employee = parser.isSet(employee) ? parser.value(employee) : QStringLiteral("emp_0001"),
-        .pin = parser.isSet(pin) ? parser.value(pin) : QStringLiteral("1234")};
+        .pin = parser.isSet(pin) ? parser.value(pin) : QStringLiteral("1234"),
+        .texts = parser.values(type)};
 }
 
 } // namespace
@@ -209,5 +288,5 @@ int main(int argc, char *argv[])
     QCoro::waitFor(terminal.state.init());
     if (arguments->command == u"enrol")
         return enrol(terminal, arguments->code);
-    return measure(terminal.state, config, *arguments);
+    return measure(terminal, config, *arguments);
 }

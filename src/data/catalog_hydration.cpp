@@ -46,10 +46,12 @@ constexpr Field currencyFields[] = {
 qint64 hydrationSpaceNeeded(qint64 replyBytes, const QString &databasePath)
 {
     // Measured on the sandbox's catalogs of 2,000 to 100,000 products, the stored catalog with
-    // its search index takes 1.06 to 1.1 times the reply's bytes. The journal holds the old
-    // catalog's pages, which the new one then reuses: the larger of the two is what it takes.
+    // its trigram index took 1.06 to 1.1 times the reply's bytes; the index of character pairs
+    // adds about a fifth to the file (63 MB of 417 MB at 1,000,000 products). The journal holds
+    // the old catalog's pages, which the new one then reuses: the larger of the two is what it
+    // takes.
     const QFileInfo database(databasePath);
-    const qint64 stored = std::max(replyBytes + replyBytes / 5, database.size());
+    const qint64 stored = std::max(replyBytes + replyBytes * 2 / 5, database.size());
     // The download is spooled to the system's temporary folder until it is stored.
     const bool downloadBeside
         = QStorageInfo(QDir::tempPath()) == QStorageInfo(database.absolutePath());

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "search_grams.h"
 #include "sql_values.h"
 #include "tables.h"
 #include "utils/vocabulary.h"
@@ -63,6 +64,11 @@ void backfillRefunds(SQLite::Database &db)
     backfill.exec();
 }
 
+const char *const kProductGramsDeleteTrigger
+    = "CREATE TRIGGER product_grams_delete AFTER DELETE ON products BEGIN "
+      "INSERT INTO product_grams (product_grams, rowid, grams) "
+      "VALUES ('delete', old.rowid, search_grams(old.sku, old.description)); END";
+
 const char *const kProductSearchDeleteTrigger
     = "CREATE TRIGGER product_search_delete AFTER DELETE ON products BEGIN "
       "INSERT INTO product_search (product_search, rowid, sku, description) "
@@ -85,6 +91,26 @@ void createProductSearch(SQLite::Database &db)
             "INSERT INTO product_search (rowid, sku, description) "
             "VALUES (new.rowid, new.sku, new.description); END");
     db.exec("INSERT INTO product_search (product_search) VALUES ('rebuild')");
+}
+
+// The search for one or two characters (search_grams.h). The index keeps only which products
+// hold each term, not where, and no copy of the text: a product leaves it through the terms its
+// old text gives.
+void createProductGrams(SQLite::Database &db)
+{
+    db.exec("CREATE VIRTUAL TABLE product_grams USING fts5(grams, content='', detail=none, "
+            "tokenize='ascii', prefix='2')");
+    db.exec("CREATE TRIGGER product_grams_insert AFTER INSERT ON products BEGIN "
+            "INSERT INTO product_grams (rowid, grams) "
+            "VALUES (new.rowid, search_grams(new.sku, new.description)); END");
+    db.exec(kProductGramsDeleteTrigger);
+    db.exec("CREATE TRIGGER product_grams_update AFTER UPDATE OF sku, description ON products "
+            "BEGIN INSERT INTO product_grams (product_grams, rowid, grams) "
+            "VALUES ('delete', old.rowid, search_grams(old.sku, old.description)); "
+            "INSERT INTO product_grams (rowid, grams) "
+            "VALUES (new.rowid, search_grams(new.sku, new.description)); END");
+    db.exec("INSERT INTO product_grams (rowid, grams) "
+            "SELECT rowid, search_grams(sku, description) FROM products");
 }
 
 // The drawer reads the refunds of one till session at every load.
@@ -178,6 +204,8 @@ void upgrade(SQLite::Database &db, int from)
         createTable(db, Tables::signInFailures);
         addColumn(db, Tables::sales, "tendered_minor");
     }
+    if (from < 15)
+        createProductGrams(db);
 }
 
 } // namespace
@@ -190,15 +218,19 @@ void deleteAllRows(SQLite::Database &db, const TableDef &table)
         return;
     }
     // Taking a million products out of the search one at a time costs as much as putting them
-    // in; the index is emptied in one step instead, while its trigger is set aside.
+    // in; the indexes are emptied in one step instead, while their triggers are set aside.
     db.exec("DROP TRIGGER product_search_delete");
+    db.exec("DROP TRIGGER product_grams_delete");
     db.exec("INSERT INTO product_search (product_search) VALUES ('delete-all')");
+    db.exec("INSERT INTO product_grams (product_grams) VALUES ('delete-all')");
     db.exec("DELETE FROM products");
     db.exec(kProductSearchDeleteTrigger);
+    db.exec(kProductGramsDeleteTrigger);
 }
 
 void migrateSchema(SQLite::Database &db)
 {
+    addSearchGramsFunction(db);
     const int version = db.execAndGet("PRAGMA user_version").getInt();
     if (version >= kSchemaVersion)
         return;
@@ -209,6 +241,7 @@ void migrateSchema(SQLite::Database &db)
         for (const TableDef *table : Tables::kept)
             createTable(db, *table);
         createProductSearch(db);
+        createProductGrams(db);
     } else {
         upgrade(db, version);
     }

@@ -4,10 +4,11 @@
 
 struct TableDef;
 
-inline constexpr int kSchemaVersion = 14;
+inline constexpr int kSchemaVersion = 15;
 
 // Creates a new database at the current version, or upgrades an older one step by step.
-// Runs in one transaction, so a failed upgrade leaves the file as it was.
+// Runs in one transaction, so a failed upgrade leaves the file as it was. Adds to the connection
+// the functions the schema's triggers call, so every connection that writes opens through here.
 void migrateSchema(SQLite::Database &db);
 
 // Empties a table within the caller's transaction, the products' search index with the products.

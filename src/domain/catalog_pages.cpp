@@ -1,5 +1,6 @@
 #include "catalog_pages.h"
 
+#include "data/search_grams.h"
 #include "data/sql_values.h"
 
 #include <SQLiteCpp/Database.h>
@@ -13,9 +14,10 @@
 namespace {
 
 constexpr qint64 kCatalogEnd = std::numeric_limits<qint64>::max();
+constexpr qint64 kNoLimit = -1;
 
-// The trigram index finds texts of three characters or more; shorter ones are looked for by
-// reading the catalog in order, which a page of matches usually stops early.
+// The trigram index finds texts of three characters or more; shorter ones have an index of
+// their own (search_grams.h).
 constexpr qsizetype kIndexedLength = 3;
 
 const std::string kProductColumns = "p.rowid, p.id, p.sku, p.description, "
@@ -54,22 +56,11 @@ public:
     bool isEmpty() const { return m_folded.isEmpty(); }
     // No product's text holds a NUL.
     bool matchesNothing() const { return m_folded.contains(QChar(u'\0')); }
-    bool isIndexable() const { return m_folded.toUcs4().size() >= kIndexedLength; }
-    // What the index is asked for: the trigrams that tile the text end to end, each a quoted
-    // FTS5 string (a quote inside doubled, so nothing typed is query syntax). A product holding
-    // the text holds each of them; asking for every overlapping trigram as a phrase would read
-    // the long position lists of common ones (a SKU prefix) for no fewer candidates worth it.
+    // The index that finds the products holding the text, and what it is asked.
+    std::string indexTable() const { return byTrigrams() ? "product_search" : "product_grams"; }
     QString indexQuery() const
     {
-        const QList<uint> characters = m_folded.toUcs4();
-        QStringList trigrams;
-        for (qsizetype start = 0; start < characters.size(); start += kIndexedLength) {
-            const qsizetype from = std::min(start, characters.size() - kIndexedLength);
-            const QString trigram = QString::fromUcs4(
-                reinterpret_cast<const char32_t *>(characters.data() + from), kIndexedLength);
-            trigrams.append(u'"' + QString(trigram).replace(u'"', QStringLiteral("\"\"")) + u'"');
-        }
-        return trigrams.join(QStringLiteral(" AND "));
+        return byTrigrams() ? trigramQuery() : searchGramsQuery(m_folded);
     }
 
     bool foundIn(std::string_view bytes) const
@@ -87,30 +78,53 @@ public:
     }
 
 private:
+    bool byTrigrams() const { return m_folded.toUcs4().size() >= kIndexedLength; }
+
+    // Every trigram of the text once, each a quoted FTS5 string (a quote inside doubled, so
+    // nothing typed is query syntax), all required but not as a phrase: a product holding the
+    // text holds each of them, and requiring the overlapping ones too keeps out most products
+    // that hold the pieces apart (a SKU's digits elsewhere in another SKU) without reading
+    // where each one stands.
+    QString trigramQuery() const
+    {
+        const QList<uint> characters = m_folded.toUcs4();
+        QStringList trigrams;
+        for (qsizetype from = 0; from + kIndexedLength <= characters.size(); ++from) {
+            const QString trigram = QString::fromUcs4(
+                reinterpret_cast<const char32_t *>(characters.data() + from), kIndexedLength);
+            const QString term
+                = u'"' + QString(trigram).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            if (!trigrams.contains(term))
+                trigrams.append(term);
+        }
+        return trigrams.join(QStringLiteral(" AND "));
+    }
+
     QString m_folded;
     std::string m_utf8;
     bool m_ascii;
 };
 
-// The products after one catalog position up to another, in catalog order: those the index
-// finds for the text when it is long enough for the index, else all of them. Each still has to
-// be tested against the text, as the index folds case its own way.
+// The products after one catalog position up to another, in catalog order, at most `limit` of
+// them (-1: no limit): those the index finds for the text, or all of them for no text. Each
+// found still has to be tested against the text, as the trigram index folds case its own way.
 SQLite::Statement candidates(
-    SQLite::Database &db, const FoldedText &text, qint64 after, qint64 upTo)
+    SQLite::Database &db, const FoldedText &text, qint64 after, qint64 upTo, qint64 limit)
 {
-    const bool indexed = text.isIndexable();
+    const std::string index = text.indexTable();
     SQLite::Statement rows(db,
-        indexed ? "SELECT " + kProductColumns
-                + " FROM product_search JOIN products p ON p.rowid = product_search.rowid "
-                  "WHERE product_search MATCH ? AND product_search.rowid > ? "
-                  "AND product_search.rowid <= ? ORDER BY product_search.rowid"
-                : "SELECT " + kProductColumns
-                + " FROM products p WHERE p.rowid > ? AND p.rowid <= ? ORDER BY p.rowid");
-    int index = 1;
-    if (indexed)
-        sqlvalue::bind(rows, index++, text.indexQuery());
-    sqlvalue::bind(rows, index++, after);
-    sqlvalue::bind(rows, index, upTo);
+        text.isEmpty() ? "SELECT " + kProductColumns
+                + " FROM products p WHERE p.rowid > ? AND p.rowid <= ? ORDER BY p.rowid LIMIT ?"
+                       : "SELECT " + kProductColumns + " FROM " + index
+                + " JOIN products p ON p.rowid = " + index + ".rowid WHERE " + index
+                + " MATCH ? AND " + index + ".rowid > ? AND " + index + ".rowid <= ? ORDER BY "
+                + index + ".rowid LIMIT ?");
+    int parameter = 1;
+    if (!text.isEmpty())
+        sqlvalue::bind(rows, parameter++, text.indexQuery());
+    sqlvalue::bind(rows, parameter++, after);
+    sqlvalue::bind(rows, parameter++, upTo);
+    sqlvalue::bind(rows, parameter, limit);
     return rows;
 }
 
@@ -202,7 +216,7 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
     const bool keepSoldOut = !cursor.soldOut && cursor.after == 0;
     QList<RegisterProduct> soldOutPassed;
     for (;;) {
-        SQLite::Statement rows = candidates(db, text, cursor.after, kCatalogEnd);
+        SQLite::Statement rows = candidates(db, text, cursor.after, kCatalogEnd, kNoLimit);
         while (page.products.size() < limit && rows.executeStep()) {
             cursor.after = rows.getColumn(0).getInt64();
             if (!matches(rows, text))
@@ -233,22 +247,35 @@ CatalogPage readCatalogPage(SQLite::Database &db, const std::optional<QString> &
 }
 
 MatchCount countCatalogMatches(
-    SQLite::Database &db, const QString &searchText, qint64 after, qint64 span)
+    SQLite::Database &db, const QString &searchText, qint64 after, CountSpan span)
 {
     const FoldedText text(searchText);
     if (text.matchesNothing())
         return {};
-    if (text.isEmpty())
-        return {.matches = db.execAndGet("SELECT COUNT(*) FROM products").getInt64()};
     const qint64 last = db.execAndGet("SELECT IFNULL(MAX(rowid), 0) FROM products").getInt64();
-    const qint64 upTo = after < last - span ? after + span : last;
+    const qint64 upTo = after < last - span.positions ? after + span.positions : last;
     MatchCount count;
-    SQLite::Statement rows = candidates(db, text, after, upTo);
-    while (rows.executeStep()) {
-        if (matches(rows, text))
-            ++count.matches;
+    qint64 read = 0;
+    if (text.isEmpty()) {
+        // Every product matches: counted without reading the rows, which costs too little to
+        // limit beside the positions.
+        SQLite::Statement rows(db, "SELECT COUNT(*) FROM products WHERE rowid > ? AND rowid <= ?");
+        sqlvalue::bind(rows, 1, after);
+        sqlvalue::bind(rows, 2, upTo);
+        rows.executeStep();
+        count.matches = rows.getColumn(0).getInt64();
+    } else {
+        SQLite::Statement rows = candidates(db, text, after, upTo, span.candidates);
+        while (rows.executeStep()) {
+            ++read;
+            after = rows.getColumn(0).getInt64();
+            if (matches(rows, text))
+                ++count.matches;
+        }
     }
-    if (upTo < last)
+    if (read == span.candidates)
+        count.resumeAfter = after;
+    else if (upTo < last)
         count.resumeAfter = upTo;
     return count;
 }

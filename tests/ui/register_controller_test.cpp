@@ -70,6 +70,28 @@ protected:
         }));
     }
 
+    // Products PREFIX-000, PREFIX-001, … (as many digits as the last one needs), 10 in stock.
+    void addNumbered(const char *prefix, int count, const char *description)
+    {
+        await(terminal.database.transaction([=](SQLite::Database &db) {
+            const int digits = int(QString::number(count - 1).size());
+            for (int i = 0; i < count; ++i) {
+                const QString sku = QStringLiteral("%1-%2")
+                                        .arg(QString::fromUtf8(prefix))
+                                        .arg(i, digits, 10, QLatin1Char('0'));
+                insertRow(db,
+                    PartialProduct{.id = sku,
+                        .sku = sku,
+                        .description = QString::fromUtf8(description),
+                        .priceMinor = 100,
+                        .costBaseMinor = 50});
+                insertRow(db,
+                    PartialInventoryStock{
+                        .productId = sku, .branchId = QStringLiteral("b1"), .quantity = 10});
+            }
+        }));
+    }
+
     void addCurrency(const char *code, bool isBase, const char *rate)
     {
         await(terminal.database.run([=](SQLite::Database &db) {
@@ -256,20 +278,7 @@ TEST_F(RegisterTest, EnterAddsAScannedSkuOrSaysItIsUnknownAndClearsTheField)
 // A large catalog is read a page at a time as the view asks for more, and counted apart.
 TEST_F(RegisterTest, ProductsArePagedAsTheViewScrolls)
 {
-    await(terminal.database.transaction([](SQLite::Database &db) {
-        for (int i = 0; i < 250; ++i) {
-            const QString id = QStringLiteral("bulk%1").arg(i);
-            insertRow(db,
-                PartialProduct{.id = id,
-                    .sku = QStringLiteral("BULK-%1").arg(i, 3, 10, QLatin1Char('0')),
-                    .description = QStringLiteral("Bulk item"),
-                    .priceMinor = 100,
-                    .costBaseMinor = 50});
-            insertRow(db,
-                PartialInventoryStock{
-                    .productId = id, .branchId = QStringLiteral("b1"), .quantity = 10});
-        }
-    }));
+    addNumbered("BULK", 250, "Bulk item");
     open();
     RegisterProductModel &products = *screen.products();
     EXPECT_EQ(products.rowCount(), RegisterProductModel::kPageSize);
@@ -291,6 +300,24 @@ TEST_F(RegisterTest, ProductsArePagedAsTheViewScrolls)
     search("BULK");
     EXPECT_EQ(products.rowCount(), RegisterProductModel::kPageSize);
     EXPECT_EQ(screen.resultCaption(), QStringLiteral("250 results for “BULK”"));
+}
+
+// A common text stops being counted past a thousand matches; a text matching that many exactly
+// is counted, and reading every page counts the rest.
+TEST_F(RegisterTest, ASearchIsCountedUpToAThousandMatches)
+{
+    addNumbered("ROPE", 1001, "Rope");
+    open();
+    search("rope-0");
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("1000 results for “rope-0”"));
+    search("rope");
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("1000+ results for “rope”"));
+    RegisterProductModel &products = *screen.products();
+    while (products.canFetchMore({})) {
+        products.fetchMore({});
+        settleProducts();
+    }
+    EXPECT_EQ(screen.resultCaption(), QStringLiteral("1001 results for “rope”"));
 }
 
 // A sale reads again only the products it sold; the rows stay where they are unless a product

@@ -93,7 +93,7 @@ protected:
         }));
     }
 
-    qint64 countedInSpans(const QString &text, qint64 span)
+    qint64 countedInSpans(const QString &text, CountSpan span)
     {
         return await(database.run([=](SQLite::Database &db) {
             qint64 total = 0;
@@ -127,8 +127,11 @@ TEST_F(CatalogPagesTest, SearchFollowsTheRegisterRuleThroughPagesAndCounts)
         const QStringList expected = expectedIds(text);
         for (const int limit : {1, 2, 5, 100})
             EXPECT_EQ(pagedIds(text, limit), expected) << typed << " limit " << limit;
-        for (const qint64 span : {1, 4, 1000})
-            EXPECT_EQ(countedInSpans(text, span), expected.size()) << typed << " span " << span;
+        for (const CountSpan span :
+            {CountSpan{1, 1000}, CountSpan{1000, 1}, CountSpan{4, 2}, CountSpan{1000, 1000}}) {
+            EXPECT_EQ(countedInSpans(text, span), expected.size())
+                << typed << " span " << span.positions << " " << span.candidates;
+        }
     }
 }
 
@@ -196,6 +199,59 @@ TEST_F(CatalogPagesTest, ProductsByIdsLeaveOutUnknownOnesAndReadStock)
     EXPECT_EQ(found[2].stock, 12);
 }
 
+// A catalog where most products hold none of the texts and the few that do come last: each text
+// still gives its first page, through the index for texts of one and two characters too.
+TEST_F(CatalogPagesTest, FirstPagesOfRareTextsInALargeCatalog)
+{
+    await(database.transaction([](SQLite::Database &db) {
+        const auto add = [&db](const QString &id, const QString &sku, const QString &description) {
+            insertRow(db,
+                PartialProduct{.id = id,
+                    .sku = sku,
+                    .description = description,
+                    .priceMinor = 100,
+                    .costBaseMinor = 50});
+            insertRow(db,
+                PartialInventoryStock{
+                    .productId = id, .branchId = QStringLiteral("b1"), .quantity = 5});
+        };
+        for (int i = 0; i < 3000; ++i) {
+            add(QStringLiteral("f%1").arg(i), QStringLiteral("PT-%1").arg(i),
+                QStringLiteral("Paint tape %1 mm").arg(i % 7));
+        }
+        add(QStringLiteral("claw"), QStringLiteral("HW-0001"), QStringLiteral("Claw hammer 16oz"));
+        add(QStringLiteral("drill"), QStringLiteral("HW-0002"), QStringLiteral("Drill bit set"));
+        add(QStringLiteral("hex"), QStringLiteral("5012345678900"), QStringLiteral("Hex key"));
+    }));
+    const std::pair<const char *, QStringList> pages[] = {
+        {"C", {"p1", "p3", "p4", "p6"}},
+        {"Cl", {"p6", "claw"}},
+        {"cla", {"p6", "claw"}},
+        {"dr", {"drill"}},
+        {"x", {"hex", "p2", "p10"}},
+        {"zz", {"p3"}},
+        {"é", {"p6"}},
+        {"ß", {"p7"}},
+        {"mmer", {"claw"}},
+        {"bit", {"drill"}},
+        {"hw-0002", {"drill"}},
+        {"5012345678900", {"hex"}},
+        {"q", {"p9"}},
+        {"ox", {}},
+        {"no such thing", {}},
+    };
+    for (const auto &[typed, expected] : pages) {
+        const QStringList firstPage = await(
+            database.run([text = QString::fromUtf8(typed)](SQLite::Database &db) {
+                QStringList ids;
+                for (const RegisterProduct &p : readCatalogPage(db, kBranch, text, {}, 4).products)
+                    ids.append(p.id);
+                return ids;
+            }));
+        EXPECT_EQ(firstPage, expected) << typed;
+    }
+}
+
 // The index follows the products table whatever writes it.
 TEST_F(CatalogPagesTest, TheIndexFollowsChangedAndRemovedProducts)
 {
@@ -206,6 +262,8 @@ TEST_F(CatalogPagesTest, TheIndexFollowsChangedAndRemovedProducts)
     EXPECT_EQ(pagedIds(QStringLiteral("abc"), 100), QStringList({"p1", "p8", "p2", "p10"}));
     EXPECT_EQ(pagedIds(QStringLiteral("spool"), 100), QStringList({"p1"}));
     EXPECT_EQ(pagedIds(QStringLiteral("cable"), 100), QStringList());
+    EXPECT_EQ(pagedIds(QStringLiteral("sp"), 100), QStringList({"p1", "p8"}));
+    EXPECT_EQ(pagedIds(QStringLiteral("zz"), 100), QStringList());
 }
 
 } // namespace

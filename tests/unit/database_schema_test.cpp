@@ -2,6 +2,7 @@
 // brought forward without losing a sale.
 
 #include "data/database.h"
+#include "data/search_grams.h"
 #include "settle.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ enum class ColumnOrder { exact, any };
 void expectCurrentSchema(const QString &path, ColumnOrder order)
 {
     SQLite::Database db(path.toStdString());
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 14);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 15);
     for (const auto &[table, columns] : kExpectedSchema) {
         if (order == ColumnOrder::exact)
             EXPECT_EQ(tableInfo(db, table), columns) << table;
@@ -145,9 +146,10 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
     // Beside the primary keys only the refunds of a till, the products' search and their SKUs,
     // the outbox by status and time, and the serials sold are indexed; nothing refers to anything
     // else.
-    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                            "AND name NOT LIKE 'product_search%'")
-                  .getInt(),
+    EXPECT_EQ(
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                      "AND name NOT LIKE 'product_search%' AND name NOT LIKE 'product_grams%'")
+            .getInt(),
         15);
     // The audit trail refuses to be rewritten, whatever opens the file; the search follows the
     // products.
@@ -155,7 +157,7 @@ void expectCurrentSchema(const QString &path, ColumnOrder order)
                             "WHERE type = 'trigger' ORDER BY name)")
                   .getString(),
         "audit_entries_no_DELETE,audit_entries_no_UPDATE,audit_entries_no_overwrite,"
-        "product_search_delete,"
+        "product_grams_delete,product_grams_insert,product_grams_update,product_search_delete,"
         "product_search_insert,product_search_update");
     EXPECT_EQ(db.execAndGet("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
                             "WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%' "
@@ -184,7 +186,7 @@ void writeOldDatabase(const QString &path, int version)
         db.exec(fixture(("upgrade_v" + std::to_string(v) + ".sql").c_str()).toStdString());
 }
 
-TEST(DatabaseSchemaTest, NewFileHasVersionFourteenExactly)
+TEST(DatabaseSchemaTest, NewFileHasVersionFifteenExactly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/orvane_pos.sqlite"));
@@ -285,15 +287,20 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
     EXPECT_EQ(products[0].hsCode, std::nullopt);
 
     expectCurrentSchema(path, ColumnOrder::any);
-    // The products already there are found by the register's search.
+    // The products already there are found by the register's search, by short texts too.
     SQLite::Database db(path.toStdString());
     EXPECT_EQ(
         db.execAndGet("SELECT COUNT(*) FROM product_search WHERE product_search MATCH 'MAIZE'")
             .getInt(),
         1);
+    SQLite::Statement shortText(
+        db, "SELECT COUNT(*) FROM product_grams WHERE product_grams MATCH ?");
+    shortText.bind(1, searchGramsQuery(QStringLiteral("z")).toStdString());
+    ASSERT_TRUE(shortText.executeStep());
+    EXPECT_EQ(shortText.getColumn(0).getInt(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 14));
+INSTANTIATE_TEST_SUITE_P(FromEveryEarlierVersion, DatabaseUpgradeTest, testing::Range(1, 15));
 
 // Before version 7 a sale's rate and a return's refunds lived only in their events; the upgrade
 // reads them back, putting each refund in the till that was open when it was handed back.

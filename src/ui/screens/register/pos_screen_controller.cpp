@@ -126,8 +126,9 @@ QString PosScreenController::resultCaption() const
     }
     if (!m_products.current())
         return u"Searching for “%1”…"_s.arg(m_searchText);
-    const QString matches
-        = count ? plural(*count, "result", "results") : u"%1+ results"_s.arg(m_products.rowCount());
+    const QString matches = !count ? u"%1+ results"_s.arg(m_products.rowCount())
+        : m_products.matchesMore() ? u"%1+ results"_s.arg(*count)
+                                   : plural(*count, "result", "results");
     return u"%1 for “%2”"_s.arg(matches, m_searchText);
 }
 

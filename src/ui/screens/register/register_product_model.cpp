@@ -108,6 +108,7 @@ void RegisterProductModel::reload()
         return;
     const quint64 generation = ++m_generation;
     m_matchCount.reset();
+    m_matchesMore = false;
     m_fetching = true;
     m_counting = true;
     readPage(generation, {});
@@ -148,8 +149,10 @@ void RegisterProductModel::show(quint64 generation, QList<RegisterProduct> produ
         m_rows.append(std::move(products));
         endInsertRows();
     }
-    if (!m_next)
-        m_matchCount = m_rows.size(); // every match is read: nothing left to count
+    if (!m_next) { // every match is read: nothing left to count
+        m_matchCount = m_rows.size();
+        m_matchesMore = false;
+    }
     Q_EMIT shownChanged();
 }
 
@@ -157,12 +160,13 @@ QCoro::Task<> RegisterProductModel::countMatches(quint64 generation)
 {
     QPointer self(this);
     try {
+        const bool bounded = !m_searchText.isEmpty();
         qint64 total = 0;
         std::optional<qint64> after = 0;
-        while (after && !m_matchCount) {
+        while (after && !m_matchCount && !(bounded && total > kMatchCountBound)) {
             const MatchCount chunk = co_await m_database->run(
                 [text = m_searchText, from = *after](SQLite::Database &db) {
-                    return countCatalogMatches(db, text, from, kCountSpan);
+                    return countCatalogMatches(db, text, from, kMatchCountSpan);
                 });
             if (!self || generation != m_generation)
                 co_return;
@@ -171,7 +175,8 @@ QCoro::Task<> RegisterProductModel::countMatches(quint64 generation)
         }
         m_counting = false;
         if (!m_matchCount) {
-            m_matchCount = total;
+            m_matchesMore = bounded && total > kMatchCountBound;
+            m_matchCount = m_matchesMore ? kMatchCountBound : total;
             Q_EMIT shownChanged();
         }
     } catch (...) {

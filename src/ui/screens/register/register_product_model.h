@@ -36,8 +36,6 @@ public:
 
     // Rows read at a time: a few screens of cards.
     static constexpr int kPageSize = 120;
-    // Catalog positions counted in one closure, so a keystroke never waits long behind a count.
-    static constexpr qint64 kCountSpan = 50000;
 
     explicit RegisterProductModel(QObject *parent = nullptr);
 
@@ -65,8 +63,11 @@ public:
     bool loaded() const { return m_loaded; }
     // The first page of the current search is shown.
     bool current() const { return m_loaded && m_shownGeneration == m_generation; }
-    // How many products the current search matches, once counted.
+    // How many products the current search matches, once counted: kMatchCountBound when it
+    // matches more than that.
     std::optional<qint64> matchCount() const { return m_matchCount; }
+    // The search matches more products than it counted.
+    bool matchesMore() const { return m_matchesMore; }
     // No page or count is being read.
     bool idle() const { return !m_fetching && !m_counting; }
 
@@ -96,6 +97,7 @@ private:
     QList<RegisterProduct> m_rows;
     std::optional<CatalogCursor> m_next;
     std::optional<qint64> m_matchCount;
+    bool m_matchesMore = false;
     // A new search or a reload supersedes what is being read for an older one.
     quint64 m_generation = 0;
     quint64 m_shownGeneration = 0;
