@@ -192,13 +192,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: soak_terminal STATE_DIR API_BASE_URL CA_FILE\n");
         return 2;
     }
-    SoakTerminal terminal(QString::fromLocal8Bit(argv[1]), QUrl(QString::fromLocal8Bit(argv[2])),
-        QString::fromLocal8Bit(argv[3]));
-    CommandInput input;
-    QTimer::singleShot(0, &app, [&] { serve(&terminal, &input); });
-    const int exitCode = app.exec();
-    // Replies given up on are deleted later, each with its TLS session: that happens before the
-    // process ends, or the leak checker of a sanitizer build counts them as leaks.
+    int exitCode = 0;
+    {
+        SoakTerminal terminal(QString::fromLocal8Bit(argv[1]),
+            QUrl(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]));
+        CommandInput input;
+        QTimer::singleShot(0, &app, [&] { serve(&terminal, &input); });
+        exitCode = app.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Replies given up on, and the connections the terminal's client leaves as it goes, are
+    // deleted later, each with its TLS session: that happens before the process ends, or the leak
+    // checker of a sanitizer build counts them as leaks.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return exitCode;
 }
