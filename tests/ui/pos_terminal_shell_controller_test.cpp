@@ -175,9 +175,9 @@ TEST(ShellConnectionTest, TheBadgeSaysWhetherTheBackOfficeAnswers)
     await(terminal.state.init());
     await(terminal.state.activate(QStringLiteral("123456")));
     PosTerminalShellController shell(terminal.state);
+    // The enrolment's own drain may have shaken hands before the screen reads, or after.
     SyncQueueController syncScreen(terminal.state);
     await(syncScreen.load());
-    EXPECT_EQ(syncScreen.lastSyncText(), QStringLiteral("Never"));
     const auto badge = [&] { return shell.connection() + u' ' + shell.connectionText(); };
 
     ASSERT_TRUE(waitUntil([&] { return !terminal.syncWorker.running(); }))
@@ -186,9 +186,9 @@ TEST(ShellConnectionTest, TheBadgeSaysWhetherTheBackOfficeAnswers)
     EXPECT_EQ(badge(), QStringLiteral("online Online"));
     const std::optional<QDateTime> firstHandshake = terminal.syncWorker.lastHandshakeAt();
     ASSERT_TRUE(firstHandshake);
-    EXPECT_TRUE(waitUntil([&] { return syncScreen.lastSyncText() != QStringLiteral("Never"); }))
-        << "the screen reads again after every drain";
-    EXPECT_EQ(syncScreen.lastSyncText(), SyncQueueController::absoluteTime(*firstHandshake));
+    EXPECT_TRUE(waitUntil([&] {
+        return syncScreen.lastSyncText() == SyncQueueController::absoluteTime(*firstHandshake);
+    })) << "the screen reads again after every drain";
 
     shell.updateOnline(false);
     EXPECT_EQ(badge(), QStringLiteral("offline Offline"));
