@@ -142,10 +142,12 @@ QCoro::Task<BackOfficeHttp::Body> BackOfficeHttp::receive(QByteArray method, QSt
     if (m_tls)
         request.setSslConfiguration(*m_tls);
 
-    const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
-    // Deleted later: an aborted reply still runs its own code after the coroutine has resumed.
-    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
-        m_network.sendCustomRequest(request, method, payload));
+    // Deleted later: an aborted reply still runs its own code after the coroutine has resumed. A
+    // request without a body starts at once, so the reader's read-ahead limit reaches Qt's
+    // network thread before any reply: the catalog download relies on it.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(body
+            ? m_network.sendCustomRequest(request, method, QByteArray::fromStdString(body->dump()))
+            : m_network.sendCustomRequest(request, method));
     LimitedReplyReader reader(*reply, limits, spool);
     co_await reply.get();
 

@@ -19,10 +19,11 @@ LimitedReplyReader::LimitedReplyReader(QNetworkReply &reply, ReplyLimits limits,
     , m_maxBytes(limits.maxBytes)
     , m_spool(spool)
 {
-    // Qt hands the limit to its network thread only once the request has started there, and a
-    // request sent with a body (every one of ours: sendCustomRequest wraps even an empty payload)
-    // starts from the event loop; a limit set before then never reaches that thread. Set after
-    // the start Qt has already queued, it reaches the thread before the reply's first bytes.
+    // Qt hands the limit to its network thread only once the request has started there. One
+    // without a body has started by now, so the limit set here reaches that thread before the
+    // reply's first bytes. One with a body starts from the event loop, and a limit set before
+    // then is lost: it is set again once the start Qt has queued has run.
+    reply.setReadBufferSize(kReadAhead);
     QMetaObject::invokeMethod(
         &reply, [reply = &reply] { reply->setReadBufferSize(kReadAhead); }, Qt::QueuedConnection);
     m_deadline.setSingleShot(true);
