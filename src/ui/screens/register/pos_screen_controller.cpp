@@ -266,19 +266,10 @@ QCoro::Task<> PosScreenController::addProductNow(QString productId)
 void PosScreenController::adjustQty(const QString &productId, int step)
 {
     const RegisterProduct *product = knownProduct(productId);
-    if (!product || !product->requiresSerial) {
+    if (!product || !product->requiresSerial)
         changeQuantity(productId, cart()->quantityOf(productId) + step);
-    } else if (step > 0) {
+    else if (step > 0) // a unit comes with its serial, and leaves by its own line (removeLine)
         launch(addSerialUnit(*product));
-    } else {
-        const QList<RegisterCartModel::Entry> &entries = cart()->entries();
-        for (qsizetype row = entries.size() - 1; row >= 0; --row) {
-            if (entries[row].productId == productId) {
-                cart()->removeAt(row);
-                break;
-            }
-        }
-    }
 }
 
 void PosScreenController::removeLine(int row)

@@ -69,7 +69,7 @@ public:
     Q_INVOKABLE void addProduct(const QString &productId);
     QCoro::Task<> addProductNow(QString productId);
     // A step of +1 within stock (a notice when there is none left) or -1; for a product sold by
-    // serial number, +1 adds a unit as a tap does and -1 takes its last unit out.
+    // serial number, +1 adds a unit as a tap does, and a unit leaves only by its own line.
     Q_INVOKABLE void adjustQty(const QString &productId, int step);
     // Takes the cart's line at `row` out.
     Q_INVOKABLE void removeLine(int row);
