@@ -66,8 +66,10 @@ ApplicationWindow {
     // The signed-in shell's scan target, or the serial prompt's field while it is open;
     // undefined on the screens that read the keyboard themselves (the sign-in pads), where scans
     // are not looked for.
+    // qmllint disable type
     readonly property var scanTarget: serialDialog.opened ? serialDialog.scanField
                                     : screenLoader.item ? screenLoader.item.scanTarget : undefined
+    // qmllint enable type
 
     ScanDetector {
         window: window
@@ -91,7 +93,7 @@ ApplicationWindow {
         active: customerFacing.screenIndex >= 0
         sourceComponent: CustomerDisplayWindow {
             controller: customerFacing
-            screen: Qt.application.screens[customerFacing.screenIndex]
+            screen: Qt.application.screens[customerFacing.screenIndex] // qmllint disable type
             // Where the system activates it all the same (on showing it), the cashier's window
             // takes the keyboard back at once.
             onActiveChanged: if (active)

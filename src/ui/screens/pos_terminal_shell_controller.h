@@ -22,6 +22,7 @@ class PosTerminalShellController : public ScreenController
     // [{key, icon, label}] in sidebar order.
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
     Q_PROPERTY(QString sectionKey READ sectionKey NOTIFY sectionChanged)
+    Q_PROPERTY(QString sectionLabel READ sectionLabel NOTIFY sectionChanged)
     Q_PROPERTY(bool sidebarExpanded READ sidebarExpanded NOTIFY changed)
     Q_PROPERTY(QString menuTooltip READ menuTooltip NOTIFY changed)
     Q_PROPERTY(QString headerText READ headerText NOTIFY changed)
@@ -45,6 +46,7 @@ public:
     QVariantList sections() const;
     PosTerminalSection section() const { return m_section; }
     QString sectionKey() const { return sectionInfo(m_section).key; }
+    QString sectionLabel() const { return sectionInfo(m_section).label; }
     bool sidebarExpanded() const { return m_sidebarExpanded; }
     QString menuTooltip() const;
     QString headerText() const;

@@ -46,7 +46,7 @@ class ShiftDrawerController : public ScreenController
     // Why the drawer is to be opened without a sale; the opening asks for it.
     Q_PROPERTY(QString noSaleReason READ noSaleReason WRITE setNoSaleReason NOTIFY changed)
     // Openings without a sale in the open till, as the reports count them.
-    Q_PROPERTY(qint64 drawerOpenedWithoutSale READ drawerOpenedWithoutSale NOTIFY changed)
+    Q_PROPERTY(int drawerOpenedWithoutSale READ drawerOpenedWithoutSale NOTIFY changed)
 
 public:
     explicit ShiftDrawerController(QObject *parent = nullptr);
@@ -72,7 +72,7 @@ public:
     QVariantList eventRows() const;
     QString noSaleReason() const { return m_noSaleReason; }
     void setNoSaleReason(const QString &text);
-    qint64 drawerOpenedWithoutSale() const { return m_ledger.drawerOpenedWithoutSale; }
+    int drawerOpenedWithoutSale() const { return int(m_ledger.drawerOpenedWithoutSale); }
 
     // The ledger of the last load, with the counts typed so far.
     const TillLedger &ledger() const { return m_ledger; }

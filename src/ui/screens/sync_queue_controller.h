@@ -21,9 +21,9 @@ class SyncQueueController : public ScreenController
     QML_ELEMENT
     // True until the first load has finished.
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(qint64 pendingCount READ pendingCount NOTIFY changed)
-    Q_PROPERTY(qint64 syncedCount READ syncedCount NOTIFY changed)
-    Q_PROPERTY(qint64 failedCount READ failedCount NOTIFY changed)
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY changed)
+    Q_PROPERTY(int syncedCount READ syncedCount NOTIFY changed)
+    Q_PROPERTY(int failedCount READ failedCount NOTIFY changed)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     // The headline's colour: "good", "attention" or "error", as named in the theme.
     Q_PROPERTY(QString tone READ tone NOTIFY changed)
@@ -47,10 +47,11 @@ public:
     explicit SyncQueueController(AppState &state, QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
-    qint64 pendingCount() const { return m_counts.count(OutboxStatus::pending); }
-    qint64 syncedCount() const { return m_counts.count(OutboxStatus::synced); }
-    qint64 failedCount() const { return m_counts.count(OutboxStatus::failed); }
-    qint64 totalCount() const { return pendingCount() + syncedCount() + failedCount(); }
+    // Counts reach QML as its int: a terminal's outbox never nears two billion events.
+    int pendingCount() const { return int(m_counts.count(OutboxStatus::pending)); }
+    int syncedCount() const { return int(m_counts.count(OutboxStatus::synced)); }
+    int failedCount() const { return int(m_counts.count(OutboxStatus::failed)); }
+    int totalCount() const { return pendingCount() + syncedCount() + failedCount(); }
     QString headline() const;
     QString tone() const;
     QString statusIcon() const;

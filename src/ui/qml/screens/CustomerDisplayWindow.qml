@@ -18,10 +18,12 @@ ApplicationWindow {
     font.family: OrvaneTheme.fontFamily
     transientParent: null
     // Over the whole of its screen, which the root chooses.
+    // qmllint disable type
     x: screen.virtualX
     y: screen.virtualY
     width: screen.width
     height: screen.height
+    // qmllint enable type
     flags: Qt.Window | Qt.WindowDoesNotAcceptFocus | Qt.FramelessWindowHint
     visible: true
     Component.onCompleted: showFullScreen()

@@ -20,7 +20,7 @@ Rectangle {
     focus: true
 
     // Where the section shown takes scans; none for sections without a scan target.
-    readonly property Item scanTarget: sectionStack.currentItem ? sectionStack.currentItem.scanTarget ?? null : null
+    readonly property Item scanTarget: sectionStack.currentItem ? sectionStack.currentItem.scanTarget ?? null : null // qmllint disable type
 
     Shortcut {
         sequence: "F1"
@@ -72,8 +72,7 @@ Rectangle {
     function sectionProperties(key: string): var {
         if (screens[key])
             return {};
-        const info = controller.sections.find(section => section.key === key);
-        return { objectName: "section_" + key, title: info ? info.label : "" };
+        return { objectName: "section_" + key, title: controller.sectionLabel };
     }
 
     ColumnLayout {

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Orvane.Pos
 
 // The sections, with labels when expanded and icons alone when collapsed; the held and sync

@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import Orvane.Pos
 
 // The light and dark palettes and their tints, the type scale and the spacing steps. The root
 // sets `dark`; every colour follows it over 200 ms.

@@ -37,7 +37,7 @@ OrvaneDialog {
         Keys.onReturnPressed: dialog.confirm()
         Keys.onEnterPressed: dialog.confirm()
 
-        OrvaneDialog.Title {
+        DialogTitle {
             objectName: "dialogTitle"
             text: dialog.host.title
             wrapMode: Text.WordWrap

@@ -3,11 +3,13 @@ import QtQuick
 // Hands the keyboard on to the next control when the control holding it is disabled under it (a
 // press that uses its action up: "−" down to none, the Z-report that closes the till), rather
 // than let it fall back to the window's start. A disabled item keeps its focus flag but loses
-// the active focus; one only busy gets the keyboard back when it is enabled again.
+// the active focus.
 QtObject {
     id: handoff
 
     required property Item target
+    // A target that is disabled only while it works keeps the keyboard for when it is done.
+    property bool targetBusy: false
     readonly property bool targetEnabled: target.enabled
 
     // Once the press has settled: the same change may enable the control next in line ("+").
@@ -17,7 +19,7 @@ QtObject {
     }
 
     onTargetEnabledChanged: {
-        if (!targetEnabled && target.focus && !(target.busy ?? false))
-            Qt.callLater(handoff.handOn)
+        if (!targetEnabled && target.focus && !targetBusy)
+            Qt.callLater(handoff.handOn) // qmllint disable type
     }
 }

@@ -29,6 +29,6 @@ OrvaneTextField {
     // Every tap, a quick second one (a double tap) included, which the field itself reports
     // with no release of its own.
     TapHandler {
-        onTapped: Qt.callLater(field.selectAll)
+        onTapped: Qt.callLater(field.selectAll) // qmllint disable type
     }
 }

@@ -1,24 +1,16 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Orvane.Pos
 
 // The frame of the window's dialogs: modal over the dimmed window, centred, on a card. Each
-// dialog brings its content, headed by a Title, and says when it opens and what closing answers.
+// dialog brings its content, headed by a DialogTitle, and says when it opens and what closing
+// answers.
 Dialog {
     id: dialog
 
     // At most this wide and 24 clear of the window's sides; unset, as wide as the content.
     property real maxWidth: 0
-
-    // The dialog's heading, the first line of its content.
-    component Title: Label {
-        Layout.fillWidth: true
-        color: OrvaneTheme.text
-        font.pixelSize: OrvaneTheme.headingSize
-        font.weight: Font.DemiBold
-    }
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent

@@ -30,6 +30,7 @@ AbstractButton {
 
     KeyboardHandoff {
         target: control
+        targetBusy: control.busy
     }
 
     contentItem: Item {

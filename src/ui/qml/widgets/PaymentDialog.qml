@@ -61,7 +61,7 @@ OrvaneDialog {
         Keys.onReturnPressed: if (dialog.payment.canComplete) dialog.complete()
         Keys.onEnterPressed: if (dialog.payment.canComplete) dialog.complete()
 
-        OrvaneDialog.Title {
+        DialogTitle {
             objectName: "paymentTitle"
             text: "Take payment"
         }

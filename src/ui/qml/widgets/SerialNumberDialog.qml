@@ -36,7 +36,7 @@ OrvaneDialog {
         implicitWidth: 380
         spacing: OrvaneTheme.space14
 
-        OrvaneDialog.Title {
+        DialogTitle {
             text: "Serial number"
         }
 

@@ -32,7 +32,7 @@ OrvaneDialog {
 
         spacing: OrvaneTheme.space14
 
-        OrvaneDialog.Title {
+        DialogTitle {
             text: "Keyboard shortcuts"
         }
 

@@ -37,7 +37,7 @@ OrvaneDialog {
         focus: true
         Keys.onPressed: event => event.accepted = dialog.pin.pressKey(event.key, event.isAutoRepeat)
 
-        OrvaneDialog.Title {
+        DialogTitle {
             text: "Supervisor approval"
         }
 

@@ -34,7 +34,7 @@ class PosScreenController : public ScreenController
     Q_PROPERTY(QString totalText READ totalText NOTIFY cartChanged)
     // "3 items · 2 lines", empty for an empty cart.
     Q_PROPERTY(QString cartSummary READ cartSummary NOTIFY cartChanged)
-    Q_PROPERTY(qint64 cartUnits READ cartUnits NOTIFY cartChanged)
+    Q_PROPERTY(int cartUnits READ cartUnits NOTIFY cartChanged)
     // The shell's recalled cart (a HeldCartSnapshot), or nothing.
     Q_PROPERTY(QVariant pendingRecall READ pendingRecall WRITE setPendingRecall NOTIFY
             pendingRecallChanged)
@@ -59,7 +59,7 @@ public:
     QString emptySubtitle() const;
     QString totalText() const;
     QString cartSummary() const;
-    qint64 cartUnits() const { return cart()->units(); }
+    int cartUnits() const { return int(cart()->units()); }
     QVariant pendingRecall() const { return m_pendingRecall; }
     void setPendingRecall(const QVariant &snapshot);
 
