@@ -45,27 +45,9 @@ Rectangle {
                 implicitHeight: 12
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: OrvaneTheme.space4
-
-                    Label {
-                        text: "Held sales"
-                        color: OrvaneTheme.text
-                        font.pixelSize: OrvaneTheme.titleSize
-                        font.weight: Font.Bold
-                    }
-
-                    Label {
-                        Layout.fillWidth: true
-                        text: "Parked carts on this terminal. Recall to continue checkout."
-                        color: OrvaneTheme.muted
-                        wrapMode: Text.WordWrap
-                    }
-                }
+            SectionHeading {
+                title: "Held sales"
+                subtitle: "Parked carts on this terminal. Recall to continue checkout."
 
                 OrvaneIconButton {
                     objectName: "heldRefreshButton"

@@ -52,27 +52,9 @@ FocusScope {
                 implicitHeight: 6
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: OrvaneTheme.space4
-
-                    Label {
-                        text: "Returns & Refunds"
-                        color: OrvaneTheme.text
-                        font.pixelSize: OrvaneTheme.titleSize
-                        font.weight: Font.Bold
-                    }
-
-                    Label {
-                        Layout.fillWidth: true
-                        text: "Look up a past sale by invoice UUID, check its lines and serial numbers, then return them and hand back the refund."
-                        color: OrvaneTheme.muted
-                        wrapMode: Text.WordWrap
-                    }
-                }
+            SectionHeading {
+                title: "Returns & Refunds"
+                subtitle: "Look up a past sale by invoice UUID, check its lines and serial numbers, then return them and hand back the refund."
 
                 OrvaneIconButton {
                     objectName: "recentRefreshButton"

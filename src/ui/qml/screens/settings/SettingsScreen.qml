@@ -45,27 +45,9 @@ Rectangle {
                 implicitHeight: 6
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: OrvaneTheme.space4
-
-                    Label {
-                        text: "Device Options"
-                        color: OrvaneTheme.text
-                        font.pixelSize: OrvaneTheme.titleSize
-                        font.weight: Font.Bold
-                    }
-
-                    Label {
-                        Layout.fillWidth: true
-                        text: "Configure receipt printing and review terminal identity for this register."
-                        color: OrvaneTheme.muted
-                        wrapMode: Text.WordWrap
-                    }
-                }
+            SectionHeading {
+                title: "Device Options"
+                subtitle: "Configure receipt printing and review terminal identity for this register."
 
                 OrvaneIconButton {
                     objectName: "settingsRefreshButton"

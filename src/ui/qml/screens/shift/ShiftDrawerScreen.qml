@@ -44,28 +44,10 @@ Rectangle {
                 implicitHeight: 6
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: OrvaneTheme.space4
-
-                    Label {
-                        text: "Shift & Drawer"
-                        color: OrvaneTheme.text
-                        font.pixelSize: OrvaneTheme.titleSize
-                        font.weight: Font.Bold
-                    }
-
-                    Label {
-                        Layout.fillWidth: true
-                        text: controller.hasSession ? "Till is open — track payment totals, print X-Reports, and close with a Z-Report."
-                                                    : "Open the till with your starting float to begin the shift."
-                        color: OrvaneTheme.muted
-                        wrapMode: Text.WordWrap
-                    }
-                }
+            SectionHeading {
+                title: "Shift & Drawer"
+                subtitle: controller.hasSession ? "Till is open — track payment totals, print X-Reports, and close with a Z-Report."
+                                                : "Open the till with your starting float to begin the shift."
 
                 OrvaneIconButton {
                     objectName: "shiftRefreshButton"

@@ -43,30 +43,12 @@ Rectangle {
                 implicitHeight: 6
             }
 
-            GridLayout {
-                Layout.fillWidth: true
-                columns: screen.width >= 640 ? 3 : 1
+            SectionHeading {
+                title: "Sync Status Queue"
+                subtitle: "Local SQLite outbox payloads waiting to stream to the cloud hub."
+                stacked: screen.width < 640
                 columnSpacing: OrvaneTheme.space12
                 rowSpacing: OrvaneTheme.space12
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: OrvaneTheme.space4
-
-                    Label {
-                        text: "Sync Status Queue"
-                        color: OrvaneTheme.text
-                        font.pixelSize: OrvaneTheme.titleSize
-                        font.weight: Font.Bold
-                    }
-
-                    Label {
-                        Layout.fillWidth: true
-                        text: "Local SQLite outbox payloads waiting to stream to the cloud hub."
-                        color: OrvaneTheme.muted
-                        wrapMode: Text.WordWrap
-                    }
-                }
 
                 OrvaneButton {
                     objectName: "retryFailedButton"
