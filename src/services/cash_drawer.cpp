@@ -5,14 +5,9 @@
 
 using namespace Qt::StringLiterals;
 
-bool hasCashDrawerPort(ReceiptPrinterType type)
-{
-    return speaksEscPos(type);
-}
-
 std::optional<QString> cashDrawerUnavailableReason(const PosTerminalSettings &settings)
 {
-    if (!hasCashDrawerPort(settings.printerType))
+    if (!printerKind(settings.printerType).escPos)
         return u"This printer cannot open a cash drawer."_s;
     if (!settings.openCashDrawer)
         return u"Opening the cash drawer is turned off in Settings."_s;

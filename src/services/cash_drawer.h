@@ -10,9 +10,6 @@
 
 #include <optional>
 
-// Thermal printers have a drawer port; office printers, files and the console have none.
-bool hasCashDrawerPort(ReceiptPrinterType type);
-
 // Why asking these settings to open the drawer cannot work, for the cashier; none when it can.
 std::optional<QString> cashDrawerUnavailableReason(const PosTerminalSettings &settings);
 

@@ -4,6 +4,8 @@
 // threshold. They belong to the machine, so they live in local preferences ("pos." keys) and are
 // never sent to the back office.
 
+#include "services/printer_kinds.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,37 +16,6 @@
 #include <stdexcept>
 
 class QSettings;
-
-// Declaration order is the order of the printer choice list.
-enum class ReceiptPrinterType {
-    networkEscPos,
-    usbEscPos,
-    serialEscPos,
-    bluetoothEscPos,
-    windowsSystem,
-    fileReceipt,
-    console,
-    disabled,
-};
-
-inline constexpr std::array allReceiptPrinterTypes{
-    ReceiptPrinterType::networkEscPos,
-    ReceiptPrinterType::usbEscPos,
-    ReceiptPrinterType::serialEscPos,
-    ReceiptPrinterType::bluetoothEscPos,
-    ReceiptPrinterType::windowsSystem,
-    ReceiptPrinterType::fileReceipt,
-    ReceiptPrinterType::console,
-    ReceiptPrinterType::disabled,
-};
-
-QString storedName(ReceiptPrinterType type);
-QString label(ReceiptPrinterType type);
-bool usesThermalPaper(ReceiptPrinterType type);
-// Thermal printers fed the ESC/POS stream; the others take text or pages.
-bool speaksEscPos(ReceiptPrinterType type);
-// Exact, case-sensitive match on the stored name; anything else is the system printer.
-ReceiptPrinterType parseReceiptPrinterType(const QString &name);
 
 enum class ReceiptPaperWidth { mm58, mm80 };
 

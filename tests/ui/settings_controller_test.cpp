@@ -345,7 +345,6 @@ TEST_F(SettingsTest, ThePreviewPrintsThroughTheCharacterSetAndTheDrawerFollowsTh
     screen->setHeaderText(u"Café 5 €"_s);
     screen->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::networkEscPos));
     EXPECT_TRUE(screen->speaksEscPos());
-    EXPECT_TRUE(screen->hasCashDrawerPort());
     EXPECT_TRUE(screen->openCashDrawer());
     const struct {
         PrinterCharacterSet set;
@@ -363,7 +362,6 @@ TEST_F(SettingsTest, ThePreviewPrintsThroughTheCharacterSetAndTheDrawerFollowsTh
     screen->setOpenCashDrawer(false);
     screen->setPrinterTypeIndex(typeIndex(ReceiptPrinterType::fileReceipt));
     EXPECT_FALSE(screen->speaksEscPos());
-    EXPECT_FALSE(screen->hasCashDrawerPort());
     EXPECT_EQ(screen->previewText().split(u'\n').first().trimmed(), u"Café 5 €"_s);
     save(*screen);
     const PosTerminalSettings saved = terminal.state.settingsStore().settings();

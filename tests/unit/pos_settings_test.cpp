@@ -30,36 +30,41 @@ void PrintTo(const PosTerminalSettings &s, std::ostream *out)
 
 namespace {
 
-TEST(PosSettingsTypes, PrinterTypesKeepTheirNamesLabelsAndPaperKind)
+TEST(PosSettingsTypes, PrinterKindsKeepTheirNamesLabelsAndAbilities)
 {
     struct Row {
         ReceiptPrinterType type;
         QString name;
         QString label;
         bool thermal;
+        bool escPos;
     };
     const std::vector<Row> rows{
         {ReceiptPrinterType::networkEscPos, u"networkEscPos"_s,
-            u"Thermal \u2014 Network (LAN/Wi\u2011Fi)"_s, true},
-        {ReceiptPrinterType::usbEscPos, u"usbEscPos"_s, u"Thermal \u2014 USB (ESC/POS)"_s, true},
+            u"Thermal \u2014 Network (LAN/Wi\u2011Fi)"_s, true, true},
+        {ReceiptPrinterType::usbEscPos, u"usbEscPos"_s, u"Thermal \u2014 USB (ESC/POS)"_s, true,
+            true},
         {ReceiptPrinterType::serialEscPos, u"serialEscPos"_s, u"Thermal \u2014 Serial (COM port)"_s,
-            true},
+            true, true},
         {ReceiptPrinterType::bluetoothEscPos, u"bluetoothEscPos"_s, u"Thermal \u2014 Bluetooth"_s,
-            true},
+            true, true},
         {ReceiptPrinterType::windowsSystem, u"windowsSystem"_s, u"Windows / macOS system printer"_s,
+            false, false},
+        {ReceiptPrinterType::fileReceipt, u"fileReceipt"_s, u"Save receipt to file"_s, false,
             false},
-        {ReceiptPrinterType::fileReceipt, u"fileReceipt"_s, u"Save receipt to file"_s, false},
-        {ReceiptPrinterType::console, u"console"_s, u"Debug console (development)"_s, true},
-        {ReceiptPrinterType::disabled, u"disabled"_s, u"Disabled"_s, false},
+        {ReceiptPrinterType::console, u"console"_s, u"Debug console (development)"_s, true, false},
+        {ReceiptPrinterType::disabled, u"disabled"_s, u"Disabled"_s, false, false},
     };
-    ASSERT_EQ(allReceiptPrinterTypes.size(), rows.size());
+    ASSERT_EQ(printerKinds().size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row &row = rows[i];
+        const PrinterKind &kind = printerKind(row.type);
         SCOPED_TRACE(row.name.toStdString());
-        EXPECT_EQ(allReceiptPrinterTypes[i], row.type) << "choice-list order";
-        EXPECT_EQ(storedName(row.type), row.name);
-        EXPECT_EQ(label(row.type), row.label);
-        EXPECT_EQ(usesThermalPaper(row.type), row.thermal);
+        EXPECT_EQ(printerKinds()[i].type, row.type) << "choice-list order";
+        EXPECT_EQ(kind.storedName, row.name);
+        EXPECT_EQ(kind.label, row.label);
+        EXPECT_EQ(kind.thermalRoll, row.thermal);
+        EXPECT_EQ(kind.escPos, row.escPos);
         EXPECT_EQ(parseReceiptPrinterType(row.name), row.type);
     }
 }

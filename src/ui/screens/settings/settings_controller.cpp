@@ -29,29 +29,6 @@ constexpr int kComPortCount = 8;
 const auto kDefaultPrinter = u"Default system printer"_s;
 const auto kNoValue = u"—"_s;
 
-QString typeDescriptionOf(ReceiptPrinterType type)
-{
-    switch (type) {
-    case ReceiptPrinterType::networkEscPos:
-        return u"Epson, Star, Bixolon, Citizen and other ESC/POS printers on the store LAN."_s;
-    case ReceiptPrinterType::usbEscPos:
-        return u"USB thermal printers using raw ESC/POS through a Windows driver."_s;
-    case ReceiptPrinterType::serialEscPos:
-        return u"Older RS\u2011232 receipt printers connected to a COM port."_s;
-    case ReceiptPrinterType::bluetoothEscPos:
-        return u"Portable Bluetooth receipt printers at mobile checkout stands."_s;
-    case ReceiptPrinterType::windowsSystem:
-        return u"Office inkjet/laser printers or thermal printers installed as a system device."_s;
-    case ReceiptPrinterType::fileReceipt:
-        return u"Writes a .txt receipt copy for records when no printer is connected."_s;
-    case ReceiptPrinterType::console:
-        return u"Prints receipt text to the debug console."_s;
-    case ReceiptPrinterType::disabled:
-        break;
-    }
-    return u"Sales complete without printing."_s;
-}
-
 QString orNoValue(const std::optional<QString> &text)
 {
     return text && !text->isEmpty() ? *text : kNoValue;
@@ -180,11 +157,6 @@ void SettingsController::setAutoPrint(bool on)
     changeDraft({.autoPrintReceipts = on});
 }
 
-bool SettingsController::hasCashDrawerPort() const
-{
-    return ::hasCashDrawerPort(m_draft.printerType);
-}
-
 void SettingsController::setOpenCashDrawer(bool on)
 {
     changeDraft({.openCashDrawer = on});
@@ -256,20 +228,20 @@ void SettingsController::setCharacterSetIndex(int index)
 QStringList SettingsController::printerTypeLabels() const
 {
     QStringList labels;
-    for (const ReceiptPrinterType type : allReceiptPrinterTypes)
-        labels.append(label(type));
+    for (const PrinterKind &kind : printerKinds())
+        labels.append(kind.label.toString());
     return labels;
 }
 
 void SettingsController::setPrinterTypeIndex(int index)
 {
-    if (index >= 0 && index < int(allReceiptPrinterTypes.size()))
-        changeDraft({.printerType = allReceiptPrinterTypes[size_t(index)]});
+    if (index >= 0 && index < int(printerKinds().size()))
+        changeDraft({.printerType = printerKinds()[size_t(index)].type});
 }
 
 QString SettingsController::typeDescription() const
 {
-    return typeDescriptionOf(m_draft.printerType);
+    return printerKind(m_draft.printerType).description.toString();
 }
 
 QStringList SettingsController::comPorts() const

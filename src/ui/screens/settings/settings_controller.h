@@ -59,9 +59,8 @@ class SettingsController : public ScreenController
     Q_PROPERTY(QStringList copiesLabels READ copiesLabels CONSTANT)
     Q_PROPERTY(int copiesIndex READ copiesIndex WRITE setCopiesIndex NOTIFY changed)
     Q_PROPERTY(QString headerHint READ headerHint NOTIFY changed)
-    // The cash drawer on the printer's drawer port, where the printer has one.
-    Q_PROPERTY(bool hasCashDrawerPort READ hasCashDrawerPort NOTIFY changed)
-    // The character set of an ESC/POS printer; the preview shows the text as it will print.
+    // An ESC/POS printer has a cash drawer port and a character set; the preview shows the text
+    // as it will print.
     Q_PROPERTY(bool speaksEscPos READ speaksEscPos NOTIFY changed)
     Q_PROPERTY(QStringList characterSetLabels READ characterSetLabels CONSTANT)
     Q_PROPERTY(
@@ -109,14 +108,13 @@ public:
 
     bool printingOff() const { return m_draft.printerType == ReceiptPrinterType::disabled; }
     QString headline() const;
-    QString typeLabel() const { return label(m_draft.printerType); }
+    QString typeLabel() const { return printerKind(m_draft.printerType).label.toString(); }
     QString targetText() const;
     QString autoPrintText() const;
     QVariantList identityRows() const;
 
     bool autoPrint() const { return m_draft.autoPrintReceipts; }
     void setAutoPrint(bool on);
-    bool hasCashDrawerPort() const;
     bool openCashDrawer() const { return m_draft.openCashDrawer; }
     void setOpenCashDrawer(bool on);
     QStringList cashDrawerPinLabels() const;
@@ -126,7 +124,7 @@ public:
     int customerDisplayIndex() const;
     void setCustomerDisplayIndex(int index);
     QString customerDisplayNote() const;
-    bool speaksEscPos() const { return ::speaksEscPos(m_draft.printerType); }
+    bool speaksEscPos() const { return printerKind(m_draft.printerType).escPos; }
     QStringList characterSetLabels() const;
     int characterSetIndex() const { return int(m_draft.characterSet); }
     void setCharacterSetIndex(int index);
@@ -135,7 +133,7 @@ public:
     void setPrinterTypeIndex(int index);
     QString printerType() const { return storedName(m_draft.printerType); }
     QString typeDescription() const;
-    bool usesThermalPaper() const { return ::usesThermalPaper(m_draft.printerType); }
+    bool usesThermalPaper() const { return printerKind(m_draft.printerType).thermalRoll; }
     QStringList comPorts() const;
     int comPortIndex() const;
     void setComPortIndex(int index);

@@ -123,7 +123,7 @@ Rectangle {
 
                     SettingsCard {
                         objectName: "cashDrawerCard"
-                        visible: controller.hasCashDrawerPort
+                        visible: controller.speaksEscPos
                         title: "Cash drawer"
                         subtitle: "The drawer on the receipt printer's drawer port opens after cash sales, floats and cash refunds."
 
