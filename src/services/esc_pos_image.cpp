@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +15,20 @@ namespace {
 constexpr int kStripRows = 48; // rows per raster command
 constexpr int kBlackBelow = 140;
 
-// Keyed by "<paper mm>-<sha-256 hex of the logo bytes>". Only the interface thread prints, so no
-// lock; it grows by one entry per distinct logo and width.
+// Keyed by "<paper mm>-<sha-256 hex of the logo bytes>"; it grows by one entry per distinct logo
+// and width.
 QHash<QByteArray, QByteArray> &logoCache()
 {
     static QHash<QByteArray, QByteArray> cache;
     return cache;
+}
+
+// Receipts read the cache on the interface thread while the branding store fills it on a
+// worker: the lock covers the digest, lookups and inserts, never a decode.
+QMutex &cacheLock()
+{
+    static QMutex lock;
+    return lock;
 }
 
 QByteArray sha256Hex(const QByteArray &bytes)
@@ -118,17 +127,22 @@ int littleEndian16(const QByteArray &bytes, qsizetype at)
 // to lay out. Empty, and not cached, when the bytes are no image.
 QByteArray cachedBlock(const QByteArray &logoBytes, int paperWidthMm, QImage &decoded)
 {
-    const QByteArray key = cacheKey(logoBytes, paperWidthMm);
-    auto &cache = logoCache();
-    if (const auto hit = cache.constFind(key); hit != cache.cend())
-        return *hit;
+    QByteArray key;
+    {
+        const QMutexLocker locked(&cacheLock());
+        key = cacheKey(logoBytes, paperWidthMm);
+        if (const auto hit = logoCache().constFind(key); hit != logoCache().cend())
+            return *hit;
+    }
     // 32-bit colour without premultiplying, so palettes are expanded and a transparent pixel
     // keeps the colour it was stored with.
     if (decoded.isNull())
         decoded = decodeLogoImage(logoBytes).convertToFormat(QImage::Format_ARGB32);
     if (decoded.isNull())
         return {};
-    return *cache.insert(key, rasterStrips(fitReceiptLogo(decoded, paperWidthMm)));
+    QByteArray block = rasterStrips(fitReceiptLogo(decoded, paperWidthMm));
+    const QMutexLocker locked(&cacheLock());
+    return *logoCache().insert(key, std::move(block));
 }
 
 } // namespace
@@ -174,5 +188,6 @@ void EscPosImageEncoder::warmCache(const QByteArray &logoBytes)
 
 void EscPosImageEncoder::clearCache()
 {
+    const QMutexLocker locked(&cacheLock());
     logoCache().clear();
 }

@@ -4,12 +4,14 @@
 #include "utils/storage_failure.h"
 #include "utils/whole_file.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -52,6 +54,22 @@ QByteArray readWhole(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The stored logo when it is an image, else the default one, with both paper widths' rasters
+// cached. Whether the file is an image is read from its raster, so it is decoded once: a large
+// logo takes long, so this runs on a worker thread.
+QByteArray readPrintableLogo(const QString &logoFilePath)
+{
+    QByteArray bytes = readWhole(logoFilePath);
+    EscPosImageEncoder::warmCache(bytes);
+    if (EscPosImageEncoder::encode(bytes, 80).isEmpty()) {
+        // A damaged or foreign file is left in place (the next bootstrap replaces it) and the
+        // default logo prints meanwhile.
+        bytes = readWhole(ReceiptBrandingStore::defaultLogoResource());
+        EscPosImageEncoder::warmCache(bytes);
+    }
+    return bytes;
+}
+
 } // namespace
 
 ReceiptBrandingStore::ReceiptBrandingStore(QString logoFilePath)
@@ -70,7 +88,7 @@ QString ReceiptBrandingStore::defaultLogoResource()
     return u":/assets/branding/orvane-retail-light-long.png"_s;
 }
 
-// The files are small and local: blocking access is quicker than a thread hop.
+// The file is small and local: writing it blocking is quicker than a thread hop.
 QCoro::Task<> ReceiptBrandingStore::updateFromBootstrap(Json reply)
 {
     const std::optional<QString> url = logoDataUrl(reply);
@@ -90,13 +108,13 @@ QCoro::Task<> ReceiptBrandingStore::updateFromBootstrap(Json reply)
             u"Could not save the company logo to %1: %2"_s.arg(m_logoFilePath, file.errorString())
                 .toStdString());
     }
-    EscPosImageEncoder::clearCache();
-    EscPosImageEncoder::warmCache(*bytes);
+    forgetResolvedLogo();
+    co_await resolveLogoBytes(); // so that the next receipt finds it ready
 }
 
 QCoro::Task<> ReceiptBrandingStore::clearCompanyLogo()
 {
-    EscPosImageEncoder::clearCache();
+    forgetResolvedLogo();
     QFile file(m_logoFilePath);
     if (file.exists() && !file.remove())
         throw LogoStorageError(
@@ -107,15 +125,20 @@ QCoro::Task<> ReceiptBrandingStore::clearCompanyLogo()
 
 QCoro::Task<QByteArray> ReceiptBrandingStore::resolveLogoBytes()
 {
-    QByteArray bytes = readWhole(m_logoFilePath);
-    // Whether the file is an image is read from its cached raster, so only the first receipt
-    // pays for decoding it: a large logo takes long.
-    EscPosImageEncoder::warmCache(bytes);
-    if (EscPosImageEncoder::encode(bytes, 80).isEmpty()) {
-        // A damaged or foreign file is left in place (the next bootstrap replaces it) and the
-        // default logo prints meanwhile.
-        bytes = readWhole(defaultLogoResource());
-        EscPosImageEncoder::warmCache(bytes);
-    }
+    const std::shared_ptr<ResolvedLogo> resolved = m_resolved;
+    if (resolved->bytes)
+        co_return *resolved->bytes;
+    const quint64 generation = resolved->generation;
+    QByteArray bytes = co_await QtConcurrent::run(&readPrintableLogo, m_logoFilePath);
+    // A logo that changed meanwhile is resolved afresh by the next call.
+    if (resolved->generation == generation)
+        resolved->bytes = bytes;
     co_return bytes;
+}
+
+void ReceiptBrandingStore::forgetResolvedLogo()
+{
+    ++m_resolved->generation;
+    m_resolved->bytes.reset();
+    EscPosImageEncoder::clearCache();
 }

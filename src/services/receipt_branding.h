@@ -2,8 +2,8 @@
 
 // The tenant's receipt logo. The back office sends it as a data URL in every bootstrap reply;
 // it is kept in a file so receipts printed offline still carry it, and the application's own
-// wordmark stands in when there is none. The store holds nothing in memory: every call works on
-// the file, and keeps the ESC/POS logo cache in step with it.
+// wordmark stands in when there is none. The logo receipts print is read and decoded once per
+// change, off the interface thread, and the ESC/POS logo cache kept in step with it.
 
 #include "utils/json.h"
 
@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -52,5 +53,15 @@ public:
     QCoro::Task<QByteArray> resolveLogoBytes();
 
 private:
+    // The logo as last resolved, and which change of the file it was resolved for. Shared with a
+    // resolve in flight, which must not store an older logo over a newer change.
+    struct ResolvedLogo {
+        std::optional<QByteArray> bytes;
+        quint64 generation = 0;
+    };
+
+    void forgetResolvedLogo();
+
     QString m_logoFilePath;
+    std::shared_ptr<ResolvedLogo> m_resolved = std::make_shared<ResolvedLogo>();
 };

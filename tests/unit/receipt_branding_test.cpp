@@ -69,6 +69,22 @@ TEST_F(ReceiptBrandingTest, Base64LogoIsStoredAndPrinted)
     }
 }
 
+// Receipts do not read the file each time: what was resolved stands until the logo changes.
+TEST_F(ReceiptBrandingTest, TheLogoIsReadOncePerChange)
+{
+    storeLogo(u"data:image/png;base64,"_s + QString::fromLatin1(m_png.toBase64()));
+    const QByteArray other = encodedImage(plainImage(300, 100));
+    QFile file(logoPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(other) == other.size());
+    file.close();
+    EXPECT_EQ(await(m_store.resolveLogoBytes()), m_png);
+
+    storeLogo(u"data:image/png;base64,"_s + QString::fromLatin1(other.toBase64()));
+    EXPECT_EQ(await(m_store.resolveLogoBytes()), other);
+    await(m_store.clearCompanyLogo());
+    EXPECT_EQ(await(m_store.resolveLogoBytes()), defaultLogo());
+}
+
 // A phone photo beyond Qt's default decode limit is still the tenant's logo, and prints.
 TEST_F(ReceiptBrandingTest, LargeLogoIsPrintedInsteadOfTheDefault)
 {
