@@ -1,13 +1,13 @@
 #include "sale_completion.h"
 
 #include "data/session.h"
-#include "domain/sale_receipts.h"
+#include "domain/receipt_reprint.h"
 #include "services/cash_drawer.h"
 #include "services/pos_settings.h"
-#include "services/receipt_branding.h"
 #include "services/receipt_printer.h"
 #include "utils/caught.h"
 #include "utils/failure_text.h"
+#include "utils/state_error.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,24 +33,12 @@ QCoro::Task<CompletedSale> completeSale(AppState &state, SaleToComplete sale)
     CompletedSale done{.saleId = saleId, .header = state.receiptHeader()};
     const PosTerminalSettings settings = state.settingsStore().settings();
     try {
-        // Lines and TOTAL in the base currency they are priced in; the payments in the
-        // currency the customer paid in.
-        ReceiptData receipt{.saleId = saleId,
-            .totalMinor = sale.totalMinor,
-            .currencyCode = sale.baseCurrency,
-            .createdAt = QDateTime::currentDateTimeUtc(),
-            .header = done.header,
-            .logoBytes = co_await state.brandingStore().resolveLogoBytes(),
-            .fiscalPending = fiscal,
-            .payments
-            = salePaymentLines(sale.payments, sale.currencyCode, sale.rateText, sale.tenderedMinor),
-            .scanCode = saleId};
-        for (const CartLine &line : sale.lines)
-            receipt.lines.append({.description = line.description,
-                .quantity = line.quantity,
-                .unitPriceMinor = line.unitPriceMinor,
-                .serialNumber = line.serialNumber});
-        co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(receipt);
+        // Read back as it was stored, so the customer's receipt and any copy of it agree.
+        const std::optional<ReceiptData> receipt
+            = co_await storedSaleReceipt(state, saleId, done.header);
+        if (!receipt)
+            throw StateError("The sale just recorded could not be read back for its receipt");
+        co_await ReceiptPrinterFactory::fromSettings(settings)->printReceipt(*receipt);
         done.printed = printsReceipts(settings);
     } catch (...) {
         done.printFailure = failureText(std::current_exception());

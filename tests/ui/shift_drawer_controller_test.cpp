@@ -494,6 +494,14 @@ TEST_F(ShiftDrawerTest, TheDrawerOpensForTheFloatAndAfterACashSaleOnly)
     openTill(u"50"_s);
     EXPECT_EQ(printer.streams(1), QList<QByteArray>{drawerPulsePin2});
 
+    await(terminal.database.run([](SQLite::Database &db) {
+        insertRow(db,
+            PartialProduct{.id = u"p1"_s,
+                .sku = u"TEA"_s,
+                .description = u"Tea"_s,
+                .priceMinor = 250,
+                .costBaseMinor = 100});
+    }));
     const auto sell = [&](const QString &method) {
         return await(completeSale(terminal.state,
             {.lines = {{.productId = u"p1"_s,
