@@ -15,6 +15,7 @@
 #include "data/pos_repository.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
+#include "database_reads.h"
 #include "random_cart.h"
 #include "soak_limits.h"
 
@@ -66,7 +67,7 @@ public:
                 .terminalToken = QString::fromStdString(reply.at("terminalToken"))});
             co_await m_repository.hydrate(co_await m_client.bootstrap());
         }
-        for (const Product &p : co_await m_database.allProducts()) {
+        for (const Product &p : co_await allProducts(m_database)) {
             if (!p.requiresSerial)
                 m_catalog.append(p);
         }

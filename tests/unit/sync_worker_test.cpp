@@ -8,6 +8,7 @@
 #include "data/row_writer.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
+#include "database_reads.h"
 #include "endless_http_server.h"
 #include "sandbox_process.h"
 #include "settle.h"
@@ -143,7 +144,7 @@ TEST_F(SyncWorkerCanned, SendsOneEnvelopePerPendingRowOldestFirstInOneRequest)
         1709622489 + 60, "CASH_DRAWER_CLOSED");
     insertEvent(s("early"), s(R"({"sessionId":"s-1","terminalId":"t-1","openingMinor":"1000"})"));
     insertEvent(s("done"), s("{}"));
-    await(database.markSynced(s("done")));
+    await(markSynced(database, s("done")));
     answer(200, R"({"acks":[]})");
 
     // Acknowledged by nobody: everything stays PENDING and nothing is worth saying.
