@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,12 +48,15 @@ class SoakTerminal
 {
 public:
     SoakTerminal(const QString &stateDir, const QUrl &apiUrl, const QString &caFile)
-        : m_database(QDir(stateDir).filePath(QStringLiteral("orvane_pos.sqlite")))
+        : m_sharedDatabase(std::make_shared<AppDatabase>(
+            QDir(stateDir).filePath(QStringLiteral("orvane_pos.sqlite"))))
+        , m_database(*m_sharedDatabase)
         , m_repository(m_database)
         , m_session(std::make_unique<FileSecureStore>(
               QDir(stateDir).filePath(QStringLiteral("credentials.json"))))
-        , m_client(m_session, apiUrl, caFile, kSoakLimits)
-        , m_worker(m_database, m_client)
+        , m_sharedClient(std::make_shared<ApiClient>(m_session, apiUrl, caFile, kSoakLimits))
+        , m_client(*m_sharedClient)
+        , m_worker(m_sharedDatabase, m_sharedClient)
     {
     }
 
@@ -111,10 +115,12 @@ private:
             .payments = {{.method = QStringLiteral("CASH"), .amountMinor = cart.totalMinor}}});
     }
 
-    AppDatabase m_database;
+    std::shared_ptr<AppDatabase> m_sharedDatabase;
+    AppDatabase &m_database;
     PosRepository m_repository;
     TerminalSession m_session;
-    ApiClient m_client;
+    std::shared_ptr<ApiClient> m_sharedClient;
+    ApiClient &m_client;
     SyncWorker m_worker;
     QList<Product> m_catalog;
 };
