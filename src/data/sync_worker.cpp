@@ -103,7 +103,7 @@ QString setAsideMessage(qint64 count)
 
 // What the back office made of a drain's requests.
 struct Contact {
-    std::optional<QDateTime> answeredAt; // its latest answer, a refusal included
+    std::optional<QDateTime> answeredAt; // its latest answer, a refusal or garble included
     std::optional<QDateTime> acceptedAt; // its latest acceptance of an upload
     bool unanswered = false; // the drain's last request had no answer
 
