@@ -155,15 +155,17 @@ void BM_BareEnvelopesAndMarks(benchmark::State &state)
 void BM_Drain(benchmark::State &state)
 {
     ScratchFiles files;
-    AppDatabase database(QString::fromStdString(files.path("orvane_pos.sqlite")));
+    const auto sharedDatabase
+        = std::make_shared<AppDatabase>(QString::fromStdString(files.path("orvane_pos.sqlite")));
+    AppDatabase &database = *sharedDatabase;
     TerminalSession session(std::make_unique<MemorySecureStore>());
     CannedHttpServer peer;
     peer.setResponder(
         [replies = appliedRepliesByBatch(), next = 0](const CannedHttpServer::Request &) mutable {
             return CannedReply{.body = replies[next++ % replies.size()]};
         });
-    ApiClient client(session, peer.url(QStringLiteral("/api")));
-    SyncWorker worker(database, client);
+    SyncWorker worker(
+        sharedDatabase, std::make_shared<ApiClient>(session, peer.url(QStringLiteral("/api"))));
     for (auto _ : state) {
         state.PauseTiming();
         await(database.run(resetOutbox));
@@ -213,14 +215,16 @@ void BM_DrainAtDepth(benchmark::State &state)
     const int depth = int(state.range(0));
     SandboxProcess sandbox;
     ScratchFiles files;
-    AppDatabase database(QString::fromStdString(files.path("orvane_pos.sqlite")));
+    const auto sharedDatabase
+        = std::make_shared<AppDatabase>(QString::fromStdString(files.path("orvane_pos.sqlite")));
+    AppDatabase &database = *sharedDatabase;
     TerminalSession session(std::make_unique<MemorySecureStore>());
-    ApiClient client(session, QUrl(sandbox.baseUrl()));
+    const auto client = std::make_shared<ApiClient>(session, QUrl(sandbox.baseUrl()));
     const TerminalCredentials terminal
-        = credentialsFromActivation(await(client.activate(QStringLiteral("123456"))));
+        = credentialsFromActivation(await(client->activate(QStringLiteral("123456"))));
     await(session.save(terminal));
     seedPendingSales(database, terminal, depth);
-    SyncWorker worker(database, client);
+    SyncWorker worker(sharedDatabase, client);
     for (auto _ : state) {
         releaseFreedHeap();
         resetPeakMemory();

@@ -3,12 +3,15 @@
 #include "data/secure_store.h"
 
 Terminal::Terminal(TerminalOptions options)
-    : database(std::move(options.databasePath))
+    : sharedDatabase(std::make_shared<AppDatabase>(std::move(options.databasePath)))
+    , database(*sharedDatabase)
     , session(options.secureStore ? std::move(options.secureStore) : createPlatformSecureStore())
-    , api(session, options.apiBaseUrl, options.caFile, options.apiLimits)
+    , sharedApi(std::make_shared<ApiClient>(
+          session, options.apiBaseUrl, options.caFile, options.apiLimits))
+    , api(*sharedApi)
     , managerApi(session, options.apiBaseUrl, options.caFile)
     , repository(database)
-    , syncWorker(database, api)
+    , syncWorker(sharedDatabase, sharedApi)
     , pinThrottle(database)
     , auditTrail(database)
     , state({database, session, api, managerApi, repository, syncWorker, settingsStore,

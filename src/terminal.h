@@ -32,9 +32,12 @@ struct TerminalOptions {
 struct Terminal {
     explicit Terminal(TerminalOptions options);
 
-    AppDatabase database; // opened by its own thread on the first query
+    // Shared with the outbox drain, which may still wait on them once the terminal has gone.
+    const std::shared_ptr<AppDatabase> sharedDatabase;
+    AppDatabase &database; // opened by its own thread on the first query
     TerminalSession session;
-    ApiClient api;
+    const std::shared_ptr<ApiClient> sharedApi;
+    ApiClient &api;
     ManagerApiClient managerApi; // the same back office, for the manager's screens
     PosRepository repository;
     SyncWorker syncWorker;

@@ -74,12 +74,30 @@ QString describeTransportFailure(const QNetworkReply &reply)
     }
 }
 
+// The connection failed, perhaps after the status line had come: what arrived is then a piece of
+// the body, not a reply that could not be read.
+bool cutOff(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
 // Worded like the silence limit, so the cashier reads the same "cannot reach" sentence.
 QString describeMissedDeadline(const QNetworkReply &reply, ReplyLimits limits)
 {
     return QStringLiteral("SocketException: No complete reply from %1 within %2 seconds")
         .arg(hostAndPort(reply))
         .arg(std::chrono::duration_cast<std::chrono::seconds>(limits.deadline).count());
+}
+
+// A call that answers JSON never answers nothing: an empty body is one whose connection closed
+// before it came (Qt finishes a reply whose compressed body was cut off as a whole, empty one).
+Json parseReplyBody(const QString &text, const QString &path)
+{
+    if (text.isEmpty())
+        throw NetworkError(
+            "SocketException: Connection closed before the reply to " + toStd(path) + " arrived");
+    return parseJson(toStd(text));
 }
 
 [[noreturn]] void failToSpool(const QFileDevice &spool)
@@ -162,7 +180,7 @@ QCoro::Task<BackOfficeHttp::Body> BackOfficeHttp::receive(QByteArray method, QSt
         break;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    if (!status.isValid() || cutOff(*reply))
         throw NetworkError(describeTransportFailure(*reply).toStdString());
     Body received{reader.takeBody(), reply->header(QNetworkRequest::ContentTypeHeader).toString()};
     if (status.toInt() >= 400)
@@ -196,7 +214,7 @@ QCoro::Task<Json> BackOfficeHttp::sendForObject(QByteArray method, QString path,
     std::optional<QString> bearerToken, ReplyLimits limits, std::optional<Json> body)
 {
     Json reply
-        = parseJson(toStd(co_await send(method, path, bearerToken, limits, std::move(body))));
+        = parseReplyBody(co_await send(method, path, bearerToken, limits, std::move(body)), path);
     if (!reply.is_object())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON object");
     co_return reply;
@@ -205,7 +223,7 @@ QCoro::Task<Json> BackOfficeHttp::sendForObject(QByteArray method, QString path,
 QCoro::Task<Json> BackOfficeHttp::sendForArray(
     QByteArray method, QString path, std::optional<QString> bearerToken, ReplyLimits limits)
 {
-    Json reply = parseJson(toStd(co_await send(method, path, bearerToken, limits)));
+    Json reply = parseReplyBody(co_await send(method, path, bearerToken, limits), path);
     if (!reply.is_array())
         throw JsonShapeError("The back office answered " + toStd(path) + " with no JSON list");
     co_return reply;

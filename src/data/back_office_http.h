@@ -50,7 +50,9 @@ public:
     QCoro::Task<ReplyBytes> download(QByteArray method, QString pathAndQuery,
         std::optional<QString> bearerToken, ReplyLimits limits);
 
-    // Like send, then decodes the text as JSON of the expected kind (JsonShapeError otherwise).
+    // Like send, then decodes the text as JSON of the expected kind (JsonShapeError otherwise;
+    // Json::parse_error for text that is not JSON). An empty body is a connection cut off before
+    // it came: NetworkError.
     QCoro::Task<Json> sendForObject(QByteArray method, QString path,
         std::optional<QString> bearerToken, ReplyLimits limits,
         std::optional<Json> body = std::nullopt);

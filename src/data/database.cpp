@@ -136,16 +136,6 @@ QString AppDatabase::defaultFilePath()
         + QStringLiteral("/orvane_pos.sqlite");
 }
 
-QCoro::Task<QList<OutboxEvent>> AppDatabase::pendingOutbox()
-{
-    co_return co_await run([](SQLite::Database &db) {
-        SQLite::Statement st(
-            db, selectFrom(Tables::outboxEvents, "WHERE status = ? ORDER BY occurred_at ASC"));
-        sqlvalue::bind(st, 1, OutboxStatus::pending);
-        return readRows<OutboxEvent>(st);
-    });
-}
-
 QCoro::Task<qint64> AppDatabase::pendingOutboxCount()
 {
     co_return co_await run(
@@ -197,16 +187,6 @@ void OutboxMarks::failed(const QString &clientEventId)
     m_failed.reset();
     sqlvalue::bind(m_failed, 2, clientEventId);
     m_failed.exec();
-}
-
-QCoro::Task<> AppDatabase::markSynced(QString clientEventId)
-{
-    return run([id = clientEventId](SQLite::Database &db) { OutboxMarks(db).synced(id); });
-}
-
-QCoro::Task<> AppDatabase::markFailed(QString clientEventId)
-{
-    return run([id = clientEventId](SQLite::Database &db) { OutboxMarks(db).failed(id); });
 }
 
 QCoro::Task<qint64> AppDatabase::retryFailedOutbox()
@@ -420,14 +400,6 @@ QCoro::Task<std::optional<DrawerSession>> AppDatabase::activeDrawerSession(QStri
     return run([id = terminalId](SQLite::Database &db) { return activeDrawerSessionIn(db, id); });
 }
 
-QCoro::Task<QList<Product>> AppDatabase::allProducts()
-{
-    co_return co_await run([](SQLite::Database &db) {
-        SQLite::Statement st(db, Tables::products.selectAllSql());
-        return readRows<Product>(st);
-    });
-}
-
 QCoro::Task<QList<Product>> AppDatabase::productsOfSale(QString saleId)
 {
     co_return co_await run([saleId](SQLite::Database &db) {
@@ -444,15 +416,6 @@ QCoro::Task<QList<Currency>> AppDatabase::allCurrencies()
     co_return co_await run([](SQLite::Database &db) {
         SQLite::Statement st(db, Tables::currencies.selectAllSql());
         return readRows<Currency>(st);
-    });
-}
-
-QCoro::Task<QList<InventoryStockData>> AppDatabase::branchStock(QString branchId)
-{
-    co_return co_await run([branchId](SQLite::Database &db) {
-        SQLite::Statement st(db, selectFrom(Tables::inventoryStock, "WHERE branch_id = ?"));
-        sqlvalue::bind(st, 1, branchId);
-        return readRows<InventoryStockData>(st);
     });
 }
 

@@ -71,10 +71,7 @@ public:
     template <typename F>
     auto transaction(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>;
 
-    QCoro::Task<QList<OutboxEvent>> pendingOutbox();
     QCoro::Task<qint64> pendingOutboxCount();
-    QCoro::Task<> markSynced(QString clientEventId);
-    QCoro::Task<> markFailed(QString clientEventId);
     QCoro::Task<qint64> retryFailedOutbox();
     QCoro::Task<OutboxStatusCounts> outboxCountsByStatus();
     QCoro::Task<std::optional<QDateTime>> lastSuccessfulSyncAt();
@@ -100,13 +97,10 @@ public:
     QCoro::Task<qint64> heldSalesCount(std::optional<QString> cashierId = std::nullopt);
     QCoro::Task<std::optional<HeldSale>> heldSaleById(QString heldSaleId);
     QCoro::Task<std::optional<DrawerSession>> activeDrawerSession(QString terminalId);
-    QCoro::Task<QList<Product>> allProducts();
     // The products a sale's lines name (those still in the catalog), without reading the rest.
     QCoro::Task<QList<Product>> productsOfSale(QString saleId);
     // Every currency, in table order.
     QCoro::Task<QList<Currency>> allCurrencies();
-    // The stock rows of one branch, in table order.
-    QCoro::Task<QList<InventoryStockData>> branchStock(QString branchId);
 
     QCoro::Task<std::optional<Employee>> employeeById(QString employeeId);
     // The staff who sign in at the counter, in table order.

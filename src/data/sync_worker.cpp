@@ -2,13 +2,16 @@
 
 #include "data/api_client.h"
 #include "data/api_exception.h"
+#include "data/back_office_failure.h"
 #include "data/database.h"
 #include "data/outbox_batch.h"
 #include "data/sync_acks.h"
 #include "utils/clock.h"
+#include "utils/failure_text.h"
 #include "utils/json.h"
 #include "utils/storage_failure.h"
 
+#include <QLoggingCategory>
 #include <QNetworkInformation>
 #include <QPointer>
 
@@ -19,6 +22,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+Q_LOGGING_CATEGORY(lcSync, "orvane.sync")
 
 constexpr auto drainInterval = 30s;
 
@@ -37,10 +42,55 @@ QString unreachableMessage()
     return QStringLiteral("Could not reach server — sales will retry automatically");
 }
 
-// Only the handshake went unanswered: no sale waits, so none is promised a retry.
+// Only the handshake failed: no sale waits, so none is promised a retry.
 QString handshakeUnansweredMessage()
 {
     return QStringLiteral("Could not reach server");
+}
+
+QString unreadableReplyMessage(bool handshake)
+{
+    if (handshake)
+        return QStringLiteral("The server's reply could not be read");
+    return QStringLiteral("The server's reply could not be read — sales will retry automatically");
+}
+
+// The failures of the disk itself have their own sentences; any other failure of the database
+// still is the terminal's, not the network's.
+QString storageMessage(const std::exception_ptr &failure)
+{
+    return storageFailureText(failure).value_or(QStringLiteral(
+        "The terminal's database failed during sync — it will try again automatically"));
+}
+
+QString refusalMessage(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return e.userMessage();
+    } catch (...) {
+        return failureText(failure);
+    }
+}
+
+// What the cashier reads of a drain that failed. `handshake`: the failure met the empty upload
+// of a drain with nothing to send.
+QString failureMessage(const std::exception_ptr &failure, BackOfficeFailure kind, bool handshake)
+{
+    switch (kind) {
+    case BackOfficeFailure::unreachable:
+        return handshake ? handshakeUnansweredMessage() : unreachableMessage();
+    case BackOfficeFailure::refused:
+        return refusalMessage(failure);
+    case BackOfficeFailure::malformedReply:
+        return unreadableReplyMessage(handshake);
+    case BackOfficeFailure::storage:
+        return storageMessage(failure);
+    case BackOfficeFailure::other:
+        break;
+    }
+    return QStringLiteral("Sync failed: ") + failureText(failure);
 }
 
 QString setAsideMessage(qint64 count)
@@ -53,7 +103,7 @@ QString setAsideMessage(qint64 count)
 
 // What the back office made of a drain's requests.
 struct Contact {
-    std::optional<QDateTime> answeredAt; // its latest answer, a refusal included
+    std::optional<QDateTime> answeredAt; // its latest answer, a refusal or garble included
     std::optional<QDateTime> acceptedAt; // its latest acceptance of an upload
     bool unanswered = false; // the drain's last request had no answer
 
@@ -72,18 +122,19 @@ struct UploadOutcome {
     Contact contact;
 };
 
-// One upload, and whether the back office took it, refused it or never answered.
+// One upload, and whether the back office took it, refused it, answered what could not be read
+// or never answered.
 QCoro::Task<Json> send(ApiClient *client, Json events, Contact *contact)
 {
     try {
         Json reply = co_await client->syncOutbox(std::move(events));
         contact->answeredAt = contact->acceptedAt = systemClock();
         co_return reply;
-    } catch (const ApiException &) {
-        contact->answeredAt = systemClock();
+    } catch (const NetworkError &) {
+        contact->unanswered = true;
         throw;
     } catch (...) {
-        contact->unanswered = true;
+        contact->answeredAt = systemClock();
         throw;
     }
 }
@@ -123,22 +174,26 @@ QCoro::Task<> uploadBatch(
         throw JsonShapeError(*acks.malformed);
 }
 
-// The pass itself holds no reference to the worker, which may be gone when it resumes. Batches
-// go out in outbox order, each read in a closure of its own so that a sale is never kept
-// waiting for the whole outbox. The first that fails ends the drain and leaves it and the rest
-// PENDING for the next one: a back office that failed one upload is unlikely to take the next
-// at once, and an unanswered upload has already cost the reply deadline. Rows sent but not
-// acknowledged are behind the read position, so they too wait for the next drain.
-QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *client)
+// The pass shares the database and the client with the worker, which may be gone when it resumes:
+// what it waits on then is still there, and it starts nothing more (the client's session goes
+// with the worker's terminal). Batches go out in outbox order, each read in a closure of its own so
+// that a sale is never kept waiting for the whole outbox. The first that fails ends the drain and
+// leaves it and the rest PENDING for the next one: a back office that failed one upload is unlikely
+// to take the next at once, and an unanswered upload has already cost the reply deadline. Rows sent
+// but not acknowledged are behind the read position, so they too wait for the next drain.
+QCoro::Task<UploadOutcome> uploadPending(std::shared_ptr<AppDatabase> sharedDatabase,
+    std::shared_ptr<ApiClient> sharedClient, QPointer<SyncWorker> worker)
 {
+    AppDatabase *database = sharedDatabase.get();
+    ApiClient *client = sharedClient.get();
     Tally tally;
     Contact contact;
     bool handshake = false;
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         bool uploaded = false;
         OutboxPosition position;
-        for (;;) {
+        while (worker) {
             OutboxBatch batch = co_await database->run(
                 [position](SQLite::Database &db) { return readOutboxBatch(db, position); });
             if (batch.empty())
@@ -149,7 +204,7 @@ QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *clien
                 co_await setAside(database, std::move(batch.unreadable));
                 tally.setAside += count;
             }
-            if (!batch.events.empty()) {
+            if (!batch.events.empty() && worker) {
                 uploaded = true;
                 co_await uploadBatch(database, client, std::move(batch.events), &contact, &tally);
             }
@@ -157,20 +212,21 @@ QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *clien
         // Nothing to send still goes as an empty upload, the handshake that tells the back office
         // is there (whatever its reply says, nothing was sent to acknowledge), unless rows were
         // just set aside: that is the news of this drain.
-        handshake = !uploaded && tally.setAside == 0;
+        handshake = !uploaded && tally.setAside == 0 && worker;
         if (handshake)
             co_await send(client, Json::array(), &contact);
-    } catch (const ApiException &e) {
-        failure = e.userMessage();
     } catch (...) {
-        // The disk refusing to mark what the back office took is no network trouble.
-        failure = storageFailureText(std::current_exception())
-                      .value_or(handshake ? handshakeUnansweredMessage() : unreachableMessage());
+        failure = std::current_exception();
     }
 
     const qint64 pending = co_await database->pendingOutboxCount();
-    if (failure)
-        co_return UploadOutcome{{tally.synced, pending, 0, failure}, contact};
+    if (failure) {
+        const BackOfficeFailure kind = backOfficeFailureOf(failure);
+        qCWarning(lcSync).noquote()
+            << "Sync failed (" + logName(kind) + "):" << failureDetail(failure);
+        co_return UploadOutcome{
+            {tally.synced, pending, 0, failureMessage(failure, kind, handshake)}, contact};
+    }
     // A row that cannot be read needs someone to look at it, so it outranks rejected acks.
     std::optional<QString> message;
     if (tally.setAside > 0)
@@ -183,10 +239,11 @@ QCoro::Task<UploadOutcome> uploadPending(AppDatabase *database, ApiClient *clien
 
 } // namespace
 
-SyncWorker::SyncWorker(AppDatabase &database, ApiClient &client, QObject *parent)
+SyncWorker::SyncWorker(
+    std::shared_ptr<AppDatabase> database, std::shared_ptr<ApiClient> client, QObject *parent)
     : QObject(parent)
-    , m_database(database)
-    , m_client(client)
+    , m_database(std::move(database))
+    , m_client(std::move(client))
 {
 }
 
@@ -220,7 +277,7 @@ void SyncWorker::dispose()
 
 QCoro::Task<SyncDrainResult> SyncWorker::drain()
 {
-    AppDatabase *database = &m_database;
+    const std::shared_ptr<AppDatabase> database = m_database;
     if (m_running) {
         // What was written since the running drain read the outbox goes right after it.
         m_drainAgain = true;
@@ -232,7 +289,7 @@ QCoro::Task<SyncDrainResult> SyncWorker::drain()
     std::optional<UploadOutcome> outcome;
     std::exception_ptr failure;
     try {
-        outcome = co_await uploadPending(database, &m_client);
+        outcome = co_await uploadPending(database, m_client, self);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -261,7 +318,8 @@ QCoro::Task<SyncDrainResult> SyncWorker::drain()
 QCoro::Task<qint64> SyncWorker::retryFailed()
 {
     QPointer self(this);
-    const qint64 requeued = co_await m_database.retryFailedOutbox();
+    const std::shared_ptr<AppDatabase> database = m_database;
+    const qint64 requeued = co_await database->retryFailedOutbox();
     if (requeued > 0 && self)
         requestDrain();
     co_return requeued;

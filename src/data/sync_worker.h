@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class AppDatabase;
@@ -31,7 +32,10 @@ class SyncWorker : public QObject
 {
     Q_OBJECT
 public:
-    SyncWorker(AppDatabase &database, ApiClient &client, QObject *parent = nullptr);
+    // The worker shares the database and the client with the terminal: a drain still waiting on
+    // one of them when its owners go keeps it alive until that wait ends, then stops.
+    SyncWorker(std::shared_ptr<AppDatabase> database, std::shared_ptr<ApiClient> client,
+        QObject *parent = nullptr);
 
     // Starts the periodic and connectivity-driven drains, and one drain at once; does nothing
     // while they are already started.
@@ -69,8 +73,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> drainDetached();
 
-    AppDatabase &m_database;
-    ApiClient &m_client;
+    std::shared_ptr<AppDatabase> m_database;
+    std::shared_ptr<ApiClient> m_client;
     QTimer *m_timer = nullptr;
     QMetaObject::Connection m_connectivity;
     bool m_running = false;

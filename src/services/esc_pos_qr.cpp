@@ -57,18 +57,3 @@ QByteArray escPosQrCode(const QByteArray &data, int paperWidthMm)
         + qrFunction(escpos::qrStore, escpos::qrStoreSymbol.toByteArray() + data)
         + qrFunction(escpos::qrPrint, escpos::qrStoreSymbol.toByteArray());
 }
-
-QImage qrCodeImage(const QByteArray &data)
-{
-    const QrCodePtr code = encode(data);
-    if (!code)
-        return {};
-    QImage image(code->width, code->width, QImage::Format_Mono);
-    image.setColor(0, qRgb(255, 255, 255));
-    image.setColor(1, qRgb(0, 0, 0));
-    for (int y = 0; y < code->width; ++y) {
-        for (int x = 0; x < code->width; ++x)
-            image.setPixel(x, y, code->data[y * code->width + x] & 1u);
-    }
-    return image;
-}

@@ -92,22 +92,6 @@ qint64 requireInteger(const Json &object, const char *key, JsonPlace where)
     return value->get<qint64>();
 }
 
-bool requireBool(const Json &object, const char *key, JsonPlace where)
-{
-    const Json *value = member(object, key);
-    if (!value || !value->is_boolean())
-        failMember(where, key, "true or false");
-    return value->get<bool>();
-}
-
-qint64 requireDecimalText(const Json &object, const char *key, JsonPlace where)
-{
-    const std::optional<std::int64_t> number = wholeNumberFromText(requireUtf8(object, key, where));
-    if (!number)
-        failMember(where, key, "a whole number written as text");
-    return *number;
-}
-
 const Json &requireArray(const Json &object, const char *key, JsonPlace where)
 {
     const Json *value = member(object, key);

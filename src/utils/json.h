@@ -70,9 +70,6 @@ std::optional<QString> optionalText(const Json &object, const char *key, JsonPla
 const std::string &requireUtf8(const Json &object, const char *key, JsonPlace where);
 const std::string *optionalUtf8(const Json &object, const char *key, JsonPlace where);
 qint64 requireInteger(const Json &object, const char *key, JsonPlace where);
-bool requireBool(const Json &object, const char *key, JsonPlace where);
-// An integer sent as decimal text, as money arrives ("1250", "-5").
-qint64 requireDecimalText(const Json &object, const char *key, JsonPlace where);
 const Json &requireArray(const Json &object, const char *key, JsonPlace where);
 // An amount of money held as a JSON number or as decimal text, as stored payments may: 0 when it
 // is absent or anything else, for rows read leniently rather than refused. A whole number below

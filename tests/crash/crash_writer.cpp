@@ -5,6 +5,7 @@
 #include "crash_seed.h"
 #include "data/database.h"
 #include "data/pos_repository.h"
+#include "database_reads.h"
 #include "random_cart.h"
 #include "utils/json.h"
 #include "utils/state_error.h"
@@ -70,7 +71,7 @@ public:
         });
         if (products == 0)
             co_await m_repository->hydrate(QByteArray::fromStdString(bootstrapReply().dump()));
-        const QList<Product> catalog = co_await m_database->allProducts();
+        const QList<Product> catalog = co_await allProducts(*m_database);
         for (const Product &p : catalog)
             m_catalog.insert(p.id, p);
     }

@@ -4,6 +4,7 @@
 // shows the same for the catalog download and the receipts folder.
 
 #include "data/file_secure_store.h"
+#include "database_reads.h"
 #include "domain/sale_completion.h"
 #include "full_disk_vfs.h"
 #include "sandbox_process.h"
@@ -82,7 +83,7 @@ protected:
 
     SaleToComplete aSale()
     {
-        const Product product = await(t.database.allProducts()).first();
+        const Product product = await(allProducts(t.database)).first();
         return {.lines = {{.productId = product.id,
                     .sku = product.sku,
                     .description = product.description,
@@ -165,14 +166,14 @@ TEST_F(FullDiskTest, ACatalogTheDiskCannotHoldSaysHowMuchRoomItNeeds)
         s("^There is not enough free disk space for this catalog \\(about \\d+ MB needed\\)\\.$"))))
         << t.state.errorText().toStdString();
     EXPECT_FALSE(journalLeft());
-    EXPECT_TRUE(await(t.database.allProducts()).isEmpty());
+    EXPECT_TRUE(await(allProducts(t.database)).isEmpty());
 
     FullDiskVfs::setFull(false);
     await(t.state.restoreEnrolment());
     ASSERT_EQ(t.state.errorMessage(), std::nullopt);
     EXPECT_EQ(t.state.stage(), AppState::TerminalStage::needsLogin);
     const QString catalog = contentsOf(t.database.filePath());
-    EXPECT_FALSE(await(t.database.allProducts()).isEmpty());
+    EXPECT_FALSE(await(allProducts(t.database)).isEmpty());
 
     FullDiskVfs::setFull(true);
     await(t.state.refreshCatalog());
@@ -248,7 +249,7 @@ TEST(FullFilesystemTest, EnrolmentAndReceiptsOnARealFullDisk)
             s("There is not enough free disk space for this catalog (about ")))
             << t.state.errorText().toStdString();
         EXPECT_FALSE(QFile::exists(t.database.filePath() + s("-journal")));
-        EXPECT_TRUE(await(t.database.allProducts()).isEmpty());
+        EXPECT_TRUE(await(allProducts(t.database)).isEmpty());
     }
     TerminalSession stored(std::make_unique<FileSecureStore>(credentialsFile));
     await(stored.load());

@@ -2,6 +2,7 @@
 // database file, the owner-only credentials file and a receipt printer on loopback.
 
 #include "data/file_secure_store.h"
+#include "database_reads.h"
 #include "domain/sale_completion.h"
 #include "loopback_printer.h"
 #include "sandbox_process.h"
@@ -67,7 +68,7 @@ protected:
     QString sellInZwg(TestTerminal &t)
     {
         QList<CartLine> cart;
-        for (const Product &p : await(t.database.allProducts())) {
+        for (const Product &p : await(allProducts(t.database))) {
             if (cart.size() < 2 && !p.requiresSerial)
                 cart.append({.productId = p.id,
                     .sku = p.sku,
@@ -136,7 +137,7 @@ TEST_F(TerminalFlowsTest, SellSyncFiscaliseReturnAndCloseTheTill)
 {
     auto t = terminalIn(folder.path());
     enrolAndOpenTill(*t);
-    EXPECT_FALSE(await(t->database.allProducts()).isEmpty());
+    EXPECT_FALSE(await(allProducts(t->database)).isEmpty());
     EXPECT_TRUE(t->state.fiscalizationEnabled());
 
     const QString saleId = sellInZwg(*t);
@@ -185,7 +186,7 @@ TEST_F(TerminalFlowsTest, ASaleCompletesWithoutAScreenWhateverThePrinterDoes)
     auto t = terminalIn(folder.path());
     enrolAndOpenTill(*t);
     push(*t);
-    const Product product = await(t->database.allProducts()).first();
+    const Product product = await(allProducts(t->database)).first();
     const auto sale = [&] {
         return SaleToComplete{.lines = {{.productId = product.id,
                                   .sku = product.sku,

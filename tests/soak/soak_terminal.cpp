@@ -15,6 +15,7 @@
 #include "data/pos_repository.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
+#include "database_reads.h"
 #include "random_cart.h"
 #include "soak_limits.h"
 
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,12 +48,15 @@ class SoakTerminal
 {
 public:
     SoakTerminal(const QString &stateDir, const QUrl &apiUrl, const QString &caFile)
-        : m_database(QDir(stateDir).filePath(QStringLiteral("orvane_pos.sqlite")))
+        : m_sharedDatabase(std::make_shared<AppDatabase>(
+            QDir(stateDir).filePath(QStringLiteral("orvane_pos.sqlite"))))
+        , m_database(*m_sharedDatabase)
         , m_repository(m_database)
         , m_session(std::make_unique<FileSecureStore>(
               QDir(stateDir).filePath(QStringLiteral("credentials.json"))))
-        , m_client(m_session, apiUrl, caFile, kSoakLimits)
-        , m_worker(m_database, m_client)
+        , m_sharedClient(std::make_shared<ApiClient>(m_session, apiUrl, caFile, kSoakLimits))
+        , m_client(*m_sharedClient)
+        , m_worker(m_sharedDatabase, m_sharedClient)
     {
     }
 
@@ -66,7 +71,7 @@ public:
                 .terminalToken = QString::fromStdString(reply.at("terminalToken"))});
             co_await m_repository.hydrate(co_await m_client.bootstrap());
         }
-        for (const Product &p : co_await m_database.allProducts()) {
+        for (const Product &p : co_await allProducts(m_database)) {
             if (!p.requiresSerial)
                 m_catalog.append(p);
         }
@@ -110,10 +115,12 @@ private:
             .payments = {{.method = QStringLiteral("CASH"), .amountMinor = cart.totalMinor}}});
     }
 
-    AppDatabase m_database;
+    std::shared_ptr<AppDatabase> m_sharedDatabase;
+    AppDatabase &m_database;
     PosRepository m_repository;
     TerminalSession m_session;
-    ApiClient m_client;
+    std::shared_ptr<ApiClient> m_sharedClient;
+    ApiClient &m_client;
     SyncWorker m_worker;
     QList<Product> m_catalog;
 };

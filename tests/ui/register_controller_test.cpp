@@ -3,6 +3,7 @@
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
+#include "database_reads.h"
 #include "domain/sale_completion.h"
 #include "fake_screen_list.h"
 #include "full_disk_vfs.h"
@@ -518,7 +519,7 @@ TEST_F(RegisterTest, CheckoutRecordsTheSaleEmptiesTheCartAndReloadsTheStock)
         QStringLiteral(
             R"([{"method":"CASH","amountMinor":20000},{"method":"CARD","amountMinor":2275}])"));
     // In base units the two payments add up to the total.
-    const QList<OutboxEvent> events = await(terminal.database.pendingOutbox());
+    const QList<OutboxEvent> events = await(pendingOutbox(terminal.database));
     ASSERT_EQ(events.size(), 1);
     const Json payments = Json::parse(toStd(events.first().payloadJson))["payments"];
     EXPECT_EQ(payments[0]["amountBaseMinor"], "1481");
@@ -564,7 +565,7 @@ TEST_F(RegisterTest, ASplitWithChangeRecordsWhatEachPaymentCovered)
         QStringLiteral(
             R"([{"method":"CASH","amountMinor":650},{"method":"CARD","amountMinor":500}])"));
     EXPECT_EQ(recorded.first().tenderedMinor, 1000);
-    const QList<OutboxEvent> events = await(terminal.database.pendingOutbox());
+    const QList<OutboxEvent> events = await(pendingOutbox(terminal.database));
     ASSERT_EQ(events.size(), 1);
     const Json payload = Json::parse(toStd(events.first().payloadJson));
     EXPECT_EQ(payload["payments"][0]["amountMinor"], "650");
@@ -606,7 +607,7 @@ TEST_F(RegisterTest, AnAbsurdAmountTenderedIsConfirmedBeforeTheSale)
     await(screen.checkoutNow());
     EXPECT_EQ(dialogs.asked.size(), 2);
     ASSERT_EQ(sales().size(), 2);
-    EXPECT_EQ(await(terminal.database.pendingOutbox()).size(), 2);
+    EXPECT_EQ(await(pendingOutbox(terminal.database)).size(), 2);
     const QList<Sale> recorded = sales();
     EXPECT_TRUE(std::any_of(recorded.cbegin(), recorded.cend(),
         [](const Sale &sale) { return sale.tenderedMinor == 2020202000; }));
@@ -784,7 +785,7 @@ TEST_F(RegisterTest, AUnitSoldBySerialIsPromptedHeldReturnedAndSoldAgain)
     ASSERT_EQ(sales().size(), 1);
     const Sale sold = sales().first();
     EXPECT_TRUE(printedText(receipts.path()).contains(QStringLiteral("\n  S/N 12345 ")));
-    const QList<OutboxEvent> events = await(terminal.database.pendingOutbox());
+    const QList<OutboxEvent> events = await(pendingOutbox(terminal.database));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(Json::parse(toStd(events.first().payloadJson))["lines"][0]["serialNumber"], "12345");
 

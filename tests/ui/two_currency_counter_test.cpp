@@ -4,6 +4,7 @@
 
 #include "canned_http_server.h"
 #include "data/row_writer.h"
+#include "database_reads.h"
 #include "loopback_printer.h"
 #include "reconciliation_lines.h"
 #include "screen_driver.h"
@@ -141,7 +142,7 @@ protected:
     QList<Json> returnPayloads()
     {
         QList<Json> payloads;
-        for (const OutboxEvent &event : await(terminal.database.pendingOutbox())) {
+        for (const OutboxEvent &event : await(pendingOutbox(terminal.database))) {
             if (event.type == u"SALE_RETURNED")
                 payloads.append(Json::parse(toStd(event.payloadJson)));
         }
@@ -313,7 +314,7 @@ TEST_F(TwoCurrencyCounterTest, TheDrawerCountsEachCurrencyApartAndDeductsWhatLef
         EXPECT_TRUE(zReport.contains(expected)) << expected << zReport.toStdString();
     for (const char *absent : {"1x ", "Sale ", "TOTAL"})
         EXPECT_FALSE(zReport.contains(absent)) << absent << "\n" << zReport.toStdString();
-    for (const OutboxEvent &event : await(terminal.database.pendingOutbox())) {
+    for (const OutboxEvent &event : await(pendingOutbox(terminal.database))) {
         if (event.type != u"CASH_DRAWER_CLOSED")
             continue;
         const Json closed = Json::parse(toStd(event.payloadJson));

@@ -7,6 +7,7 @@
 #include "data/row_writer.h"
 #include "data/secure_store.h"
 #include "data/session.h"
+#include "database_reads.h"
 #include "settle.h"
 #include "utils/json.h"
 
@@ -79,7 +80,7 @@ TEST_F(CatalogHydrationTest, StoresEveryTableAsSent)
 {
     await(repository.hydrate(text(reply())));
 
-    const QList<Product> products = await(database.allProducts());
+    const QList<Product> products = await(allProducts(database));
     ASSERT_EQ(products.size(), 2);
     EXPECT_EQ(products[0],
         (Product{.id = QStringLiteral("p1"),
@@ -201,7 +202,7 @@ TEST_F(CatalogHydrationTest, StoresTextAndSkipsMembersAsWritten)
         written.find(plain), plain.size(), R"("Caf\u00e9 \"Deluxe\"\n\ud83d\ude00 12\/pack €")");
 
     const Json others = await(repository.hydrate(QByteArray::fromStdString(written)));
-    const QList<Product> products = await(database.allProducts());
+    const QList<Product> products = await(allProducts(database));
     ASSERT_EQ(products.size(), 2);
     EXPECT_EQ(
         products[0].description, QStringLiteral("Caf\u00e9 \"Deluxe\"\n\U0001F600 12/pack \u20ac"));

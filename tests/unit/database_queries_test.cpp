@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/row_writer.h"
+#include "database_reads.h"
 #include "settle.h"
 
 #include <QTemporaryDir>
@@ -57,7 +58,7 @@ protected:
 
 TEST_F(DatabaseQueriesTest, EmptyOutbox)
 {
-    EXPECT_TRUE(await(database.pendingOutbox()).isEmpty());
+    EXPECT_TRUE(await(pendingOutbox(database)).isEmpty());
     EXPECT_EQ(await(database.pendingOutboxCount()), 0);
     const OutboxStatusCounts expected{{{s("PENDING"), 0}, {s("SYNCED"), 0}, {s("FAILED"), 0}}};
     EXPECT_EQ(await(database.outboxCountsByStatus()), expected);
@@ -73,7 +74,7 @@ TEST_F(DatabaseQueriesTest, PendingEventsComeOldestFirstAndRecentNewestFirst)
     insertEvent("same-second-b", 200);
     insertEvent("sent", 50, "SYNCED");
 
-    EXPECT_EQ(ids(await(database.pendingOutbox())),
+    EXPECT_EQ(ids(await(pendingOutbox(database))),
         (QStringList{s("early"), s("same-second-a"), s("same-second-b"), s("late")}));
     EXPECT_EQ(await(database.pendingOutboxCount()), 4);
     EXPECT_EQ(
@@ -84,9 +85,9 @@ TEST_F(DatabaseQueriesTest, PendingEventsComeOldestFirstAndRecentNewestFirst)
 TEST_F(DatabaseQueriesTest, FailedTwiceThenRetriedKeepsItsCount)
 {
     insertEvent("e1", 100);
-    await(database.markFailed(s("e1")));
-    await(database.markFailed(s("e1")));
-    await(database.markFailed(s("not-there")));
+    await(markFailed(database, s("e1")));
+    await(markFailed(database, s("e1")));
+    await(markFailed(database, s("not-there")));
 
     QList<OutboxEvent> events = await(database.recentOutboxEvents());
     ASSERT_EQ(events.size(), 1);
@@ -94,12 +95,12 @@ TEST_F(DatabaseQueriesTest, FailedTwiceThenRetriedKeepsItsCount)
     EXPECT_EQ(events[0].retryCount, 2);
 
     EXPECT_EQ(await(database.retryFailedOutbox()), 1);
-    events = await(database.pendingOutbox());
+    events = await(pendingOutbox(database));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].retryCount, 2);
     EXPECT_EQ(await(database.retryFailedOutbox()), 0);
 
-    await(database.markSynced(s("e1")));
+    await(markSynced(database, s("e1")));
     events = await(database.recentOutboxEvents());
     EXPECT_EQ(events[0].status, u"SYNCED");
     EXPECT_EQ(events[0].retryCount, 2);
@@ -207,7 +208,7 @@ TEST_F(DatabaseQueriesTest, DateTimesAreStoredAsWholeSeconds)
         updateRows(db, PartialOutboxEvent{.occurredAt = withFraction}, "client_event_id = ?",
             QStringLiteral("e1"));
     }));
-    const QDateTime read = await(database.pendingOutbox()).at(0).occurredAt;
+    const QDateTime read = await(pendingOutbox(database)).at(0).occurredAt;
     EXPECT_EQ(read, at(1700000000));
     EXPECT_EQ(read.toMSecsSinceEpoch(), 1700000000000);
 
@@ -217,7 +218,7 @@ TEST_F(DatabaseQueriesTest, DateTimesAreStoredAsWholeSeconds)
         updateRows(db, PartialOutboxEvent{.occurredAt = local}, "client_event_id = ?",
             QStringLiteral("e1"));
     }));
-    EXPECT_EQ(await(database.pendingOutbox()).at(0).occurredAt, local);
+    EXPECT_EQ(await(pendingOutbox(database)).at(0).occurredAt, local);
 }
 
 TEST_F(DatabaseQueriesTest, ConstraintsRejectBadRows)
@@ -237,7 +238,7 @@ TEST_F(DatabaseQueriesTest, ConstraintsRejectBadRows)
         .description = s("Soap"),
         .priceMinor = 150,
         .costBaseMinor = 90});
-    EXPECT_FALSE(await(database.allProducts()).at(0).requiresSerial);
+    EXPECT_FALSE(await(allProducts(database)).at(0).requiresSerial);
 
     const Outcome<void> notABoolean = settle(database.run([](SQLite::Database &db) {
         db.exec("INSERT INTO currencies (code, name, is_base) VALUES ('ZWG', 'ZiG', 2)");

@@ -3,6 +3,7 @@
 // a journal left by a crash is recovered silently.
 
 #include "data/file_secure_store.h"
+#include "database_reads.h"
 #include "sandbox_process.h"
 #include "settle.h"
 #include "terminal_fixture.h"
@@ -60,7 +61,7 @@ protected:
         t->syncWorker.dispose();
         while (t->syncWorker.running())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        const Product product = await(t->database.allProducts()).first();
+        const Product product = await(allProducts(t->database)).first();
         for (int i = 0; i < count; ++i) {
             await(t->repository.recordSale({.branchId = *t->session.branchId(),
                 .terminalId = *t->session.terminalId(),
@@ -76,7 +77,7 @@ protected:
                 .payments = {{s("CASH"), product.priceMinor}}}));
         }
         QStringList ids;
-        for (const OutboxEvent &event : await(t->database.pendingOutbox()))
+        for (const OutboxEvent &event : await(pendingOutbox(t->database)))
             ids.append(event.clientEventId);
         return ids;
     }

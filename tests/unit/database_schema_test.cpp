@@ -3,6 +3,7 @@
 
 #include "data/database.h"
 #include "data/search_grams.h"
+#include "database_reads.h"
 #include "settle.h"
 
 #include <QDir>
@@ -224,7 +225,7 @@ TEST(DatabaseSchemaTest, FileIsOpenedOnFirstQueryOnly)
     {
         AppDatabase database(path);
         EXPECT_FALSE(QFile::exists(path));
-        await(database.allProducts());
+        await(allProducts(database));
         EXPECT_TRUE(QFile::exists(path));
     }
 }
@@ -241,7 +242,7 @@ TEST(DatabaseSchemaTest, InMemoryDatabaseLeavesTheWorkingFolderAlone)
     ASSERT_TRUE(QFile::setPermissions(dir.path(), shared));
     {
         AppDatabase database(QStringLiteral(":memory:"));
-        EXPECT_TRUE(await(database.allProducts()).isEmpty());
+        EXPECT_TRUE(await(allProducts(database)).isEmpty());
     }
     EXPECT_TRUE(QFile::permissions(dir.path()).testFlags(shared));
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
@@ -282,7 +283,7 @@ TEST_P(DatabaseUpgradeTest, KeepsSalesAndFillsNewColumns)
     EXPECT_EQ(lines[0].quantity, 2);
     EXPECT_EQ(lines[0].returnedQuantity, 0);
 
-    const QList<Product> products = await(database.allProducts());
+    const QList<Product> products = await(allProducts(database));
     ASSERT_EQ(products.size(), 1);
     EXPECT_EQ(products[0].hsCode, std::nullopt);
 

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/pos_repository.h"
+#include "database_reads.h"
 #include "settle.h"
 #include "utils/json.h"
 #include "utils/state_error.h"
@@ -71,7 +72,7 @@ protected:
     QList<OutboxEvent> events(const char *type)
     {
         QList<OutboxEvent> matching;
-        for (const OutboxEvent &event : await(database.pendingOutbox())) {
+        for (const OutboxEvent &event : await(pendingOutbox(database))) {
             if (event.type == s(type))
                 matching << event;
         }

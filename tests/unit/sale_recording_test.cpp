@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/pos_repository.h"
 #include "data/row_writer.h"
+#include "database_reads.h"
 #include "settle.h"
 #include "utils/json.h"
 #include "utils/money.h"
@@ -71,7 +72,7 @@ protected:
 
     Json onlyEventPayload()
     {
-        const QList<OutboxEvent> events = await(database.pendingOutbox());
+        const QList<OutboxEvent> events = await(pendingOutbox(database));
         EXPECT_EQ(events.size(), 1);
         return events.isEmpty() ? Json() : Json::parse(events[0].payloadJson.toStdString());
     }
@@ -110,7 +111,7 @@ TEST_F(SaleRecordingTest, StoresSaleLinesStockAndEventTogether)
     EXPECT_EQ(stock("p1", "b2"), 5); // another branch's stock is not this sale's
     EXPECT_EQ(stock("p2", "b1"), -999); // no stock row is made for p2
 
-    const QList<OutboxEvent> events = await(database.pendingOutbox());
+    const QList<OutboxEvent> events = await(pendingOutbox(database));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].type, u"SALE_COMPLETED");
     EXPECT_EQ(events[0].occurredAt, row.completedAt);
@@ -176,12 +177,12 @@ TEST_F(SaleRecordingTest, BaseAmountsFollowTheRate)
     };
     for (const RateCase &c : cases) {
         await(repository.recordSale(sale({{s("CASH"), c.amountMinor}}, s("ZWG"), s(c.rate))));
-        const QList<OutboxEvent> events = await(database.pendingOutbox());
+        const QList<OutboxEvent> events = await(pendingOutbox(database));
         const Json payment = Json::parse(events[0].payloadJson.toStdString())["payments"][0];
         EXPECT_EQ(payment["amountBaseMinor"], c.amountBaseMinor) << c.rate;
         EXPECT_EQ(payment["exchangeRate"], c.rate);
         EXPECT_EQ(payment["currencyCode"], "ZWG");
-        await(database.markSynced(events[0].clientEventId));
+        await(markSynced(database, events[0].clientEventId));
     }
 }
 
@@ -193,10 +194,10 @@ TEST_F(SaleRecordingTest, FullPaymentInOtherCurrencyAddsUpToTheTotal)
         const qint64 total = 3 * 1999 + 1;
         in.payments = {{s("CASH"), fromBaseMinor(total, s(rate))}};
         await(repository.recordSale(in));
-        const QList<OutboxEvent> events = await(database.pendingOutbox());
+        const QList<OutboxEvent> events = await(pendingOutbox(database));
         const Json payload = Json::parse(events[0].payloadJson.toStdString());
         EXPECT_EQ(payload["payments"][0]["amountBaseMinor"], payload["totalMinor"]) << rate;
-        await(database.markSynced(events[0].clientEventId));
+        await(markSynced(database, events[0].clientEventId));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/pos_repository.h"
 #include "data/refund_payments.h"
 #include "data/row_writer.h"
+#include "database_reads.h"
 #include "settle.h"
 #include "utils/json.h"
 
@@ -415,7 +416,7 @@ TEST_F(SaleReturnsTest, ThePayloadAsSent)
     const QString returnId
         = await(repository.recordReturn(returning("s2", {{"l2a", 1}, {"l2b", 1}})));
 
-    const QList<OutboxEvent> events = await(database.pendingOutbox());
+    const QList<OutboxEvent> events = await(pendingOutbox(database));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].type, u"SALE_RETURNED");
     EXPECT_EQ(

@@ -8,12 +8,17 @@
 #include "data/row_writer.h"
 #include "data/session.h"
 #include "data/sync_worker.h"
+#include "database_reads.h"
 #include "endless_http_server.h"
 #include "sandbox_process.h"
 #include "settle.h"
+#include "terminal.h"
+#include "warning_capture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -39,6 +44,8 @@ QString s(const char *text)
 }
 
 const QString unreachable = s("Could not reach server — sales will retry automatically");
+const QString unreadable
+    = s("The server's reply could not be read — sales will retry automatically");
 const QString rejected = s("Some sales could not sync — check API logs");
 const QString serverError = s("The server encountered an error. Please try again in a moment.");
 
@@ -61,8 +68,8 @@ class SyncRig : public testing::Test
 protected:
     void connectTo(const QUrl &apiUrl, ApiClientLimits limits = {})
     {
-        client = std::make_unique<ApiClient>(session, apiUrl, QString(), limits);
-        worker = std::make_unique<SyncWorker>(database, *client);
+        client = std::make_shared<ApiClient>(session, apiUrl, QString(), limits);
+        worker = std::make_unique<SyncWorker>(sharedDatabase, client);
     }
 
     void insertEvent(const QString &id, const QString &payload, qint64 occurredAt = 1709622489,
@@ -109,9 +116,11 @@ protected:
     }
 
     QTemporaryDir dir;
-    AppDatabase database{dir.filePath(QStringLiteral("orvane_pos.sqlite"))};
+    std::shared_ptr<AppDatabase> sharedDatabase
+        = std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("orvane_pos.sqlite")));
+    AppDatabase &database = *sharedDatabase;
     TerminalSession session{std::make_unique<MemorySecureStore>()};
-    std::unique_ptr<ApiClient> client;
+    std::shared_ptr<ApiClient> client;
     std::unique_ptr<SyncWorker> worker;
 };
 
@@ -143,7 +152,7 @@ TEST_F(SyncWorkerCanned, SendsOneEnvelopePerPendingRowOldestFirstInOneRequest)
         1709622489 + 60, "CASH_DRAWER_CLOSED");
     insertEvent(s("early"), s(R"({"sessionId":"s-1","terminalId":"t-1","openingMinor":"1000"})"));
     insertEvent(s("done"), s("{}"));
-    await(database.markSynced(s("done")));
+    await(markSynced(database, s("done")));
     answer(200, R"({"acks":[]})");
 
     // Acknowledged by nobody: everything stays PENDING and nothing is worth saying.
@@ -198,17 +207,17 @@ TEST_F(SyncWorkerCanned, EachReplyIsMarkedAndWordedByItsAcknowledgements)
             R"({"acks":[{"clientEventId":"e1","status":"APPLIED"},)"
             R"({"clientEventId":"e2","status":"REJECTED"},{"clientEventId":"e3"},)"
             R"({"clientEventId":"e3","status":"APPLIED"}]})",
-            {1, 1, 0, unreachable}, {s("e1 SYNCED 0"), s("e2 FAILED 1"), s("e3 PENDING 0")}},
+            {1, 1, 0, unreadable}, {s("e1 SYNCED 0"), s("e2 FAILED 1"), s("e3 PENDING 0")}},
         {"an id that is not text", 200,
             R"({"acks":[{"clientEventId":"e1","status":"APPLIED"},)"
             R"({"clientEventId":3,"status":"APPLIED"}]})",
-            {1, 2, 0, unreachable}, {s("e1 SYNCED 0"), s("e2 PENDING 0"), s("e3 PENDING 0")}},
-        {"an ack that is not an object", 200, R"({"acks":["e1"]})", {0, 3, 0, unreachable},
+            {1, 2, 0, unreadable}, {s("e1 SYNCED 0"), s("e2 PENDING 0"), s("e3 PENDING 0")}},
+        {"an ack that is not an object", 200, R"({"acks":["e1"]})", {0, 3, 0, unreadable},
             {s("e1 PENDING 0"), s("e2 PENDING 0"), s("e3 PENDING 0")}},
-        {"acks that are not a list", 200, R"({"acks":{}})", {0, 3, 0, unreachable}, {}},
-        {"no acks", 200, R"({"applied":3})", {0, 3, 0, unreachable}, {}},
-        {"not an object", 200, R"([])", {0, 3, 0, unreachable}, {}},
-        {"not JSON", 200, "<html>gateway</html>", {0, 3, 0, unreachable}, {}},
+        {"acks that are not a list", 200, R"({"acks":{}})", {0, 3, 0, unreadable}, {}},
+        {"no acks", 200, R"({"applied":3})", {0, 3, 0, unreadable}, {}},
+        {"not an object", 200, R"([])", {0, 3, 0, unreadable}, {}},
+        {"not JSON", 200, "<html>gateway</html>", {0, 3, 0, unreadable}, {}},
         {"a server error", 500, R"({"message":"boom"})", {0, 3, 0, serverError}, {}},
         {"a refusal with the server's own words", 400, R"({"message":["events must be an array"]})",
             {0, 3, 0, s("events must be an array")}, {}},
@@ -238,7 +247,9 @@ TEST_F(SyncWorkerCanned, TheMarksOfOneReplyAreCommittedTogetherOrNotAtAll)
         R"({"clientEventId":"e2","status":"REJECTED"},)"
         R"({"clientEventId":"e3","status":"APPLIED"}]})");
 
-    EXPECT_EQ(drain(), (SyncDrainResult{0, 3, 0, unreachable}));
+    EXPECT_EQ(drain(),
+        (SyncDrainResult{0, 3, 0,
+            s("The terminal's database failed during sync — it will try again automatically")}));
     EXPECT_EQ(rows(), (QStringList{s("e1 PENDING 0"), s("e2 PENDING 0"), s("e3 PENDING 0")}));
 }
 
@@ -279,7 +290,8 @@ TEST_F(SyncWorkerCanned, TheGravestProblemNamesTheDrain)
         {"only an unreadable row: nothing is sent", {s("nope")}, 200, "", {0, 0, 1, oneSetAside}},
         {"unreadable and rejected", {s("nope"), s("{}")}, 200,
             R"({"acks":[{"clientEventId":"r2","status":"REJECTED"}]})", {0, 0, 2, oneSetAside}},
-        {"unreadable and unreachable", {s("nope"), s("{}")}, 200, "{}", {0, 1, 0, unreachable}},
+        {"an unreadable row and an unreadable reply", {s("nope"), s("{}")}, 200, "{}",
+            {0, 1, 0, unreadable}},
     };
     for (const Case &c : cases) {
         await(database.run([](SQLite::Database &db) { db.exec("DELETE FROM outbox_events"); }));
@@ -398,8 +410,9 @@ TEST(SyncWorkerOffline, WithTheNetworkDownEverythingStaysPending)
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
-        AppDatabase database(dir.filePath(QStringLiteral("orvane_pos.sqlite")));
-        await(database.run([ids = c.pending](SQLite::Database &db) {
+        const auto database
+            = std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("orvane_pos.sqlite")));
+        await(database->run([ids = c.pending](SQLite::Database &db) {
             for (const QString &id : ids)
                 insertRow(db,
                     PartialOutboxEvent{.clientEventId = id,
@@ -408,12 +421,134 @@ TEST(SyncWorkerOffline, WithTheNetworkDownEverythingStaysPending)
                         .occurredAt = QDateTime::currentDateTimeUtc()});
         }));
         TerminalSession session(std::make_unique<MemorySecureStore>());
-        ApiClient client(session, closed);
-        SyncWorker worker(database, client);
+        SyncWorker worker(database, std::make_shared<ApiClient>(session, closed));
 
         EXPECT_EQ(await(worker.drain()), c.result);
         EXPECT_FALSE(worker.running());
-        EXPECT_EQ(await(database.pendingOutboxCount()), c.pending.size());
+        EXPECT_EQ(await(database->pendingOutboxCount()), c.pending.size());
+    }
+}
+
+// Each way a drain can fail keeps its kind, in what the cashier reads and in the log, and only
+// a server that never answered counts as unanswered.
+TEST_F(SyncRig, EachFailureKeepsItsKindOnScreenAndInTheLog)
+{
+    QUrl nobodyListens;
+    {
+        CannedHttpServer gone;
+        nobodyListens = gone.url(s("/api"));
+    }
+    QTcpServer hangsUp; // reads the request, then closes without a word
+    ASSERT_TRUE(hangsUp.listen(QHostAddress::LocalHost));
+    QObject::connect(&hangsUp, &QTcpServer::newConnection, [&hangsUp] {
+        while (QTcpSocket *socket = hangsUp.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+    });
+    CannedHttpServer answers;
+
+    const QString storage
+        = s("The terminal's database failed during sync — it will try again automatically");
+    struct Case {
+        const char *name;
+        QUrl url;
+        CannedReply reply;
+        bool refuseMarks; // the database refuses to mark what the reply acknowledges
+        QString message;
+        const char *logged;
+        bool unanswered;
+    };
+    const Case cases[] = {
+        {"nobody listens", nobodyListens, {}, false, unreachable, "unreachable", true},
+        {"the server hangs up",
+            QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(hangsUp.serverPort())), {}, false,
+            unreachable, "unreachable", true},
+        {"the server refuses", answers.url(s("/api")), {503, R"({"message":"down"})"}, false,
+            serverError, "refused", false},
+        {"the reply is not JSON", answers.url(s("/api")), {200, "<html>gateway</html>"}, false,
+            unreadable, "malformed reply", false},
+        {"the reply has no acks", answers.url(s("/api")), {200, R"({"applied":1})"}, false,
+            unreadable, "malformed reply", false},
+        {"the marks cannot be written", answers.url(s("/api")),
+            {200, R"({"acks":[{"clientEventId":"e1","status":"APPLIED"}]})"}, true, storage,
+            "storage", false},
+    };
+    insertEvent(s("e1"), s("{}"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refuseMarks) {
+            await(database.run([](SQLite::Database &db) {
+                db.exec("CREATE TRIGGER refuse_marks BEFORE UPDATE ON outbox_events "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            }));
+        }
+        answers.setReply(c.reply);
+        connectTo(c.url);
+        WarningCapture log;
+
+        EXPECT_EQ(drain(), (SyncDrainResult{0, 1, 0, c.message}));
+        EXPECT_EQ(worker->unanswered(), c.unanswered);
+        EXPECT_EQ(worker->lastAnswerAt().has_value(), !c.unanswered);
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(log.warnings()[0].startsWith(
+            QStringLiteral("Sync failed (%1): ").arg(QLatin1String(c.logged))))
+            << log.warnings()[0].toStdString();
+    }
+}
+
+// The terminal may go while a drain waits on the back office or on the database: the drain keeps
+// what it waits on until the wait ends, records what the back office acknowledged, starts nothing
+// more and lets go of both.
+TEST(SyncWorkerLifetime, ATerminalThatGoesMidDrainLeavesTheDrainSound)
+{
+    enum class Waiting { onTheBackOffice, onTheDatabase };
+    struct Case {
+        const char *name;
+        Waiting waiting;
+        const char *status; // of the event once the drain has let go
+    };
+    const Case cases[] = {
+        {"waiting on the back office", Waiting::onTheBackOffice, "SYNCED"},
+        {"waiting on the database", Waiting::onTheDatabase, "PENDING"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("orvane_pos.sqlite"));
+        CannedHttpServer server(
+            {200, R"({"acks":[{"clientEventId":"e1","status":"APPLIED"}]})", 200ms});
+        auto terminal
+            = std::make_unique<Terminal>(TerminalOptions{.apiBaseUrl = server.url(s("/api")),
+                .databasePath = file,
+                .secureStore = std::make_unique<MemorySecureStore>()});
+        await(terminal->database.run([](SQLite::Database &db) {
+            insertRow(db,
+                PartialOutboxEvent{.clientEventId = s("e1"),
+                    .type = s("SALE_COMPLETED"),
+                    .payloadJson = s("{}"),
+                    .occurredAt = QDateTime::currentDateTimeUtc()});
+        }));
+        std::optional<QCoro::Task<>> busy;
+        if (c.waiting == Waiting::onTheDatabase) // the drain's first read queues behind this
+            busy = terminal->database.run([](SQLite::Database &) { QThread::msleep(200); });
+        terminal->syncWorker.requestDrain();
+        if (c.waiting == Waiting::onTheBackOffice)
+            ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+
+        const std::weak_ptr<AppDatabase> database = terminal->sharedDatabase;
+        terminal.reset();
+        ASSERT_TRUE(waitUntil([&] { return database.expired(); }));
+        if (busy)
+            await(std::move(*busy));
+
+        EXPECT_EQ(server.requests().size(), c.waiting == Waiting::onTheBackOffice ? 1 : 0);
+        AppDatabase reopened(file);
+        EXPECT_EQ(await(reopened.run([](SQLite::Database &db) {
+            return db.execAndGet("SELECT status FROM outbox_events").getString();
+        })),
+            c.status);
     }
 }
 
@@ -553,8 +688,8 @@ TEST_F(SyncWorkerSandbox, EveryInjectedFaultEndsWithEachEventAppliedOnce)
         {R"({"status400": 1})", {0, 2, 0, s("Injected validation failure")}},
         {R"({"emptyAcks": 1})", {0, 2, 0, std::nullopt}},
         {R"({"rejectAll": 1})", {0, 0, 2, rejected}},
-        {R"({"malformed": 1})", {0, 2, 0, unreachable}},
-        {R"({"deepNesting": 1})", {0, 2, 0, unreachable}},
+        {R"({"malformed": 1})", {0, 2, 0, unreadable}},
+        {R"({"deepNesting": 1})", {0, 2, 0, unreadable}},
         {R"({"silentSocket": 1})", {0, 2, 0, unreachable}},
         {R"({"endlessBody": 1})", {0, 2, 0, unreachable}},
         {R"({"trickle": 1, "trickleMs": 50})", {0, 2, 0, unreachable}},

@@ -1,5 +1,7 @@
 #include "screen_controller.h"
 
+#include "utils/caught.h"
+
 ScreenController::ScreenController(AppState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
@@ -30,20 +32,16 @@ void ScreenController::showNotice(const QString &text, const QString &kind)
 
 void ScreenController::launch(QCoro::Task<> action, QString prefix)
 {
-    reportFailure(std::move(action), std::move(prefix));
+    reportFailure(Guard(this), std::move(action), std::move(prefix));
 }
 
-QCoro::Task<> ScreenController::reportFailure(QCoro::Task<> action, QString prefix)
+QCoro::Task<> ScreenController::reportFailure(
+    Guard<ScreenController> guard, QCoro::Task<> action, QString prefix)
 {
-    QPointer self(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Failure failure = co_await failureOf(std::move(action));
+    ScreenController *self = guard.alive();
     if (failure && self)
-        showNotice(prefix + failureText(failure));
+        self->showNotice(prefix + failureText(failure.error));
 }
 
 void ScreenController::setBusy(bool busy)
@@ -56,16 +54,15 @@ void ScreenController::setBusy(bool busy)
 
 QCoro::Task<> ScreenController::whileBusy(QCoro::Task<> action)
 {
-    QPointer self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        setBusy(false);
+    return clearBusyAfter(Guard(this), std::move(action));
+}
+
+QCoro::Task<> ScreenController::clearBusyAfter(Guard<ScreenController> guard, QCoro::Task<> action)
+{
+    const Failure failure = co_await failureOf(std::move(action));
+    if (ScreenController *self = guard.alive())
+        self->setBusy(false);
     if (failure)
-        std::rethrow_exception(failure);
+        std::rethrow_exception(failure.error);
 }

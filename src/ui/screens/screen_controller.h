@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "utils/failure_text.h"
+#include "utils/guard.h"
 #include "widgets/dialog_host.h"
 #include "widgets/notice_queue.h"
 
@@ -57,7 +58,9 @@ protected:
     void launch(QCoro::Task<> action, QString prefix = {});
 
 private:
-    QCoro::Task<> reportFailure(QCoro::Task<> action, QString prefix);
+    static QCoro::Task<> clearBusyAfter(Guard<ScreenController> guard, QCoro::Task<> action);
+    static QCoro::Task<> reportFailure(
+        Guard<ScreenController> guard, QCoro::Task<> action, QString prefix);
 
     AppState &m_state;
     QPointer<NoticeQueue> m_notices;

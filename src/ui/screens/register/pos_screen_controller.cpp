@@ -206,28 +206,41 @@ void PosScreenController::applyPendingRecall()
 
 QCoro::Task<> PosScreenController::load()
 {
-    QPointer self(this);
-    QList<Currency> currencies = co_await state().database().allCurrencies();
+    return load(Guard(this));
+}
+
+QCoro::Task<> PosScreenController::load(Guard<PosScreenController> guard)
+{
+    QList<Currency> currencies = co_await guard.alive()->state().database().allCurrencies();
+    PosScreenController *self = guard.alive();
     if (!self)
         co_return;
-    m_catalog->setCurrencies(std::move(currencies));
-    m_products.open(&state().database(), state().session().branchId(), m_catalog->baseCurrency());
-    co_await refreshProducts(cartProductIds());
+    self->m_catalog->setCurrencies(std::move(currencies));
+    self->m_products.open(&self->state().database(), self->state().session().branchId(),
+        self->m_catalog->baseCurrency());
+    co_await self->refreshProducts(self->cartProductIds());
 }
 
 QCoro::Task<> PosScreenController::refreshProducts(QStringList productIds)
 {
+    return refreshProducts(Guard(this), std::move(productIds));
+}
+
+QCoro::Task<> PosScreenController::refreshProducts(
+    Guard<PosScreenController> guard, QStringList productIds)
+{
     if (productIds.isEmpty())
         co_return;
-    QPointer self(this);
-    const QList<RegisterProduct> read = co_await state().database().run(
-        [branchId = state().session().branchId(), productIds](
+    AppState &state = guard.alive()->state();
+    const QList<RegisterProduct> read = co_await state.database().run(
+        [branchId = state.session().branchId(), productIds](
             SQLite::Database &db) { return productsByIds(db, branchId, productIds); });
+    PosScreenController *self = guard.alive();
     if (!self)
         co_return;
-    m_catalog->replace(productIds, read);
-    cart()->setCatalog(m_catalog);
-    m_products.refresh(productIds, read);
+    self->m_catalog->replace(productIds, read);
+    self->cart()->setCatalog(self->m_catalog);
+    self->m_products.refresh(productIds, read);
 }
 
 QStringList PosScreenController::cartProductIds() const
@@ -304,26 +317,34 @@ bool PosScreenController::changeQuantity(const QString &productId, qint64 quanti
 
 QCoro::Task<> PosScreenController::addSerialUnit(RegisterProduct product)
 {
-    QPointer self(this);
-    if (!canHold(product.id, cart()->quantityOf(product.id) + 1))
+    return addSerialUnit(Guard(this), std::move(product));
+}
+
+QCoro::Task<> PosScreenController::addSerialUnit(
+    Guard<PosScreenController> guard, RegisterProduct product)
+{
+    PosScreenController *self = guard.alive();
+    if (!self->canHold(product.id, self->cart()->quantityOf(product.id) + 1))
         co_return;
     SerialNumberRequest request{.product = product.sku + u' ' + product.description};
     for (;;) {
-        const QPointer<DialogHost> host = dialogs();
+        const QPointer<DialogHost> host = self->dialogs();
         if (!host)
             co_return;
         const std::optional<QString> serial = co_await host->askSerialNumber(request);
+        self = guard.alive();
         if (!serial || !self)
             co_return;
-        if (cart()->hasSerial(*serial)) {
+        if (self->cart()->hasSerial(*serial)) {
             request.error = u"Serial %1 is already in the cart."_s.arg(*serial);
             continue;
         }
-        const std::optional<QString> sold = co_await soldSerialReason(*serial);
+        const std::optional<QString> sold = co_await self->soldSerialReason(*serial);
+        self = guard.alive();
         if (!self)
             co_return;
         if (!sold) {
-            cart()->addUnit(product.id, *serial);
+            self->cart()->addUnit(product.id, *serial);
             co_return;
         }
         request.error = *sold;
@@ -376,50 +397,56 @@ void PosScreenController::submitSearch()
 
 QCoro::Task<> PosScreenController::submitSearchNow()
 {
-    const QString typed = m_searchText;
+    return submitSearchNow(Guard(this));
+}
+
+QCoro::Task<> PosScreenController::submitSearchNow(Guard<PosScreenController> guard)
+{
+    const QString typed = guard.alive()->m_searchText;
     const QString code = typed.trimmed();
     if (code.isEmpty())
         co_return;
-    QPointer self(this);
-    const QList<RegisterProduct> scanned = co_await state().database().run(
-        [branchId = state().session().branchId(), code](
+    AppState &state = guard.alive()->state();
+    const QList<RegisterProduct> scanned = co_await state.database().run(
+        [branchId = state.session().branchId(), code](
             SQLite::Database &db) { return productsWithSku(db, branchId, code); });
     // Several products sharing a code stay listed for a tap; anything else clears the field
     // for the next scan, which must not land behind a code nobody knows.
+    PosScreenController *self = guard.alive();
     if (!self || scanned.size() > 1)
         co_return;
-    if (m_searchText == typed) // nothing typed since
-        setSearchText({});
+    if (self->m_searchText == typed) // nothing typed since
+        self->setSearchText({});
     if (scanned.isEmpty()) {
-        showNotice(u"No product with code %1"_s.arg(code));
+        self->showNotice(u"No product with code %1"_s.arg(code));
         co_return;
     }
-    m_catalog->remember(scanned.first());
-    co_await addProductNow(scanned.first().id);
+    self->m_catalog->remember(scanned.first());
+    co_await self->addProductNow(scanned.first().id);
 }
 
 void PosScreenController::checkout()
 {
     if (!busy() && !cart()->isEmpty())
-        launch(whileBusy(runCheckout()));
+        launch(whileBusy(runCheckout(Guard(this))));
 }
 
 void PosScreenController::holdSale()
 {
     if (!busy() && !cart()->isEmpty())
-        launch(whileBusy(runHold()));
+        launch(whileBusy(runHold(Guard(this))));
 }
 
 QCoro::Task<> PosScreenController::checkoutNow()
 {
     if (!busy() && !cart()->isEmpty())
-        co_await whileBusy(runCheckout());
+        co_await whileBusy(runCheckout(Guard(this)));
 }
 
 QCoro::Task<> PosScreenController::holdSaleNow()
 {
     if (!busy() && !cart()->isEmpty())
-        co_await whileBusy(runHold());
+        co_await whileBusy(runHold(Guard(this)));
 }
 
 std::optional<QString> PosScreenController::unsellableReason() const
@@ -434,43 +461,44 @@ std::optional<QString> PosScreenController::unsellableReason() const
     return std::nullopt;
 }
 
-QCoro::Task<> PosScreenController::runCheckout()
+QCoro::Task<> PosScreenController::runCheckout(Guard<PosScreenController> guard)
 {
-    QPointer self(this);
     // Checked against the products as they are now, not as they were when shown.
-    co_await refreshProducts(cartProductIds());
+    co_await guard.alive()->refreshProducts(guard.alive()->cartProductIds());
+    PosScreenController *self = guard.alive();
     if (!self)
         co_return;
-    if (const std::optional<QString> reason = unsellableReason()) {
-        showNotice(*reason);
+    if (const std::optional<QString> reason = self->unsellableReason()) {
+        self->showNotice(*reason);
         co_return;
     }
-    for (const RegisterCartModel::Entry &entry : cart()->entries()) {
-        const qint64 stock = m_catalog->stockOf(entry.productId);
-        if (cart()->quantityOf(entry.productId) > stock) {
-            showNotice(shortOfStock(m_catalog->product(entry.productId)->sku, stock,
+    for (const RegisterCartModel::Entry &entry : self->cart()->entries()) {
+        const qint64 stock = self->m_catalog->stockOf(entry.productId);
+        if (self->cart()->quantityOf(entry.productId) > stock) {
+            self->showNotice(shortOfStock(self->m_catalog->product(entry.productId)->sku, stock,
                 u" Remove it from the cart."_s, u" Refresh stock or reduce quantity."_s));
             co_return;
         }
     }
     // A held cart's unit may have been sold from another cart since.
-    for (const CartLine &line : cart()->lines()) {
+    for (const CartLine &line : self->cart()->lines()) {
         if (!line.serialNumber)
             continue;
-        const std::optional<QString> sold = co_await soldSerialReason(*line.serialNumber);
+        const std::optional<QString> sold = co_await self->soldSerialReason(*line.serialNumber);
+        self = guard.alive();
         if (!self)
             co_return;
         if (sold) {
-            showNotice(*sold + u" Remove it from the cart."_s);
+            self->showNotice(*sold + u" Remove it from the cart."_s);
             co_return;
         }
     }
-    if (!dialogs())
+    if (!self->dialogs())
         co_return;
 
     // The sale is made of what was shown when the cashier took payment.
-    const std::shared_ptr<const RegisterCatalog> catalog = m_catalog;
-    const qint64 totalMinor = *cart()->totalMinor();
+    const std::shared_ptr<const RegisterCatalog> catalog = self->m_catalog;
+    const qint64 totalMinor = *self->cart()->totalMinor();
     const QString baseCurrency = catalog->baseCurrency();
     const std::optional<Currency> alt = catalog->altCurrency();
     PaymentRequest request{.dueMinor = totalMinor, .baseCurrency = baseCurrency};
@@ -478,7 +506,9 @@ QCoro::Task<> PosScreenController::runCheckout()
         request.altCurrency = alt->code;
         request.altRateText = alt->rateToBase;
     }
-    const std::optional<SplitPaymentResult> payment = co_await askPayment(std::move(request));
+    const std::optional<SplitPaymentResult> payment
+        = co_await askPayment(guard, std::move(request));
+    self = guard.alive();
     if (!payment || !self)
         co_return;
 
@@ -489,14 +519,14 @@ QCoro::Task<> PosScreenController::runCheckout()
     QList<SalePaymentInput> payments;
     for (const PaymentLine &line : payment->payments)
         payments.append({paymentMethodWord(line.method), line.amountMinor});
-    AppState &app = state();
-    const QPointer<RegisterCartModel> soldCart = cart();
-    const QPointer<CustomerDisplayController> display = m_customerDisplay;
-    const QPointer<NoticeQueue> windowNotices = notices();
-    const QStringList soldIds = cartProductIds();
+    AppState &app = self->state();
+    const QPointer<RegisterCartModel> soldCart = self->cart();
+    const QPointer<CustomerDisplayController> display = self->m_customerDisplay;
+    const QPointer<NoticeQueue> windowNotices = self->notices();
+    const QStringList soldIds = self->cartProductIds();
     // The sale and its receipt run to their end even if this screen goes away meanwhile.
     const CompletedSale sold = co_await completeSale(app,
-        {.lines = cart()->lines(),
+        {.lines = self->cart()->lines(),
             .totalMinor = totalMinor,
             .baseCurrency = baseCurrency,
             .currencyCode = payment->currencyCode,
@@ -511,52 +541,55 @@ QCoro::Task<> PosScreenController::runCheckout()
     if (soldCart)
         soldCart->clear();
     tellBackOffice(app, windowNotices, sold);
+    self = guard.alive();
     if (!self)
         co_return;
-    Q_EMIT outboxChanged();
+    Q_EMIT self->outboxChanged();
     const QString failures = drawerFailureNotice(sold.drawerFailure, sold.printFailure);
     if (sold.printFailure)
-        showNotice(u"Sale recorded — receipt not printed: "_s + *sold.printFailure + failures);
+        self->showNotice(
+            u"Sale recorded — receipt not printed: "_s + *sold.printFailure + failures);
     else if (!failures.isEmpty())
-        showNotice(completionNotice(*payment, sold.printed) + failures);
+        self->showNotice(completionNotice(*payment, sold.printed) + failures);
     else // news only until the next sale completes
-        showNotice(completionNotice(*payment, sold.printed), u"sale complete"_s);
-    co_await refreshProducts(soldIds); // only what the sale changed
+        self->showNotice(completionNotice(*payment, sold.printed), u"sale complete"_s);
+    co_await self->refreshProducts(soldIds); // only what the sale changed
 }
 
 QCoro::Task<std::optional<SplitPaymentResult>> PosScreenController::askPayment(
-    PaymentRequest request)
+    Guard<PosScreenController> guard, PaymentRequest request)
 {
-    QPointer self(this);
     for (;;) {
-        const QPointer<DialogHost> host = dialogs();
+        const PosScreenController *self = guard.alive();
+        const QPointer<DialogHost> host = self ? self->dialogs() : nullptr;
         if (!host)
             co_return std::nullopt;
         std::optional<SplitPaymentResult> payment = co_await host->showPaymentDialog(request);
-        if (!payment || !self || !payment->tenderedNeedsConfirmation())
+        if (!payment || !guard.alive() || !payment->tenderedNeedsConfirmation())
             co_return payment;
         if (!host)
             co_return std::nullopt;
         const bool confirmed = co_await host->confirm(tenderedQuestion(*payment));
-        if (!self)
+        if (!guard.alive())
             co_return std::nullopt;
         if (confirmed)
             co_return payment;
     }
 }
 
-QCoro::Task<> PosScreenController::runHold()
+QCoro::Task<> PosScreenController::runHold(Guard<PosScreenController> guard)
 {
-    QPointer self(this);
-    if (const std::optional<QString> reason = unsellableReason()) {
-        showNotice(*reason);
+    PosScreenController *self = guard.alive();
+    if (const std::optional<QString> reason = self->unsellableReason()) {
+        self->showNotice(*reason);
         co_return;
     }
-    co_await holdCart(state(), cart());
+    co_await holdCart(self->state(), self->cart());
+    self = guard.alive();
     if (!self)
         co_return;
-    Q_EMIT heldSalesChanged();
-    showNotice(u"Sale held — recall from Held Sales."_s);
+    Q_EMIT self->heldSalesChanged();
+    self->showNotice(u"Sale held — recall from Held Sales."_s);
 }
 
 qint64 PosScreenController::taxContained(qint64 totalMinor, double vatPercent)

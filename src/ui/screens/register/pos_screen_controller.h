@@ -116,22 +116,29 @@ Q_SIGNALS:
     void heldSalesChanged();
 
 private:
-    QCoro::Task<> runCheckout();
+    // The screen's coroutines that wait take a guard instead of `this`: the screen may go while
+    // they wait.
+    static QCoro::Task<> load(Guard<PosScreenController> guard);
+    static QCoro::Task<> submitSearchNow(Guard<PosScreenController> guard);
+    static QCoro::Task<> runCheckout(Guard<PosScreenController> guard);
     // The payment dialog until the cashier completes it with a plausible amount tendered, or
     // confirms one that is not; nothing when they cancel.
-    QCoro::Task<std::optional<SplitPaymentResult>> askPayment(PaymentRequest request);
-    QCoro::Task<> runHold();
+    static QCoro::Task<std::optional<SplitPaymentResult>> askPayment(
+        Guard<PosScreenController> guard, PaymentRequest request);
+    static QCoro::Task<> runHold(Guard<PosScreenController> guard);
     // Within stock (a notice when there is not enough) and within what a sale can record.
     bool changeQuantity(const QString &productId, qint64 quantity);
     // Whether the cart may hold this many of the product; a notice says why not.
     bool canHold(const QString &productId, qint64 quantity);
     // Asks for the serial of one more unit until one can be sold or the cashier cancels.
     QCoro::Task<> addSerialUnit(RegisterProduct product);
+    static QCoro::Task<> addSerialUnit(Guard<PosScreenController> guard, RegisterProduct product);
     // Why a unit with this serial cannot be sold from this terminal, or nothing.
     QCoro::Task<std::optional<QString>> soldSerialReason(QString serialNumber);
     void applyPendingRecall();
     // Reads these products and their stock again, for the cart and the rows shown.
     QCoro::Task<> refreshProducts(QStringList productIds);
+    static QCoro::Task<> refreshProducts(Guard<PosScreenController> guard, QStringList productIds);
     QStringList cartProductIds() const;
     // The product as last read, from the cart's products or the rows shown.
     const RegisterProduct *knownProduct(const QString &productId) const;

@@ -64,7 +64,6 @@ public:
     void setSavedName(const QString &name);
     const QList<DiscoveredDevice> &devices() const { return m_devices; }
     QVariantList deviceRows() const;
-    const std::optional<QString> &selectedId() const { return m_selectedId; }
     int selectedIndex() const;
     bool scanning() const { return m_scanning; }
     bool connecting() const { return m_connecting; }
