@@ -13,7 +13,6 @@
 struct SaleToComplete {
     QList<CartLine> lines;
     qint64 totalMinor = 0; // base currency
-    QString baseCurrency;
     QString currencyCode; // the payments'
     QString rateText; // of currencyCode (utils/money.h)
     QList<SalePaymentInput> payments;

@@ -91,7 +91,6 @@ protected:
                     .unitPriceMinor = product.priceMinor,
                     .unitCostBaseMinor = product.costBaseMinor}},
             .totalMinor = product.priceMinor,
-            .baseCurrency = s("USD"),
             .currencyCode = s("USD"),
             .rateText = s("1000000"),
             .payments = {{s("CASH"), product.priceMinor}}};

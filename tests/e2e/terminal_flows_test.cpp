@@ -195,7 +195,6 @@ TEST_F(TerminalFlowsTest, ASaleCompletesWithoutAScreenWhateverThePrinterDoes)
                                   .unitPriceMinor = product.priceMinor,
                                   .unitCostBaseMinor = product.costBaseMinor}},
             .totalMinor = product.priceMinor,
-            .baseCurrency = s("USD"),
             .currencyCode = s("USD"),
             .rateText = s("1000000"),
             .payments = {{s("CARD"), product.priceMinor}}};

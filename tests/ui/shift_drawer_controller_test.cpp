@@ -510,7 +510,6 @@ TEST_F(ShiftDrawerTest, TheDrawerOpensForTheFloatAndAfterACashSaleOnly)
                  .quantity = 1,
                  .unitPriceMinor = 250}},
                 .totalMinor = 250,
-                .baseCurrency = u"USD"_s,
                 .currencyCode = u"USD"_s,
                 .rateText = u"1000000"_s,
                 .payments = {{method, 250}}}));

@@ -155,7 +155,6 @@ TEST_F(AuditTrailTest, ReprintIsTheOriginalReceiptMarkedCopy)
                               .quantity = 2,
                               .unitPriceMinor = 500}},
                              .totalMinor = 1000,
-                             .baseCurrency = u"USD"_s,
                              .currencyCode = u"USD"_s,
                              .rateText = u"1000000"_s,
                              .payments = {{u"CASH"_s, 1000}}}))

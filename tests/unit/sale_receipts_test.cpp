@@ -76,7 +76,6 @@ protected:
         return await(completeSale(terminal.state,
                          {.lines = lines,
                              .totalMinor = 405,
-                             .baseCurrency = u"USD"_s,
                              .currencyCode = currency,
                              .rateText = currency == u"USD"_s ? u"1000000"_s : kZwgRate,
                              .payments = std::move(payments),

@@ -528,7 +528,6 @@ QCoro::Task<> PosScreenController::runCheckout(Guard<PosScreenController> guard)
     const CompletedSale sold = co_await completeSale(app,
         {.lines = self->cart()->lines(),
             .totalMinor = totalMinor,
-            .baseCurrency = baseCurrency,
             .currencyCode = payment->currencyCode,
             .rateText = rateText,
             .payments = payments,
