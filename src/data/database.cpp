@@ -102,13 +102,7 @@ std::unique_ptr<SQLite::Database> DatabaseConnection::openWriter()
         db = openFile();
     }
     if (onDisk) {
-        // WAL lets the reader read while a sale is written. Every commit still reaches the disk
-        // before it returns: a sale the cashier saw recorded survives a power cut.
-        db->exec("PRAGMA journal_mode = WAL");
-        db->exec("PRAGMA synchronous = FULL");
-        // A catalog download passes through the log whole; once copied into the file, the log
-        // is cut back rather than keeping that size on the disk.
-        db->exec("PRAGMA journal_size_limit = 16777216");
+        useWriteAheadLog(*db);
         keepPrivate(m_filePath);
     }
     migrateSchema(*db);
