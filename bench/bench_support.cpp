@@ -127,6 +127,7 @@ std::string ScratchFiles::path(const char *name) const
 SQLite::Database openBareDatabase(const std::string &path)
 {
     SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    useWriteAheadLog(db);
     migrateSchema(db);
     return db;
 }

@@ -53,6 +53,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// A bare SQLite connection on a new file with the application's schema: what the baselines
-// write through.
+// A bare SQLite connection on a new file with the application's schema and journal: what the
+// baselines write through.
 SQLite::Database openBareDatabase(const std::string &path);

@@ -1,10 +1,13 @@
 // Recording a five-line sale, committed, against the same statements committed through bare
-// SQLite in one transaction.
+// SQLite in one transaction; and the 99th percentile of a sale's time while the register
+// searches and counts a large catalog on the read connection, against that of sales alone.
 
 #include "bench_support.h"
 #include "data/database.h"
 #include "data/pos_repository.h"
 #include "data/row_writer.h"
+#include "domain/catalog_pages.h"
+#include "search_catalogs.h"
 #include "settle.h"
 #include "utils/ids.h"
 #include "utils/json.h"
@@ -14,8 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -166,13 +173,105 @@ void BM_RecordSale(benchmark::State &state)
         await(repository.recordSale(input));
 }
 
+constexpr int kSearchedProducts = 100000;
+constexpr int kRounds = 20;
+constexpr int kSalesPerRound = 50;
+
+// Records sales one after another, adding each one's time in microseconds to `micros`.
+void recordSales(
+    PosRepository &repository, const RecordSaleInput &input, std::vector<double> &micros)
+{
+    for (int i = 0; i < kSalesPerRound; ++i) {
+        QElapsedTimer took;
+        took.start();
+        await(repository.recordSale(input));
+        micros.push_back(double(took.nsecsElapsed()) / 1e3);
+    }
+}
+
+// Types every text a key at a time, reading the first page and then counting the matches in
+// spans as the register does, one read after another, over and over until `stop` is set.
+// Returns how many reads it made.
+QCoro::Task<int> searchUntil(AppDatabase *database, const Typing *typing, const bool *stop)
+{
+    int reads = 0;
+    while (!*stop) {
+        for (const QString &text : typing->texts) {
+            for (qsizetype length = 1; length <= text.size() && !*stop; ++length) {
+                const QString prefix = text.left(length);
+                co_await database->read([prefix](SQLite::Database &db) {
+                    return readCatalogPage(db, kCatalogBranch, prefix, {}, 120);
+                });
+                ++reads;
+                qint64 total = 0;
+                std::optional<qint64> after = 0;
+                while (after && total <= kMatchCountBound && !*stop) {
+                    const MatchCount span
+                        = co_await database->read([prefix, from = *after](SQLite::Database &db) {
+                              return countCatalogMatches(db, prefix, from, kMatchCountSpan);
+                          });
+                    total += span.matches;
+                    after = span.resumeAfter;
+                    ++reads;
+                }
+            }
+        }
+    }
+    co_return reads;
+}
+
+double p99(std::vector<double> micros)
+{
+    std::sort(micros.begin(), micros.end());
+    return micros[micros.size() * 99 / 100];
+}
+
+// Rounds of sales alone and sales while the search runs, taken in turn so that a slow spell of
+// a shared machine falls on both.
+void BM_RecordSaleWhileSearching(benchmark::State &state)
+{
+    ScratchFiles files;
+    AppDatabase database(QString::fromStdString(files.path("orvane_pos.sqlite")));
+    PosRepository repository(database);
+    await(database.transaction([](SQLite::Database &db) {
+        seedStock(db);
+        kHardware.fill(db, kSearchedProducts);
+    }));
+    const Typing typing = kHardware.typing(kSearchedProducts);
+    const RecordSaleInput input = saleInput();
+    std::vector<double> quiet;
+    std::vector<double> searching;
+    int reads = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            recordSales(repository, input, quiet);
+            bool stop = false;
+            QCoro::Task<int> search = searchUntil(&database, &typing, &stop);
+            recordSales(repository, input, searching);
+            stop = true;
+            reads += await(std::move(search));
+        }
+    }
+    state.counters["quiet_p99_us"] = p99(quiet);
+    state.counters["searching_p99_us"] = p99(searching);
+    state.counters["p99_ratio"] = p99(searching) / p99(quiet);
+    state.counters["reads"] = reads;
+}
+
 BENCHMARK(BM_BareRecordSale)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(7);
 BENCHMARK(BM_RecordSale)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(7);
+BENCHMARK(BM_RecordSaleWhileSearching)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runBenchmarksWithBudgets(
-        argc, argv, {{"recordSale", "BM_RecordSale", "BM_BareRecordSale", 1.3}});
+    return runBenchmarksWithBudgets(argc, argv,
+        {{"recordSale", "BM_RecordSale", "BM_BareRecordSale", 1.3}}, {},
+        {{"recordSale p99 while searching", "BM_RecordSaleWhileSearching", "p99_ratio",
+            "times the quiet p99", 1.3}});
 }

@@ -36,7 +36,7 @@ QCoro::Task<> AuditTrail::append(
 
 QCoro::Task<QList<AuditEntry>> AuditTrail::entries(AuditFilter filter)
 {
-    co_return co_await m_database.run([filter](SQLite::Database &db) {
+    co_return co_await m_database.read([filter](SQLite::Database &db) {
         SQLite::Statement st(db,
             Tables::auditEntries.selectAllSql()
                 + " WHERE (?1 IS NULL OR kind = ?1)"
@@ -51,7 +51,7 @@ QCoro::Task<QList<AuditEntry>> AuditTrail::entries(AuditFilter filter)
 
 QCoro::Task<QStringList> AuditTrail::people()
 {
-    co_return co_await m_database.run([](SQLite::Database &db) {
+    co_return co_await m_database.read([](SQLite::Database &db) {
         SQLite::Statement st(db,
             "SELECT actor AS name FROM audit_entries WHERE actor <> '' "
             "UNION SELECT approver FROM audit_entries WHERE approver <> '' ORDER BY name");

@@ -47,11 +47,12 @@ qint64 hydrationSpaceNeeded(qint64 replyBytes, const QString &databasePath)
 {
     // Measured on the sandbox's catalogs of 2,000 to 100,000 products, the stored catalog with
     // its trigram index took 1.06 to 1.1 times the reply's bytes; the index of character pairs
-    // adds about a fifth to the file (63 MB of 417 MB at 1,000,000 products). The journal holds
-    // the old catalog's pages, which the new one then reuses: the larger of the two is what it
-    // takes.
+    // adds about a fifth to the file (63 MB of 417 MB at 1,000,000 products). The new catalog
+    // is written to the log first, then copied into the file over the old catalog's pages: the
+    // file grows by what those cannot hold, while the log still takes its full size.
     const QFileInfo database(databasePath);
-    const qint64 stored = std::max(replyBytes + replyBytes * 2 / 5, database.size());
+    const qint64 catalog = replyBytes + replyBytes * 2 / 5;
+    const qint64 stored = catalog + std::max<qint64>(0, catalog - database.size());
     // The download is spooled to the system's temporary folder until it is stored.
     const bool downloadBeside
         = QStorageInfo(QDir::tempPath()) == QStorageInfo(database.absolutePath());
@@ -61,7 +62,10 @@ qint64 hydrationSpaceNeeded(qint64 replyBytes, const QString &databasePath)
 // The reply is read on the database thread: a large catalog must not stall the interface.
 QCoro::Task<Json> PosRepository::hydrate(ReplyBytes reply)
 {
-    return m_database.transaction([reply = std::move(reply)](SQLite::Database &db) {
+    // The log then holds only the catalog's own pages, so a catalog the disk refuses gives back
+    // all the room it took.
+    co_await m_database.run(emptyLog);
+    co_return co_await m_database.transaction([reply = std::move(reply)](SQLite::Database &db) {
         const Section sections[] = {
             {"products", Tables::products, productFields},
             {"stock", Tables::inventoryStock, stockFields},

@@ -38,8 +38,9 @@ qint64 OutboxStatusCounts::count(const QString &status) const
     return 0;
 }
 
-DatabaseConnection::DatabaseConnection(QString filePath)
+DatabaseConnection::DatabaseConnection(QString filePath, Access access)
     : m_filePath(std::move(filePath))
+    , m_access(access)
 {
 }
 
@@ -72,62 +73,90 @@ std::unique_ptr<SQLite::Database> DatabaseConnection::openFile() const
 SQLite::Database &DatabaseConnection::database()
 {
     if (!m_database) {
-        // SQLite's in-memory database has no file, so no folder to create or keep private.
-        const bool onDisk = m_filePath != QLatin1String(":memory:");
-        if (onDisk) {
-            QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-            keepPrivate(m_filePath);
+        if (m_access == Access::readWrite) {
+            m_database = openWriter();
+        } else {
+            m_database = std::make_unique<SQLite::Database>(
+                m_filePath.toStdString(), SQLite::OPEN_READONLY);
+            // A reader waits out the moment a writer holds the WAL index, as while it recovers
+            // the log a crash left.
+            m_database->setBusyTimeout(5000);
         }
-        auto db = openFile();
-        // Checked before anything is written to it: the schema upgrade writes.
-        if (onDisk && isDamaged(*db)) {
-            db.reset();
-            m_recovery = setAsideDamaged(m_filePath);
-            db = openFile();
-        }
-        if (onDisk)
-            keepPrivate(m_filePath);
-        migrateSchema(*db);
-        if (m_recovery)
-            restorePendingEvents(*db, m_recovery->pendingEvents);
-        m_database = std::move(db);
     }
     return *m_database;
 }
 
+std::unique_ptr<SQLite::Database> DatabaseConnection::openWriter()
+{
+    // SQLite's in-memory database has no file, so no folder to create or keep private.
+    const bool onDisk = m_filePath != QLatin1String(":memory:");
+    if (onDisk) {
+        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+        keepPrivate(m_filePath);
+    }
+    auto db = openFile();
+    // Checked before anything is written to it: the schema upgrade writes.
+    if (onDisk && isDamaged(*db)) {
+        db.reset();
+        m_recovery = setAsideDamaged(m_filePath);
+        db = openFile();
+    }
+    if (onDisk) {
+        useWriteAheadLog(*db);
+        keepPrivate(m_filePath);
+    }
+    migrateSchema(*db);
+    if (m_recovery)
+        restorePendingEvents(*db, m_recovery->pendingEvents);
+    return db;
+}
+
 void DatabaseConnection::settleAfter(const std::exception_ptr &failure)
 {
-    if (!m_database || !storageProblemOf(failure) || !m_database->getHandle()
-        || !sqlite3_get_autocommit(m_database->getHandle()))
-        return;
+    if (m_access == Access::readWrite && m_database && storageProblemOf(failure)
+        && m_database->getHandle() && sqlite3_get_autocommit(m_database->getHandle()))
+        emptyLog(*m_database);
+}
+
+void emptyLog(SQLite::Database &db)
+{
     try {
-        m_database->execAndGet("SELECT count(*) FROM sqlite_schema");
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     } catch (const SQLite::Exception &) {
-        // still refused: the next statement tries again, as SQLite always does
+        // still refused: the log is emptied at a later try, or folded in at the next checkpoint
     }
 }
 
 QCoro::Task<std::optional<DatabaseRecovery>> AppDatabase::open()
 {
-    DatabaseConnection *connection = m_connection;
+    DatabaseConnection *connection = m_writer;
     co_return co_await run([connection](SQLite::Database &) { return connection->takeRecovery(); });
 }
 
 AppDatabase::AppDatabase(QString filePath, QObject *parent)
     : QObject(parent)
     , m_filePath(filePath)
-    , m_connection(new DatabaseConnection(std::move(filePath)))
+    , m_writer(new DatabaseConnection(filePath, DatabaseConnection::Access::readWrite))
+    , m_reader(new DatabaseConnection(filePath, DatabaseConnection::Access::readOnly))
 {
-    m_thread.setObjectName(QStringLiteral("database"));
-    m_connection->moveToThread(&m_thread);
-    m_thread.start();
+    m_writerThread.setObjectName(QStringLiteral("database"));
+    m_readerThread.setObjectName(QStringLiteral("database reads"));
+    m_writer->moveToThread(&m_writerThread);
+    m_reader->moveToThread(&m_readerThread);
+    m_writerThread.start();
+    m_readerThread.start();
 }
 
 AppDatabase::~AppDatabase()
 {
-    m_thread.quit();
-    m_thread.wait();
-    delete m_connection; // the thread has stopped, so nothing else can touch the connection
+    for (QThread *thread : {&m_readerThread, &m_writerThread}) {
+        thread->quit();
+        thread->wait();
+    }
+    // The threads have stopped, so nothing else can touch the connections. The reader closes
+    // first: the last connection to close folds the log into the file, and only the writer may.
+    delete m_reader;
+    delete m_writer;
 }
 
 QString AppDatabase::defaultFilePath()
@@ -205,7 +234,7 @@ QCoro::Task<qint64> AppDatabase::retryFailedOutbox()
 
 QCoro::Task<OutboxStatusCounts> AppDatabase::outboxCountsByStatus()
 {
-    co_return co_await run([](SQLite::Database &db) {
+    co_return co_await read([](SQLite::Database &db) {
         OutboxStatusCounts counts{
             {{OutboxStatus::pending, 0}, {OutboxStatus::synced, 0}, {OutboxStatus::failed, 0}}};
         SQLite::Statement st(db, "SELECT status FROM outbox_events");
@@ -224,7 +253,7 @@ QCoro::Task<OutboxStatusCounts> AppDatabase::outboxCountsByStatus()
 
 QCoro::Task<std::optional<QDateTime>> AppDatabase::lastSuccessfulSyncAt()
 {
-    co_return co_await run([](SQLite::Database &db) {
+    co_return co_await read([](SQLite::Database &db) {
         SQLite::Statement st(db,
             "SELECT occurred_at FROM outbox_events WHERE status = ? "
             "ORDER BY occurred_at DESC LIMIT 1");
@@ -236,7 +265,7 @@ QCoro::Task<std::optional<QDateTime>> AppDatabase::lastSuccessfulSyncAt()
 
 QCoro::Task<QList<OutboxEvent>> AppDatabase::recentOutboxEvents(qint64 limit)
 {
-    co_return co_await run([limit](SQLite::Database &db) {
+    co_return co_await read([limit](SQLite::Database &db) {
         SQLite::Statement st(
             db, selectFrom(Tables::outboxEvents, "ORDER BY occurred_at DESC LIMIT ?"));
         sqlvalue::bind(st, 1, limit);
@@ -271,7 +300,7 @@ std::optional<DrawerSession> activeDrawerSessionIn(SQLite::Database &db, const Q
 
 QCoro::Task<QStringList> AppDatabase::saleIdsStartingWith(QString prefix, qint64 limit)
 {
-    co_return co_await run([prefix, limit](SQLite::Database &db) {
+    co_return co_await read([prefix, limit](SQLite::Database &db) {
         // A comparison of the leading characters, so that "%" or "_" typed in a reference match
         // only themselves.
         SQLite::Statement st(
@@ -313,7 +342,7 @@ QCoro::Task<std::optional<SerialSale>> AppDatabase::latestSaleOfSerial(QString s
 
 QCoro::Task<QList<Sale>> AppDatabase::recentSales(qint64 limit)
 {
-    co_return co_await run([limit](SQLite::Database &db) {
+    co_return co_await read([limit](SQLite::Database &db) {
         SQLite::Statement st(
             db, selectFrom(Tables::sales, "ORDER BY completed_at DESC, rowid DESC LIMIT ?"));
         sqlvalue::bind(st, 1, limit);
@@ -323,7 +352,7 @@ QCoro::Task<QList<Sale>> AppDatabase::recentSales(qint64 limit)
 
 QCoro::Task<QList<Sale>> AppDatabase::salesForDrawerSession(QString drawerSessionId)
 {
-    co_return co_await run([id = drawerSessionId](SQLite::Database &db) {
+    co_return co_await read([id = drawerSessionId](SQLite::Database &db) {
         SQLite::Statement st(db, selectFrom(Tables::sales, "WHERE drawer_session_id = ?"));
         sqlvalue::bind(st, 1, id);
         return readRows<Sale>(st);
@@ -332,7 +361,7 @@ QCoro::Task<QList<Sale>> AppDatabase::salesForDrawerSession(QString drawerSessio
 
 QCoro::Task<QList<Refund>> AppDatabase::refundsForDrawerSession(QString drawerSessionId)
 {
-    co_return co_await run([id = drawerSessionId](SQLite::Database &db) {
+    co_return co_await read([id = drawerSessionId](SQLite::Database &db) {
         SQLite::Statement st(db,
             selectFrom(
                 Tables::refunds, "WHERE drawer_session_id = ? ORDER BY returned_at, position"));
@@ -343,7 +372,7 @@ QCoro::Task<QList<Refund>> AppDatabase::refundsForDrawerSession(QString drawerSe
 
 QCoro::Task<QList<Refund>> AppDatabase::refundsSince(QDateTime since)
 {
-    co_return co_await run([since](SQLite::Database &db) {
+    co_return co_await read([since](SQLite::Database &db) {
         SQLite::Statement st(db,
             selectFrom(Tables::refunds, "WHERE returned_at >= ? ORDER BY returned_at, position"));
         sqlvalue::bind(st, 1, since);
@@ -353,7 +382,7 @@ QCoro::Task<QList<Refund>> AppDatabase::refundsSince(QDateTime since)
 
 QCoro::Task<qint64> AppDatabase::drawerOpeningsWithoutSaleCount(QString drawerSessionId)
 {
-    co_return co_await run([id = drawerSessionId](SQLite::Database &db) -> qint64 {
+    co_return co_await read([id = drawerSessionId](SQLite::Database &db) -> qint64 {
         SQLite::Statement st(
             db, "SELECT COUNT(*) FROM drawer_openings WHERE drawer_session_id = ?");
         sqlvalue::bind(st, 1, id);

@@ -1,8 +1,11 @@
 #pragma once
 
-// The local SQLite database. One background thread owns the only connection; everything that
-// touches the file is a closure sent to that thread and awaited here, so the interface never
-// blocks on disk and no two statements ever interleave inside a closure.
+// The local SQLite database. One background thread owns the writing connection; everything that
+// writes, or reads to decide a write, is a closure sent to that thread and awaited here, so the
+// interface never blocks on disk and no two statements ever interleave inside a closure. Reads
+// that may take long go to a read-only connection on a thread of its own, so that they never
+// hold up a sale: the file is in WAL mode, where readers and the writer do not wait for each
+// other.
 
 #include "database_recovery.h"
 #include "sql_values.h"
@@ -66,6 +69,12 @@ public:
     template <typename F>
     auto run(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>;
 
+    // Like run, on the read-only connection: for reads that may take longer than a frame
+    // (searches, counts, reports, history lists). It sees every write whose task has finished
+    // before it is sent. An in-memory database has no file to share, so there the writer reads.
+    template <typename F>
+    auto read(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>;
+
     // Like run, inside one transaction that commits when `work` returns and rolls back when it
     // throws. Anything that must be atomic belongs in one such closure.
     template <typename F>
@@ -114,33 +123,50 @@ public:
     QCoro::Task<> clearLocalData();
 
 private:
+    template <typename F>
+    static auto runOn(DatabaseConnection *connection, F work)
+        -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>;
+
     QString m_filePath;
-    QThread m_thread;
-    DatabaseConnection *m_connection; // lives on m_thread
+    QThread m_writerThread;
+    QThread m_readerThread;
+    DatabaseConnection *m_writer; // lives on m_writerThread
+    DatabaseConnection *m_reader; // lives on m_readerThread
+    // The reader opens the file only once the writer has created and upgraded it.
+    bool m_writerOpened = false;
 };
 
-// Owns the SQLite connection on the database thread and opens it on first use.
+// Owns one SQLite connection on its thread and opens it on first use.
 class DatabaseConnection : public QObject
 {
     Q_OBJECT
 public:
-    explicit DatabaseConnection(QString filePath);
+    enum class Access { readWrite, readOnly };
+
+    DatabaseConnection(QString filePath, Access access);
     ~DatabaseConnection() override;
 
     SQLite::Database &database();
     // What the opening did with a damaged file; given out once.
     std::optional<DatabaseRecovery> takeRecovery() { return std::exchange(m_recovery, {}); }
-    // After a write refused by the disk SQLite keeps its journal until the next read, which
-    // rolls it back; that read is made at once, so no journal waits beside the file.
+    // A write refused by the disk leaves the log as long as it had grown, holding the room it
+    // took; the log is emptied at once, so that room is free again.
     void settleAfter(const std::exception_ptr &failure);
 
 private:
     std::unique_ptr<SQLite::Database> openFile() const;
+    // Opens the file for writing: set aside when damaged, in WAL mode, its schema upgraded.
+    std::unique_ptr<SQLite::Database> openWriter();
 
     QString m_filePath;
+    Access m_access;
     std::unique_ptr<SQLite::Database> m_database;
     std::optional<DatabaseRecovery> m_recovery;
 };
+
+// Copies what the log holds into the file and cuts the log to nothing, where the disk and the
+// readers let it; otherwise leaves both as they are.
+void emptyLog(SQLite::Database &db);
 
 // Queries for use inside a closure, where a read and the writes that depend on it must not be
 // separated by another caller's statements.
@@ -204,13 +230,32 @@ template <typename Row> std::optional<Row> readFirstRow(SQLite::Statement &st)
 template <typename F>
 auto AppDatabase::run(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>
 {
+    return runOn(m_writer, std::move(work));
+}
+
+template <typename F>
+auto AppDatabase::read(F work) -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>
+{
+    if (m_filePath == QLatin1String(":memory:"))
+        co_return co_await run(std::move(work));
+    if (!m_writerOpened) {
+        co_await run([](SQLite::Database &) {});
+        m_writerOpened = true;
+    }
+    co_return co_await runOn(m_reader, std::move(work));
+}
+
+template <typename F>
+auto AppDatabase::runOn(DatabaseConnection *connection, F work)
+    -> QCoro::Task<std::invoke_result_t<F &, SQLite::Database &>>
+{
     using Result = std::invoke_result_t<F &, SQLite::Database &>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
     QMetaObject::invokeMethod(
-        m_connection,
-        [connection = m_connection, promise, work = std::move(work)]() mutable {
+        connection,
+        [connection, promise, work = std::move(work)]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>)
                     work(connection->database());

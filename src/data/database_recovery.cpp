@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QUrl>
 #include <SQLiteCpp/Transaction.h>
 
 #include <set>
@@ -98,7 +99,11 @@ DatabaseRecovery setAsideDamaged(const QString &filePath)
     }
 
     try {
-        SQLite::Database damaged(recovery.setAsidePath.toStdString(), SQLite::OPEN_READONLY);
+        // Read as it lies, with nothing added beside it; only a log set aside with it holds
+        // writes that belong to it.
+        const QString uri = QUrl::fromLocalFile(recovery.setAsidePath).toString(QUrl::FullyEncoded)
+            + (QFile::exists(recovery.setAsidePath + u"-wal"_s) ? u""_s : u"?immutable=1"_s);
+        SQLite::Database damaged(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
         const std::string select = Tables::outboxEvents.selectAllSql() + " WHERE rowid = ?";
         QSet<QString> seen;
         for (const qint64 rowid : reachableOutboxRows(damaged)) {

@@ -120,9 +120,9 @@ struct UpdateSaleFiscalInput {
 };
 
 // About how much free space on the disk of the database at `databasePath` storing a catalog
-// download this large needs: the catalog as stored, with its search index, or the journal that
-// keeps the old copy (at most the database as it is) until the new one commits, whichever is
-// larger; and the download itself where it waits on that disk.
+// download this large needs: the catalog as stored, with its search index, in the log that
+// holds it until it is copied into the file; what the file then grows by beyond its size now;
+// and the download itself where it waits on that disk.
 qint64 hydrationSpaceNeeded(qint64 replyBytes, const QString &databasePath);
 
 class PosRepository

@@ -250,3 +250,14 @@ void migrateSchema(SQLite::Database &db)
     db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     transaction.commit();
 }
+
+void useWriteAheadLog(SQLite::Database &db)
+{
+    // WAL lets the reader read while a sale is written. Every commit still reaches the disk
+    // before it returns: a sale the cashier saw recorded survives a power cut.
+    db.exec("PRAGMA journal_mode = WAL");
+    db.exec("PRAGMA synchronous = FULL");
+    // A catalog download passes through the log whole; once copied into the file, the log is
+    // cut back rather than keeping that size on the disk.
+    db.exec("PRAGMA journal_size_limit = 16777216");
+}

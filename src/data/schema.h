@@ -11,5 +11,8 @@ inline constexpr int kSchemaVersion = 15;
 // the functions the schema's triggers call, so every connection that writes opens through here.
 void migrateSchema(SQLite::Database &db);
 
+// The file's journal as the terminal keeps it: a write-ahead log beside it, each commit synced.
+void useWriteAheadLog(SQLite::Database &db);
+
 // Empties a table within the caller's transaction, the products' search index with the products.
 void deleteAllRows(SQLite::Database &db, const TableDef &table);

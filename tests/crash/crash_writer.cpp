@@ -127,6 +127,7 @@ private:
             payments = {{.method = QStringLiteral("CARD"), .amountMinor = total / 2},
                 {.method = QStringLiteral("CASH"), .amountMinor = total - total / 2}};
         }
+        say("selling");
         const QString saleId = co_await m_repository->recordSale({.branchId = kBranch,
             .terminalId = kTerminal,
             .cashierId = kCashier,

@@ -1,6 +1,6 @@
 // The start of a terminal on a database file that a crash or a failing disk left behind: a
 // damaged file is set aside unchanged and the events it still holds reach the back office once;
-// a journal left by a crash is recovered silently.
+// the log of a write a crash cut short is recovered silently.
 
 #include "data/file_secure_store.h"
 #include "database_reads.h"
@@ -179,15 +179,15 @@ TEST_F(DatabaseRecoveryTest, AFileThatIsNoDatabaseIsSetAsideAndTheTerminalStarts
     EXPECT_EQ(t->state.stage(), AppState::TerminalStage::needsLogin);
 }
 
-// What a crash in the middle of a write leaves: the database partly changed and the journal that
-// undoes it. The start rolls it back as SQLite does, with no word of damage.
-TEST_F(DatabaseRecoveryTest, AJournalLeftByACrashIsRecoveredSilently)
+// What a crash in the middle of a write leaves: the log holding the write's pages without its
+// commit. The start leaves them out as SQLite does, with no word of damage.
+TEST_F(DatabaseRecoveryTest, ALogLeftByACrashIsRecoveredSilently)
 {
     const QStringList unsent = enrolAndSellUnsent(3);
     QTemporaryDir crashed;
     {
         SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READWRITE);
-        db.exec("PRAGMA cache_size = 2"); // changed pages reach the file before the commit
+        db.exec("PRAGMA cache_size = 2"); // changed pages reach the log before the commit
         SQLite::Transaction unfinished(db);
         SQLite::Statement insert(db,
             "INSERT INTO outbox_events (client_event_id, type, payload_json, occurred_at) "
@@ -202,7 +202,7 @@ TEST_F(DatabaseRecoveryTest, AJournalLeftByACrashIsRecoveredSilently)
         for (const QString &name : filesIn(folder.path()))
             ASSERT_TRUE(QFile::copy(folder.filePath(name), crashed.filePath(name)));
     }
-    ASSERT_TRUE(QFile::exists(crashed.filePath(s("orvane_pos.sqlite-journal"))));
+    ASSERT_TRUE(QFile::exists(crashed.filePath(s("orvane_pos.sqlite-wal"))));
 
     auto t = std::make_unique<TestTerminal>(QUrl(sandbox.baseUrl()), QHash<QString, QString>(),
         QString(), crashed.path(),
@@ -211,7 +211,6 @@ TEST_F(DatabaseRecoveryTest, AJournalLeftByACrashIsRecoveredSilently)
     EXPECT_EQ(t->state.stage(), AppState::TerminalStage::needsLogin);
     EXPECT_FALSE(t->state.recoveryReport());
     EXPECT_TRUE(filesIn(crashed.path()).filter(s(".damaged-")).isEmpty());
-    EXPECT_FALSE(QFile::exists(crashed.filePath(s("orvane_pos.sqlite-journal"))));
     QStringList kept;
     for (const OutboxEvent &event : await(t->database.recentOutboxEvents(1000)))
         kept.append(event.clientEventId);

@@ -119,7 +119,7 @@ QCoro::Task<> RegisterProductModel::readPage(quint64 generation, CatalogCursor f
 {
     QPointer self(this);
     try {
-        CatalogPage page = co_await m_database->run(
+        CatalogPage page = co_await m_database->read(
             [branchId = m_branchId, text = m_searchText, from](SQLite::Database &db) {
                 return readCatalogPage(db, branchId, text, from, kPageSize);
             });
@@ -164,7 +164,7 @@ QCoro::Task<> RegisterProductModel::countMatches(quint64 generation)
         qint64 total = 0;
         std::optional<qint64> after = 0;
         while (after && !m_matchCount && !(bounded && total > kMatchCountBound)) {
-            const MatchCount chunk = co_await m_database->run(
+            const MatchCount chunk = co_await m_database->read(
                 [text = m_searchText, from = *after](SQLite::Database &db) {
                     return countCatalogMatches(db, text, from, kMatchCountSpan);
                 });
