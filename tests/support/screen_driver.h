@@ -281,14 +281,17 @@ private:
         }
     }
 
-    // Acts at the named item's centre once it is laid out and in sight.
+    // Acts at the named item's centre once it is laid out and in sight; found again after each
+    // frame, as a view may make its delegates anew meanwhile.
     void atCentreOf(const QString &name, const std::function<void(QPoint)> &act)
     {
-        QQuickItem *target = waitForItem(name);
         nextFrame();
+        QQuickItem *target = waitForItem(name);
         ASSERT_NE(target, nullptr) << "no visible item " << name.toStdString();
         bringIntoView(*target);
         nextFrame();
+        target = waitForItem(name);
+        ASSERT_NE(target, nullptr) << "no visible item " << name.toStdString();
         act(target->mapToScene(QPointF(target->width(), target->height()) / 2).toPoint());
     }
 
