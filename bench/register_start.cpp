@@ -14,6 +14,7 @@
 #include "screens/window_placement.h"
 #include "simulated_day.h"
 #include "terminal.h"
+#include "utils/freed_heap.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -294,6 +295,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane-pos"));
+    returnLargeBlocksWhenFreed();
     QGuiApplication app(argc, argv);
     const std::optional<Arguments> arguments = parseArguments(app.arguments());
     if (!arguments)

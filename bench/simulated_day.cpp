@@ -327,11 +327,12 @@ private:
             "the shift did not close");
     }
 
-    // At the register, once the last sale's work has settled.
+    // At the register, once the last sale's work has settled: the receipt, the sync that
+    // follows, the screens left behind, the heap they freed handed back.
     double idleMegabytes()
     {
         m_cashier.registerScreen();
-        QTest::qWait(1000);
+        QTest::qWait(3000);
         return residentMegabytes();
     }
 

@@ -8,6 +8,7 @@
 #include "domain/sale_completion.h"
 #include "interface_context.h"
 #include "services/cash_drawer.h"
+#include "utils/freed_heap.h"
 #include "utils/money.h"
 
 using namespace Qt::StringLiterals;
@@ -522,6 +523,7 @@ QCoro::Task<> PosScreenController::runCheckout()
     else // news only until the next sale completes
         showNotice(completionNotice(*payment, sold.printed), u"sale complete"_s);
     co_await refreshProducts(soldIds); // only what the sale changed
+    releaseFreedHeapSoon();
 }
 
 QCoro::Task<std::optional<SplitPaymentResult>> PosScreenController::askPayment(
