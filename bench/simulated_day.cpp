@@ -284,15 +284,19 @@ private:
         m_cashier.click(u"processReturnButton"_s);
         m_cashier.click(u"dialogConfirmButton"_s);
         m_cashier.waitForItem(u"supervisorPinPad"_s);
-        m_cashier.enterPin(kSupervisorPin);
+        approveAsSupervisor();
         auto &returns = m_cashier.controllerOf<ReturnsController>(u"returnsScreen"_s);
         m_cashier.waitFor(
-            [&] {
-                return m_cashier.item(u"supervisorPinPad"_s) == nullptr && !returns.busy()
-                    && !returns.canReturn();
-            },
-            "the return was not recorded");
+            [&] { return !returns.busy() && !returns.canReturn(); }, "the return was not recorded");
         m_cashier.openSection(u"sale"_s);
+    }
+
+    // Once the pad has taken the PIN and gone: a second PIN typed into a closing pad loses keys.
+    void approveAsSupervisor()
+    {
+        m_cashier.enterPin(kSupervisorPin);
+        m_cashier.waitFor([this] { return m_cashier.item(u"supervisorPinPad"_s) == nullptr; },
+            "the supervisor's PIN was not taken");
     }
 
     // The other sections, as a cashier looks in on them between customers.
@@ -321,7 +325,7 @@ private:
                 if (m_cashier.item(u"dialogConfirmButton"_s))
                     m_cashier.click(u"dialogConfirmButton"_s);
                 else if (m_cashier.item(u"supervisorPinPad"_s))
-                    m_cashier.enterPin(kSupervisorPin);
+                    approveAsSupervisor();
                 return !m_cashier.state().tillOpen();
             },
             "the shift did not close");
