@@ -3,14 +3,18 @@
 // sent. bench/register-start runs it twice against the sandbox: "enrol" downloads the catalog
 // into the data folder, printing what that cost, and ends; "measure" starts afresh from that
 // folder, as a terminal does every morning. "measure --type TEXT" then types each text into the
-// register's search one character at a time.
+// register's search one character at a time. "day" starts the same way and then runs a
+// cashier's day on the window (simulated_day.h), printing the memory it settles at.
 
 #include "app_config.h"
 #include "count_spans.h"
 #include "resident_memory.h"
 #include "screens/interface_context.h"
 #include "screens/register/pos_screen_controller.h"
+#include "screens/window_placement.h"
+#include "simulated_day.h"
 #include "terminal.h"
+#include "utils/freed_heap.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -37,9 +41,12 @@ constexpr double kBudgetMb = 150;
 constexpr double kKeystrokeBudgetMs = 8;
 // What an enrolment may add to the terminal's memory beside the reply it holds.
 constexpr double kEnrolmentOverheadMb = 64;
+// What a day of sales may add to the register's memory from the 100th sale to the last.
+constexpr double kDayGrowthBudgetMb = 10;
 
 constexpr char kUsage[] = R"(usage: register_start enrol BASE_URL [--code CODE]
        register_start measure BASE_URL [--employee ID] [--pin PIN] [--type TEXT]...
+       register_start day BASE_URL [--employee ID] [--pin PIN]
 
   enrol     activates against the back office whose API is at BASE_URL and downloads its
             catalog into this user's data folder; prints the time and the peak memory it added
@@ -47,6 +54,9 @@ constexpr char kUsage[] = R"(usage: register_start enrol BASE_URL [--code CODE]
             its first products; prints that and the memory on the register; then types each
             TEXT into the search one character at a time and prints the 95th percentile of the
             time to each first page, and the longest span of the counts of matches
+  day       starts and signs in as measure does, then runs a cashier's day on the window: 1,000
+            sales, 50 returns, holds, the other sections, an X-Report and a Z-Report; prints
+            the memory on the register after the 100th and the last sale and the growth between
 
   --code CODE      activation code (default 123456, the sandbox's)
   --employee ID    cashier who signs in (default emp_0001, the sandbox's demo cashier)
@@ -174,6 +184,19 @@ int typeSearches(PosScreenController &screen, AppDatabase &database, const QStri
     return p95 <= kKeystrokeBudgetMs && longestSpan <= kKeystrokeBudgetMs ? 0 : 1;
 }
 
+int runDay(QQuickWindow &window, Terminal &terminal)
+{
+    const std::optional<DayMemory> day = simulateDay(window, terminal);
+    if (!day)
+        return 1;
+    const double growth = day->afterLastSaleMb - day->afterSale100Mb;
+    std::printf("resident memory after sale 100: %.0f MB\n", day->afterSale100Mb);
+    std::printf("resident memory after sale 1000: %.0f MB\n", day->afterLastSaleMb);
+    printFigure("growth from sale 100 to sale 1000", growth, "MB", kDayGrowthBudgetMb,
+        growth <= kDayGrowthBudgetMb, 1);
+    return growth <= kDayGrowthBudgetMb ? 0 : 1;
+}
+
 int measure(Terminal &terminal, const AppConfig &config, const Arguments &arguments)
 {
     AppState &state = terminal.state;
@@ -186,6 +209,7 @@ int measure(Terminal &terminal, const AppConfig &config, const Arguments &argume
         : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
+    showOnItsScreen(*window, state.settingsStore().settings().windowed);
     bool framed = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, [&framed] { framed = true; });
     runUntil([&] { return framed; });
@@ -225,6 +249,8 @@ int measure(Terminal &terminal, const AppConfig &config, const Arguments &argume
         }
         status = std::max(status, typeSearches(*screen, terminal.database, arguments.texts));
     }
+    if (arguments.command == u"day")
+        status = std::max(status, runDay(*window, terminal));
     return status;
 }
 
@@ -247,7 +273,8 @@ std::optional<Arguments> parseArguments(const QStringList &argv)
     const bool fits = parsed && positional.size() == 2
         && ((command == u"enrol" && !parser.isSet(employee) && !parser.isSet(pin)
                 && !parser.isSet(type))
-            || (command == u"measure" && !parser.isSet(code)));
+            || (command == u"measure" && !parser.isSet(code))
+            || (command == u"day" && !parser.isSet(code) && !parser.isSet(type)));
     if (!fits) {
         if (!parser.errorText().isEmpty())
             std::fprintf(stderr, "%s\n", qUtf8Printable(parser.errorText()));
@@ -268,6 +295,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("orvane-pos"));
+    returnLargeBlocksWhenFreed();
     QGuiApplication app(argc, argv);
     const std::optional<Arguments> arguments = parseArguments(app.arguments());
     if (!arguments)

@@ -2,14 +2,15 @@
 
 // The benchmark's own resident memory, from /proc/self/status (Linux), for the memory budgets.
 
+// releaseFreedHeap() gives the heap that earlier work freed back to the system, so that a peak
+// measured next counts what the measured work allocates instead of hiding it in memory already
+// resident.
+#include "utils/freed_heap.h"
+
 #include <QByteArray>
 #include <QFile>
 
 #include <cstdio>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 // A line of /proc/self/status such as VmRSS or VmHWM (the peak since the last reset), in MB.
 inline double statusMegabytes(const QByteArray &name)
@@ -27,15 +28,6 @@ inline double statusMegabytes(const QByteArray &name)
 inline double residentMegabytes()
 {
     return statusMegabytes("VmRSS");
-}
-
-// Gives the heap that earlier work freed back to the system, so that a peak measured next counts
-// what the measured work allocates instead of hiding it in memory already resident.
-inline void releaseFreedHeap()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 // Starts the peak (VmHWM) again from the memory resident now.

@@ -4,6 +4,7 @@
 #include "screens/interface_context.h"
 #include "screens/window_placement.h"
 #include "terminal.h"
+#include "utils/freed_heap.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -142,6 +143,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    returnLargeBlocksWhenFreed();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane Rurore POS"));
     const CommandLine commandLine = parseCommandLine(app);

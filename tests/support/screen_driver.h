@@ -4,6 +4,7 @@
 // from the QML module, and clicks and keys on its items by object name.
 
 #include "data/secure_store.h"
+#include "scanner_keys.h"
 #include "screen_capture.h"
 #include "screens/interface_context.h"
 #include "settle.h"
@@ -213,33 +214,8 @@ public:
             QTest::keyClick(m_window, c.toLatin1());
     }
 
-    // As a keyboard-wedge scanner types into whatever has the focus: the code's characters
-    // (Shift around each capital), then Enter, 4 ms apart by the keys' own clock however slowly
-    // this busy process gets to them.
-    void scan(const QString &code)
-    {
-        static ulong at = 1ul << 30;
-        const auto send = [this](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
-                              const QString &text) {
-            QKeyEvent event(type, key, modifiers, text);
-            event.setTimestamp(at += 4);
-            QCoreApplication::sendEvent(m_window, &event);
-            QCoreApplication::processEvents();
-        };
-        for (const QChar c : code) {
-            const bool capital = c.isUpper();
-            const int key = c.toUpper().unicode(); // Qt's codes for printable ASCII
-            const Qt::KeyboardModifiers modifiers = capital ? Qt::ShiftModifier : Qt::NoModifier;
-            if (capital)
-                send(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, {});
-            send(QEvent::KeyPress, key, modifiers, QString(c));
-            send(QEvent::KeyRelease, key, modifiers, QString(c));
-            if (capital)
-                send(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, {});
-        }
-        send(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        send(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    }
+    // As a keyboard-wedge scanner types into whatever has the focus.
+    void scan(const QString &code) { sendScan(*m_window, code); }
 
     void typeText(const QString &name, const QString &text)
     {

@@ -1,5 +1,7 @@
 #include "interface_context.h"
 
+#include "renderer_choice.h"
+
 #include <QLocale>
 
 namespace {
@@ -31,6 +33,7 @@ const AppConfig &InterfaceContext::config()
 
 void InterfaceContext::loadRoot(QQmlApplicationEngine &engine)
 {
+    chooseRenderer();
     engine.addImportPath(QStringLiteral("qrc:/")); // where the QML module sits (Qt 6.4)
     engine.load(QUrl(QStringLiteral("qrc:/Orvane/Pos/qml/OrvanePosApp.qml")));
 }

@@ -18,7 +18,8 @@ public:
     // The installed state; ends the process with a message when main() forgot to install it.
     static AppState &appState();
     static const AppConfig &config();
-    // Loads the root window from the QML module; the engine has no root object on failure.
+    // Loads the root window from the QML module, drawn by the renderer chooseRenderer() picks;
+    // the engine has no root object on failure.
     static void loadRoot(QQmlApplicationEngine &engine);
 };
 

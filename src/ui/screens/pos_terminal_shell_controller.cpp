@@ -6,6 +6,7 @@
 #include "interface_context.h"
 #include "register/cart_hold.h"
 #include "utils/clock.h"
+#include "utils/freed_heap.h"
 #include "widgets/theme_brightness.h"
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,7 @@ void PosTerminalShellController::start()
     }
     launch(countBoth());
     m_refreshTimer.start();
+    releaseFreedHeapSoon(); // what the sign-in used
 }
 
 QVariantList PosTerminalShellController::sections() const
@@ -150,6 +152,7 @@ void PosTerminalShellController::selectSection(const QString &key)
     if (*section != m_section) {
         m_section = *section;
         Q_EMIT sectionChanged();
+        releaseFreedHeapSoon(); // the screen left behind goes once the new one is in
     }
     if (m_section == PosTerminalSection::sync)
         refreshPendingCount();

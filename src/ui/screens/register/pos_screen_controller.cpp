@@ -8,6 +8,7 @@
 #include "domain/sale_completion.h"
 #include "interface_context.h"
 #include "services/cash_drawer.h"
+#include "utils/freed_heap.h"
 #include "utils/money.h"
 
 using namespace Qt::StringLiterals;
@@ -553,6 +554,7 @@ QCoro::Task<> PosScreenController::runCheckout(Guard<PosScreenController> guard)
     else // news only until the next sale completes
         self->showNotice(completionNotice(*payment, sold.printed), u"sale complete"_s);
     co_await self->refreshProducts(soldIds); // only what the sale changed
+    releaseFreedHeapSoon();
 }
 
 QCoro::Task<std::optional<SplitPaymentResult>> PosScreenController::askPayment(
